@@ -1,0 +1,89 @@
+#include "platform/devices/pit.h"
+
+namespace vt {
+
+void Pit::Attach(IoBus& bus) {
+  bus.Claim(0x40, 0x42, [this](uint16_t port) { return Read(port - 0x40); },
+            [this](uint16_t port, uint8_t v) { Write(port - 0x40, v); });
+  bus.Claim(0x43, 0x43, [](uint16_t) -> uint8_t { return 0xFF; },
+            [this](uint16_t, uint8_t v) { Control(v); });
+}
+
+uint16_t Pit::CountOf(const Channel& c) const {
+  const uint64_t elapsed = clock_.PitCounts() - c.loaded_at;
+  if (c.mode == 3) {
+    // Square wave: the counter runs down by two in each half period.
+    const uint32_t half = c.reload / 2 ? c.reload / 2 : 1;
+    return uint16_t(c.reload - 2 * (elapsed % half));
+  }
+  return uint16_t(c.reload - elapsed % c.reload);
+}
+
+uint16_t Pit::Count(int channel) const {
+  std::lock_guard lock(mutex_);
+  return CountOf(channels_[channel]);
+}
+
+void Pit::Control(uint8_t value) {
+  std::lock_guard lock(mutex_);
+  const int channel = value >> 6;
+  if (channel == 3) return;  // read-back command: not on the 8253
+  Channel& c = channels_[channel];
+  const uint8_t access = (value >> 4) & 3;
+  if (access == 0) {
+    if (!c.latched) {
+      c.latch = CountOf(c);
+      c.latched = true;
+      c.read_high = false;
+    }
+    return;
+  }
+  c.access = access;
+  c.mode = (value >> 1) & 7;
+  if (c.mode > 5) c.mode -= 4;
+  c.latched = false;
+  c.read_high = false;
+  c.write_high = false;
+}
+
+uint8_t Pit::Read(int channel) {
+  std::lock_guard lock(mutex_);
+  Channel& c = channels_[channel];
+  const uint16_t value = c.latched ? c.latch : CountOf(c);
+  uint8_t byte;
+  if (c.access == 1) {
+    byte = uint8_t(value);
+    c.latched = false;
+  } else if (c.access == 2) {
+    byte = uint8_t(value >> 8);
+    c.latched = false;
+  } else {
+    byte = c.read_high ? uint8_t(value >> 8) : uint8_t(value);
+    if (c.read_high) c.latched = false;
+    c.read_high = !c.read_high;
+  }
+  return byte;
+}
+
+void Pit::Write(int channel, uint8_t value) {
+  std::lock_guard lock(mutex_);
+  Channel& c = channels_[channel];
+  uint16_t reload;
+  if (c.access == 3 && !c.write_high) {
+    c.write_low = value;
+    c.write_high = true;
+    return;
+  }
+  if (c.access == 3) {
+    reload = uint16_t(c.write_low | (value << 8));
+    c.write_high = false;
+  } else if (c.access == 1) {
+    reload = value;
+  } else {
+    reload = uint16_t(value << 8);
+  }
+  c.reload = reload ? reload : 0x10000;
+  c.loaded_at = clock_.PitCounts();
+}
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "platform/devices/io_bus.h"
+#include "platform/time/machine_clock.h"
+
+namespace vt {
+
+// The 8253/8254 interval timer, channel 0 and 2, driven by the machine clock. Channel
+// 0 starts in mode 3 with reload 0 (65536), as the BIOS leaves it; its counter is
+// read with the latch command on 43h and two reads of 40h (low, then high byte).
+class Pit {
+ public:
+  explicit Pit(const MachineClock& clock) : clock_(clock) {}
+  void Attach(IoBus& bus);
+
+  // Current count of a channel (what a latch would capture now).
+  uint16_t Count(int channel) const;
+
+ private:
+  struct Channel {
+    uint8_t mode = 3;
+    uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
+    uint32_t reload = 0x10000;
+    uint64_t loaded_at = 0;
+    bool latched = false;
+    uint16_t latch = 0;
+    bool read_high = false;
+    bool write_high = false;
+    uint8_t write_low = 0;
+  };
+  uint8_t Read(int channel);
+  void Write(int channel, uint8_t value);
+  void Control(uint8_t value);
+  uint16_t CountOf(const Channel& c) const;
+
+  const MachineClock& clock_;
+  Channel channels_[3];
+  mutable std::mutex mutex_;
+};
+
+}  // namespace vt

@@ -1,0 +1,33 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+
+#include "platform/profile/machine_profile.h"
+
+namespace vt {
+
+// DOS drive letters and the host directories behind them.
+class DriveMap {
+ public:
+  // Drives of the profile; a drive without a directory gets one under `scratch_root`.
+  DriveMap(const std::vector<DriveSpec>& drives, const std::string& scratch_root);
+
+  bool Exists(char letter) const;
+  // Host directory of a drive, or nullopt when the letter names no drive.
+  std::optional<std::string> Directory(char letter) const;
+  // Current drive (0 = A:).
+  uint8_t current() const { return current_; }
+  void set_current(uint8_t drive) { current_ = drive; }
+
+  // Host path of a DOS file name ("X:\NAME.EXT", "NAME.EXT" on the current drive).
+  // Only plain names in the drive's root directory are accepted: no "..", no further
+  // separators, no host path. nullopt and *dos_error (DOS error code) otherwise.
+  std::optional<std::string> HostPath(const std::string& dos_name, uint16_t* dos_error) const;
+
+ private:
+  std::array<std::string, 26> dirs_;
+  uint8_t current_ = 2;
+};
+
+}  // namespace vt

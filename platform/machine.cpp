@@ -1,0 +1,238 @@
+#include "platform/machine.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/bios/bios_data_area.h"
+#include "platform/bios/bios_equipment.h"
+#include "platform/bios/bios_timer.h"
+#include "platform/dos/dos_kernel.h"
+#include "platform/dos/drive_map.h"
+#include "platform/memory/shared_machine_state.h"
+
+namespace vt {
+namespace {
+
+Machine* g_current = nullptr;
+thread_local uint16_t t_ds = 0;
+std::string g_scratch_root;  // made by this process's machine, removed with it
+
+void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
+
+// Seconds since local midnight and the local date, now.
+void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  *seconds = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + ts.tv_nsec / 1e9;
+  *y = tm.tm_year + 1900;
+  *mo = unsigned(tm.tm_mon + 1);
+  *d = unsigned(tm.tm_mday);
+}
+
+std::string MakeScratchRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantor-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
+  return pattern;
+}
+
+}  // namespace
+
+Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner)
+    : memory_(std::move(memory)),
+      profile_(profile),
+      owner_(owner),
+      clock_(memory_.state()),
+      pit_(clock_),
+      mcb_(memory_, kFirstMcb),
+      faults_(profile.faults),
+      dos_(std::make_unique<DosKernel>(*this)),
+      drives_(std::make_unique<DriveMap>(profile.drives, g_scratch_root)) {
+  if (g_current) throw std::logic_error("a process has one machine");
+  g_current = this;
+  InstallServices();
+  if (owner_) LayOutMemory();
+}
+
+std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
+  MachineProfile profile = requested;
+  bool needs_scratch = false;
+  for (auto& d : profile.drives) needs_scratch |= d.host_dir.empty();
+  if (needs_scratch) {
+    g_scratch_root = MakeScratchRoot();
+    for (auto& d : profile.drives) {
+      if (!d.host_dir.empty()) continue;
+      d.host_dir = g_scratch_root + "/" + d.letter;
+      std::filesystem::create_directories(d.host_dir);
+    }
+  }
+  MachineMemory memory(profile.extended_kb * 1024u);
+  SharedMachineState& s = memory.state();
+  s.clock_mode = profile.virtual_clock ? 1 : 0;
+  s.epoch_ns = MachineClock::HostMonotonicNs();
+  s.owner_pid = getpid();
+  memory.SetProfileText(profile.ToToml());
+  std::unique_ptr<Machine> m(new Machine(std::move(memory), profile, true));
+  if (!profile.virtual_clock) m->StartTimer();
+  return m;
+}
+
+std::unique_ptr<Machine> Machine::AttachInherited() {
+  const char* fd_text = std::getenv(kMachineFdVariable);
+  if (!fd_text || !*fd_text) return nullptr;
+  char* end = nullptr;
+  const long fd = std::strtol(fd_text, &end, 10);
+  if (*end != 0 || fd < 0 || fd > 65535) return nullptr;
+  MachineMemory memory = MachineMemory::Attach(int(fd));
+  std::string error;
+  auto profile = ParseMachineProfile(memory.ProfileText(), &error);
+  if (!profile) throw std::runtime_error("inherited machine: " + error);
+  std::unique_ptr<Machine> m(new Machine(std::move(memory), *profile, false));
+  if (const char* psp = std::getenv(kPspVariable)) {
+    const unsigned long seg = std::strtoul(psp, &end, 16);
+    if (*end == 0 && seg > 0 && seg < McbChain::kEndSegment) m->psp_ = uint16_t(seg);
+  }
+  if (m->psp_ == 0) m->psp_ = m->mcb_.Allocate(16, 0xFFFF).value;
+  m->code_.AddSegment(m->psp_);
+  return m;
+}
+
+std::unique_ptr<Machine> Machine::ForProgram() {
+  if (auto m = AttachInherited()) return m;
+  return Create(MachineProfile{});
+}
+
+Machine& Machine::Current() {
+  if (!g_current) throw std::logic_error("no machine in this process");
+  return *g_current;
+}
+
+bool Machine::Exists() { return g_current != nullptr; }
+
+Machine::~Machine() {
+  StopTimer();
+  g_current = nullptr;
+  if (owner_ && !g_scratch_root.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratch_root, ec);
+    g_scratch_root.clear();
+  }
+}
+
+void Machine::InstallServices() {
+  pic_.Attach(io_);
+  pit_.Attach(io_);
+  bios_timer::Install(*this);
+  bios_equipment::Install(*this);
+  SetBuiltinHandler(0x21, DosInt);
+  InstallDosMemory(*dos_);
+  InstallDosClock(*dos_);
+  InstallDosVectors(*dos_);
+  InstallDosConsole(*dos_);
+}
+
+void Machine::LayOutMemory() {
+  for (int n = 0; n < 256; ++n) SetVector(uint8_t(n), BuiltinVector(uint8_t(n)));
+  memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
+  memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
+  memory_.Write<uint8_t>(bda::kVideoMode, profile_.display == DisplayAdapter::kMonochrome ? 7 : 3);
+  memory_.Write<uint16_t>(bda::kVideoColumns, 80);
+  memory_.Write<uint8_t>(bda::kVideoRows, 24);
+
+  double seconds;
+  int y;
+  unsigned mo, d;
+  LocalNow(&seconds, &y, &mo, &d);
+  if (!profile_.start_time.empty()) {
+    int h = 0, mi = 0, s = 0;
+    std::sscanf(profile_.start_time.c_str(), "%d:%d:%d", &h, &mi, &s);
+    seconds = h * 3600.0 + mi * 60.0 + s;
+  }
+  bios_timer::WriteTickCount(*this, bios_timer::TicksForSecondOfDay(seconds));
+  memory_.Write<uint8_t>(bda::kMidnightFlag, 0);
+  memory_.state().dos_day = DosDayForDate(y, mo, d);
+
+  // BIOS ROM: date and model byte (AT class).
+  const uint32_t rom = uint32_t(kBiosRomSegment) * 16;
+  const char kDate[] = "06/12/92";
+  for (int i = 0; i < 8; ++i) memory_.Write<char>(rom + 0xFFF5 + i, kDate[i]);
+  memory_.Write<uint8_t>(rom + 0xFFFE, 0xFC);
+
+  mcb_.Format();
+  psp_ = mcb_.Allocate(16, 0xFFFF).value;
+  code_.AddSegment(psp_);
+}
+
+FarProc Machine::Vector(uint8_t n) { return memory_.Read<FarProc>(uint32_t(n) * 4); }
+void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uint32_t(n) * 4, handler); }
+
+void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
+  code_.RegisterAt(BuiltinVector(n), handler);
+}
+
+void Machine::Int(uint8_t n, Regs& regs) {
+  // A vector this process cannot resolve (another program's hook) falls back to the
+  // built-in handler of that vector.
+  if (!code_.FarCall<InterruptHandler>(Vector(n), regs))
+    code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
+}
+
+void Machine::EnableInterrupts() {
+  interrupts_enabled_ = true;
+  if (clock_.IsVirtual()) DeliverDueTimerInterrupts();
+}
+
+void Machine::AdvanceClock(uint64_t pit_counts) {
+  clock_.Advance(pit_counts);
+  DeliverDueTimerInterrupts();
+}
+
+void Machine::DeliverDueTimerInterrupts() {
+  std::lock_guard lock(irq_mutex_);
+  auto& delivered = memory_.state().irq0_delivered;
+  const uint64_t due = clock_.PitCounts() / MachineClock::kCountsPerTick;
+  while (delivered.load() < due && interrupts_enabled_ && !pic_.Irq0Masked()) {
+    delivered.fetch_add(1);
+    Regs regs;
+    Int(0x08, regs);
+  }
+}
+
+void Machine::StartTimer() {
+  timer_ = std::thread([this] {
+    auto& delivered = memory_.state().irq0_delivered;
+    while (!timer_stop_) {
+      const int64_t due_ns = clock_.HostNsAt((delivered.load() + 1) * MachineClock::kCountsPerTick);
+      // Sleep in short pieces so that stopping is prompt.
+      const int64_t now = MachineClock::HostMonotonicNs();
+      const int64_t wake = std::min(due_ns, now + 20'000'000);
+      timespec ts{time_t(wake / 1000000000), long(wake % 1000000000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+      DeliverDueTimerInterrupts();
+    }
+  });
+}
+
+void Machine::StopTimer() {
+  timer_stop_ = true;
+  if (timer_.joinable()) timer_.join();
+}
+
+uint16_t Machine::ds() { return t_ds; }
+void Machine::set_ds(uint16_t segment) { t_ds = segment; }
+
+std::string Machine::ProgramDirectory() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+}  // namespace vt

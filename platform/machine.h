@@ -1,0 +1,141 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/code/code_table.h"
+#include "platform/cpu/regs.h"
+#include "platform/devices/io_bus.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/memory/machine_memory.h"
+#include "platform/memory/mcb_chain.h"
+#include "platform/profile/fault_injector.h"
+#include "platform/profile/machine_profile.h"
+#include "platform/time/machine_clock.h"
+
+namespace vt {
+
+class DosKernel;
+class DriveMap;
+
+// A register-level interrupt or service handler.
+using InterruptHandler = void(Regs&);
+
+// The PC: memory, code table, ports, devices, clock and the BIOS and DOS services.
+// One per process, reached with Machine::Current(). The machine's owner (the shell, or
+// a program run by hand) lays out memory and delivers the timer interrupt; a child
+// program attaches to its parent's machine and shares all of it.
+class Machine {
+ public:
+  // Segments of the fixed memory map.
+  static constexpr uint16_t kBiosDataSegment = 0x0040;
+  static constexpr uint16_t kFirstMcb = 0x0100;
+  static constexpr uint16_t kBiosRomSegment = 0xF000;
+  // Environment variable through which a child inherits the machine descriptor.
+  static constexpr const char* kMachineFdVariable = "VT_MACHINE_FD";
+  // Environment variable naming the PSP block the shell made for a child.
+  static constexpr const char* kPspVariable = "VT_PSP";
+
+  // The machine this process owns.
+  static std::unique_ptr<Machine> Create(const MachineProfile& profile);
+  // The machine of the parent, when this process inherited one; nullptr otherwise.
+  static std::unique_ptr<Machine> AttachInherited();
+  // For a program: its parent's machine, or a private default machine when run by hand.
+  static std::unique_ptr<Machine> ForProgram();
+  static Machine& Current();
+  static bool Exists();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  MachineMemory& memory() { return memory_; }
+  CodeTable& code() { return code_; }
+  IoBus& io() { return io_; }
+  MachineClock& clock() { return clock_; }
+  Pit& pit() { return pit_; }
+  Pic& pic() { return pic_; }
+  McbChain& mcb() { return mcb_; }
+  FaultInjector& faults() { return faults_; }
+  DosKernel& dos() { return *dos_; }
+  DriveMap& drives() { return *drives_; }
+  const MachineProfile& profile() const { return profile_; }
+  bool owner() const { return owner_; }
+  // PSP segment of this process: the owner of the memory blocks it allocates.
+  uint16_t psp() const { return psp_; }
+
+  // Interrupts: the vector table at 0000:0000 holds FarProcs.
+  void Int(uint8_t n, Regs& regs);
+  FarProc Vector(uint8_t n);
+  void SetVector(uint8_t n, FarProc handler);
+  // The fixed address of vector n's built-in handler, the same in every process.
+  static constexpr FarProc BuiltinVector(uint8_t n) {
+    return FarProc{uint16_t(0xE000 + n * 4), kBiosRomSegment};
+  }
+  void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
+
+  // The processor's interrupt flag, as cli/sti set it.
+  void DisableInterrupts() { interrupts_enabled_ = false; }
+  void EnableInterrupts();
+  bool InterruptsEnabled() const { return interrupts_enabled_; }
+
+  // Virtual clock: moves time on and delivers the timer interrupts that fall due.
+  void AdvanceClock(uint64_t pit_counts);
+  void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
+  // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
+  void DeliverDueTimerInterrupts();
+
+  // The data segment of the native code running on this thread (DS).
+  static uint16_t ds();
+  static void set_ds(uint16_t segment);
+
+  // Scale for minimum times of a quick run (1 in a full run).
+  uint32_t quick_factor() { return memory_.state().quick_factor; }
+  void set_quick_factor(uint32_t factor) { memory_.state().quick_factor = factor ? factor : 1; }
+
+  // Directory of this process's executable: where programs and modules are found.
+  static std::string ProgramDirectory();
+
+ private:
+  Machine(MachineMemory memory, const MachineProfile& profile, bool owner);
+  void LayOutMemory();
+  void InstallServices();
+  void StartTimer();
+  void StopTimer();
+
+  MachineMemory memory_;
+  MachineProfile profile_;
+  bool owner_;
+  uint16_t psp_ = 0;
+  CodeTable code_;
+  IoBus io_;
+  MachineClock clock_;
+  Pit pit_;
+  Pic pic_;
+  McbChain mcb_;
+  FaultInjector faults_;
+  std::unique_ptr<DosKernel> dos_;
+  std::unique_ptr<DriveMap> drives_;
+  std::atomic<bool> interrupts_enabled_{true};
+  std::recursive_mutex irq_mutex_;
+  std::thread timer_;
+  std::atomic<bool> timer_stop_{false};
+};
+
+// Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.
+class DataSegmentScope {
+ public:
+  explicit DataSegmentScope(uint16_t segment) : saved_(Machine::ds()) { Machine::set_ds(segment); }
+  ~DataSegmentScope() { Machine::set_ds(saved_); }
+  DataSegmentScope(const DataSegmentScope&) = delete;
+  DataSegmentScope& operator=(const DataSegmentScope&) = delete;
+
+ private:
+  uint16_t saved_;
+};
+
+}  // namespace vt

@@ -1,0 +1,30 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace vt {
+
+// Machine-wide state in the hidden page after guest memory, seen by every program
+// attached to the machine.
+struct SharedMachineState {
+  static constexpr uint32_t kMagic = 0x5A565250;  // "PRVZ"
+  uint32_t magic;
+  uint32_t guest_size;
+  std::atomic<uint32_t> a20;
+  // Clock: 0 real (host monotonic), 1 virtual (advanced by tests).
+  uint32_t clock_mode;
+  // Host CLOCK_MONOTONIC at machine start, ns.
+  int64_t epoch_ns;
+  // PIT input clocks counted in virtual mode.
+  std::atomic<uint64_t> virtual_pit_counts;
+  // DOS's current date, days since 1980-01-01; advanced when DOS sees midnight.
+  std::atomic<uint32_t> dos_day;
+  // IRQ0s delivered so far (the owner's timer advances it).
+  std::atomic<uint64_t> irq0_delivered;
+  // Process id of the program that owns the machine and delivers the timer.
+  int32_t owner_pid;
+  // Quick-run scale for minimum times (1 in a full run).
+  uint32_t quick_factor;
+};
+
+}  // namespace vt

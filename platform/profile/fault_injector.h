@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/profile/machine_profile.h"
+
+namespace vt {
+
+// Counts named events and says which of them the profile wants to fail.
+class FaultInjector {
+ public:
+  explicit FaultInjector(std::vector<FaultSpec> faults) : faults_(std::move(faults)) {}
+
+  // Counts one occurrence of `kind`; returns the fault's code when it must fail.
+  std::optional<int32_t> Hit(const std::string& kind) {
+    if (faults_.empty()) return std::nullopt;
+    const uint32_t n = ++counts_[kind];
+    for (const auto& f : faults_) {
+      if (f.kind != kind) continue;
+      if (n == f.at || (f.every > 0 && n > f.at && (n - f.at) % f.every == 0)) return f.code;
+    }
+    return std::nullopt;
+  }
+  void Add(FaultSpec fault) { faults_.push_back(std::move(fault)); }
+
+ private:
+  std::vector<FaultSpec> faults_;
+  std::map<std::string, uint32_t> counts_;
+};
+
+}  // namespace vt
