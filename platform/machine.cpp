@@ -11,6 +11,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/dos/dos_country.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
@@ -136,6 +137,7 @@ void Machine::InstallServices() {
   InstallDosClock(*dos_);
   InstallDosVectors(*dos_);
   InstallDosConsole(*dos_);
+  InstallDosCountry(*this);
 }
 
 void Machine::LayOutMemory() {
