@@ -1,0 +1,21 @@
+# vt_add_module(<GROUP> LANGUAGE_MODULE <n> SOURCES <files...> [LIBS <targets...>])
+#
+# A test module builds twice from the same sources: <GROUP>.so, the shared object the
+# shell loads, and <GROUP>.EXE, the standalone program (its main lists the tests).
+# The sources define the module's image (VT_EXPORT_MODULE_IMAGE) and `int ModuleMain()`.
+# Framework and string code are compiled into each; only vt_module_image is exported,
+# and the module binds to its own copies (-Bsymbolic).
+function(vt_add_module group)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  set(lib ${group}_module)
+  add_library(${lib} MODULE ${M_SOURCES})
+  set_target_properties(${lib} PROPERTIES PREFIX "" OUTPUT_NAME ${group} SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${lib} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_libraries(${lib} PRIVATE vtframework ${M_LIBS})
+
+  set(exe ${group}_standalone)
+  add_executable(${exe} ${M_SOURCES} ${PROJECT_SOURCE_DIR}/framework/standalone_main.cpp)
+  set_target_properties(${exe} PROPERTIES OUTPUT_NAME ${group}.EXE)
+  target_link_libraries(${exe} PRIVATE vtframework ${M_LIBS})
+endfunction()

@@ -86,6 +86,8 @@ class Machine {
   // Virtual clock: moves time on and delivers the timer interrupts that fall due.
   void AdvanceClock(uint64_t pit_counts);
   void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
+  // Virtual clock: time moves on by this much at every BIOS time-of-day read.
+  void SetVirtualStepPerRead(uint64_t pit_counts) { memory_.state().virtual_counts_per_read = pit_counts; }
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 

@@ -55,7 +55,7 @@ class CodeTable {
   void AddSegment(uint16_t segment);
   void RemoveSegment(uint16_t segment);
   // The code segment running on this thread (an interrupt runs on its own thread).
-  uint16_t current_segment() const { return current_; }
+  static uint16_t CurrentSegment() { return current_; }
 
   // Makes a segment current for the lifetime of the scope (a far call into it).
   class SegmentScope {

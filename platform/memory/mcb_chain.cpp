@@ -146,6 +146,11 @@ uint16_t McbChain::BlockSize(uint16_t block_segment) {
   return (h && h->owner != 0) ? h->size : 0;
 }
 
+void McbChain::SetOwner(uint16_t block_segment, uint16_t owner) {
+  uint16_t mcb = 0;
+  if (Header* h = FindBlock(block_segment, &mcb)) h->owner = owner;
+}
+
 int McbChain::FreeOwnedBy(uint16_t owner) {
   int count = 0;
   for (uint16_t seg = first_;;) {

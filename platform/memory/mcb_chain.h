@@ -32,6 +32,7 @@ class McbChain {
   uint16_t LargestFree();
   // Size in paragraphs of an allocated block, 0 if it is none.
   uint16_t BlockSize(uint16_t block_segment);
+  void SetOwner(uint16_t block_segment, uint16_t owner);
   // Frees every block of an owner; returns how many there were.
   int FreeOwnedBy(uint16_t owner);
 

@@ -23,6 +23,9 @@ struct SharedMachineState {
   std::atomic<uint64_t> irq0_delivered;
   // Process id of the program that owns the machine and delivers the timer.
   int32_t owner_pid;
+  // Virtual mode: PIT counts the clock moves on at every BIOS time-of-day read, so
+  // timed loops in tests advance deterministically (0: only when a test advances it).
+  std::atomic<uint64_t> virtual_counts_per_read;
   // Quick-run scale for minimum times (1 in a full run).
   uint32_t quick_factor;
 };

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// The groups of the suite, in the order the shell lists and runs them.
+inline const std::vector<std::string>& KnownGroups() {
+  static const std::vector<std::string> groups{"STREAM", "SEEKER", "MEMTIM", "PIXELS", "GLYPHS", "ALUSET"};
+  return groups;
+}
+
+// A selection word resolved: the module's group and, for one test, its full id.
+struct Selection {
+  std::string group;
+  std::string test_id;  // empty: the whole group
+};
+
+// "ALUSET" (a group), "ALUSET007" or "KORVA ALUSET007" (a test); false if neither.
+bool ParseSelection(const std::string& word, Selection* out);
+
+// Groups whose modules are present in `directory`.
+std::vector<std::string> AvailableGroups(const std::string& directory);
+
+}  // namespace vt

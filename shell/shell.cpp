@@ -1,0 +1,348 @@
+#include "shell/shell.h"
+
+#include <cstring>
+
+#include "framework/data_segment.h"
+#include "platform/runtime/format.h"
+
+namespace vt {
+
+Shell* Shell::active_ = nullptr;
+
+namespace {
+
+constexpr uint32_t kMaxLoanBytes = 0xA0000;
+constexpr uint32_t kMaxBoxText = 127;
+
+uint16_t DisplayCode(DisplayAdapter d) {
+  switch (d) {
+    case DisplayAdapter::kVga: return SysConfig::kVga;
+    case DisplayAdapter::kMonochrome: return SysConfig::kMonochrome;
+    default: return SysConfig::kEga;
+  }
+}
+
+}  // namespace
+
+Shell::Shell(rt::ProgramContext& program, ShellPolicy& policy, ShellStrings* strings, ShellView* view)
+    : program_(program), policy_(policy), strings_(strings), view_(view) {
+  active_ = this;
+  ShellData& d = data();
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  d.Endpoint.Init();
+  for (int id = 0; id < kMessageSlots; ++id) d.Endpoint.SetProcessFunct(int16_t(id), OnReply);
+  d.Config.Display = DisplayCode(program_.machine().profile().display);
+  // The shell's critical-error handler fills the record the modules read.
+  Machine& m = program_.machine();
+  old_int24_ = m.Vector(0x24);
+  const FarProc handler = m.code().FarOf<InterruptHandler>(OnCriticalError);
+  Regs r;
+  r.ax = 0x2524;
+  r.ds = handler.seg;
+  r.dx = handler.off;
+  m.Int(0x21, r);
+}
+
+Shell::~Shell() {
+  UnloadModule();
+  Regs r;
+  r.ax = 0x2524;
+  r.ds = old_int24_.seg;
+  r.dx = old_int24_.off;
+  program_.machine().Int(0x21, r);
+  if (active_ == this) active_ = nullptr;
+}
+
+ShellData& Shell::data() {
+  return program_.machine().memory().at<ShellData>(FarPtr{0, program_.data_segment()});
+}
+
+FarPtr Shell::CritErrPtr() { return FarPtr{uint16_t(offsetof(ShellData, CritErr)), program_.data_segment()}; }
+
+void Shell::OnCriticalError(Regs& r) {
+  // Runs with the shell's data segment: DI's low byte is the error code.
+  OwnDataSegment own;
+  if (!active_) return;
+  CritErrRec& rec = active_->data().CritErr;
+  rec.Flag = 1;
+  rec.Code = int16_t(r.di & 0xFF);
+  r.set_al(3);  // fail the call
+}
+
+bool Shell::LoadModule(const std::string& path, std::string* error) {
+  UnloadModule();
+  module_ = LoadedModule::Load(path, error);
+  if (!module_) return false;
+  catalog_ = module_->Catalog();
+  data().Endpoint.EnableSend(module_->funcaddr());
+  return true;
+}
+
+void Shell::UnloadModule() {
+  for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
+  lent_.clear();
+  module_.reset();
+  catalog_.clear();
+}
+
+std::string Shell::Text(uint32_t string_id) {
+  if (strings_) {
+    std::string t = strings_->Text(string_id);
+    if (!t.empty()) return t;
+  }
+  return std::to_string(string_id >> 16) + ":" + std::to_string(string_id & 0xFFFF);
+}
+
+TestOutcome Shell::RunTest(const std::string& test_id) {
+  TestOutcome outcome;
+  outcome.id = test_id;
+  current_ = &outcome;
+  current_test_ = test_id;
+  replies_in_test_ = 0;
+  dialog_attempt_ = 0;
+  transcript_.push_back({true, MSG_RUN_TEST, test_id});
+  try {
+    data().Endpoint.ExecTest(test_id.c_str());
+  } catch (const MemoryFault& e) {
+    Fault(std::string("module fault: ") + e.what());
+    outcome.cancelled = true;
+  }
+  if (!lent_.empty()) {
+    Fault(std::to_string(lent_.size()) + " lent block(s) not given back; reclaimed");
+    for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
+    lent_.clear();
+  }
+  current_ = nullptr;
+  results_.outcomes().push_back(outcome);
+  return outcome;
+}
+
+void Shell::EndGroup() {
+  transcript_.push_back({true, MSG_END_OF_GROUP, ""});
+  data().Endpoint.SendMsg(MSG_END_OF_GROUP, "");
+}
+
+void Shell::RequestCancel() { data().Endpoint.SetCancelFlag(); }
+
+void Shell::OnReply(MSG_HANDLER& h) {
+  if (active_) active_->Handle(h);
+}
+
+void Shell::Answer(MSG_HANDLER& h, int16_t id, const std::string& text) {
+  transcript_.push_back({true, id, text});
+  h.SendMsg(id, text.c_str());
+  if (!h.InMsg.IsNull()) transcript_.push_back({false, h.InId(), h.MsgText()});
+}
+
+void Shell::Handle(MSG_HANDLER& h) {
+  const int16_t id = h.InId();
+  const std::string text = h.MsgText();
+  transcript_.push_back({false, id, text});
+  ++replies_in_test_;
+  switch (id) {
+    case MSG_STATUS:
+      if (view_) view_->Status(text);
+      break;
+    case MSG_INTERIM_RESULT:
+    case MSG_RESULT:
+      RecordResult(text.c_str(), id == MSG_INTERIM_RESULT);
+      break;
+    case MSG_GET_MEMORY:
+      Lend(h, text.c_str());
+      break;
+    case MSG_FREE_MEMORY:
+      TakeBack(text.c_str());
+      break;
+    case MSG_SPAWN:
+      SpawnProgram(h);
+      // SpawnProgram sent the status itself; it is still the outgoing message.
+      transcript_.push_back({true, h.OutMsg.Id, h.OutMsg.Text});
+      if (!h.InMsg.IsNull()) transcript_.push_back({false, h.InId(), h.MsgText()});
+      break;
+    case MSG_ERROR:
+    case MSG_WARNING:
+      ShowBox(h, id == MSG_ERROR, text.c_str());
+      break;
+    case MSG_DIALOG:
+      ShowDialog(h, text.c_str());
+      break;
+    case MSG_CRIT_ERR_WANTED: {
+      char answer[16];
+      rt::Format(answer, sizeof answer, "%p", CritErrPtr());
+      Answer(h, MSG_SET_CRIT_ERR, answer);
+      break;
+    }
+    case MSG_CONFIG_WANTED: {
+      char answer[16];
+      rt::Format(answer, sizeof answer, "%p",
+                 FarPtr{uint16_t(offsetof(ShellData, Config)), program_.data_segment()});
+      Answer(h, MSG_SET_CONFIG, answer);
+      break;
+    }
+    case MSG_RESTORE_SCREEN:
+      if (view_) view_->RestoreScreen();
+      break;
+    case MSG_STRINGS_WANTED: {
+      int16_t module = 0;
+      rt::Scan(text.c_str(), "%d", &module);
+      FarPtr vantor{}, tests{};
+      if (strings_) {
+        if (!strings_->LoadTestModule(module)) Fault("language module " + std::to_string(module) + " not loaded");
+        vantor = strings_->VantorObject();
+        tests = strings_->TestObject();
+      }
+      char answer[32];
+      rt::Format(answer, sizeof answer, "%p %p", vantor, tests);
+      Answer(h, MSG_STRINGS, answer);
+      break;
+    }
+    case MSG_FORCE_CANCEL:
+      ForceCancel(h);
+      break;
+    default:
+      break;
+  }
+  if (policy_.CancelBeforeRequest(replies_in_test_ + 1)) h.SetCancelFlag();
+  if (current_ && h.CancelFlag) current_->cancelled = true;
+  // ExecTest's next request follows from the cancel flag.
+  if (id != MSG_DONE) transcript_.push_back({true, int16_t(h.CancelFlag ? MSG_CANCEL_TEST : MSG_RUN_TEST), current_test_});
+}
+
+void Shell::RecordResult(const char* text, bool interim) {
+  // "%s %lu": the item id has a blank of its own, so the value is the last word.
+  std::string t = text;
+  const size_t blank = t.find_last_of(' ');
+  uint32_t value = 0;
+  if (blank == std::string::npos || rt::Scan(t.c_str() + blank + 1, "%lu", &value) != 1) {
+    Fault("malformed result text \"" + t + "\"");
+    return;
+  }
+  const std::string item_id = t.substr(0, blank);
+  ResultItem& item = results_.Item(current_test_, item_id);
+  if (item.name.empty()) {
+    item.name = item_id;
+    for (const auto& entry : catalog_) {
+      if (item_id != entry.id) continue;
+      item.name = Text(entry.name_string);
+      if (entry.unit_string) item.unit = Text(entry.unit_string);
+    }
+  }
+  if (interim) {
+    item.interim.push_back(value);
+  } else {
+    item.has_value = true;
+    item.value = value;
+    if (current_) ++current_->results;
+  }
+  if (view_) view_->Result(item, value, interim);
+}
+
+void Shell::Lend(MSG_HANDLER& h, const char* text) {
+  uint32_t units = 0;
+  FarPtr block{};
+  ++loans_;
+  if (rt::Scan(text, "%lu", &units) == 1 && units > 0 && uint64_t(units) * 4 <= kMaxLoanBytes &&
+      !policy_.RefuseLoan(loans_)) {
+    const uint32_t paragraphs = (units * 4 + 15) / 16;
+    const auto result = program_.machine().mcb().Allocate(uint16_t(paragraphs), program_.machine().psp());
+    if (result.error == McbChain::kOk) {
+      block = FarPtr{0, result.value};
+      lent_.push_back({result.value});
+    }
+  }
+  char answer[16];
+  rt::Format(answer, sizeof answer, "%p", block);
+  Answer(h, MSG_SET_MEMORY, answer);
+  if (!h.InMsg.IsNull() && h.InId() == MSG_ERROR) ShowBox(h, true, h.MsgText());
+}
+
+void Shell::TakeBack(const char* text) {
+  FarPtr block{};
+  if (rt::Scan(text, "%p", &block) != 1) return Fault(std::string("malformed block address \"") + text + "\"");
+  const uint32_t linear = block.Linear();
+  for (auto it = lent_.begin(); it != lent_.end(); ++it) {
+    if (uint32_t(it->segment) * 16 != linear) continue;
+    program_.machine().mcb().Free(it->segment);
+    lent_.erase(it);
+    return;
+  }
+  Fault(std::string("gave back a block that was not lent: ") + text);
+}
+
+void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
+  FarPtr at{};
+  std::string message;
+  if (rt::Scan(text, "%p", &at) == 1 && !at.IsNull()) {
+    try {
+      const char* raw = program_.machine().memory().CString(at, 0xFFFF);
+      message.assign(raw, strnlen(raw, kMaxBoxText));
+    } catch (const MemoryFault&) {
+      message = "(unreadable message text)";
+    }
+  }
+  if (view_) view_->MessageBox(error, message);
+  if (!error) return;
+  if (current_) current_->had_error = true;
+  if (policy_.CancelOnError(message)) h.SetCancelFlag();
+}
+
+void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
+  MachineMemory& mem = program_.machine().memory();
+  FarPtr at{};
+  if (rt::Scan(text, "%p", &at) != 1) return Fault(std::string("malformed dialog address \"") + text + "\"");
+  try {
+    const DLG_BLOCK block = mem.at<DLG_BLOCK>(at);
+    const DLG_HEADER header = mem.at<DLG_HEADER>(block.Hdr);
+    auto text_at = [&](FarPtr p, uint32_t max) {
+      if (p.IsNull()) return std::string();
+      const char* raw = mem.CString(p, 0xFFFF);
+      return std::string(raw, strnlen(raw, max));
+    };
+    DialogRequest request;
+    request.title = text_at(header.Title, 40);
+    request.message = text_at(header.Message, 40);
+    request.attempt = ++dialog_attempt_;
+    std::vector<DLG_FIELD> fields;
+    for (uint16_t i = 0; i < block.NumFields && i < 16; ++i) {
+      const DLG_FIELD f = mem.at<DLG_FIELD>(block.Fields + int32_t(i * sizeof(DLG_FIELD)));
+      fields.push_back(f);
+      std::string value;
+      switch (f.ValueType) {
+        case DLG_FIELD::kDriveLetter: value = std::string(1, mem.at<char>(f.Value)); break;
+        case DLG_FIELD::kNumber8: value = std::to_string(mem.at<uint8_t>(f.Value)); break;
+        default: value = std::to_string(mem.at<int16_t>(f.Value)); break;
+      }
+      request.fields.push_back({text_at(f.Label, 40), f.ValueType, value});
+    }
+    auto values = policy_.EditDialog(request);
+    if (!values) {
+      h.SetCancelFlag();
+      if (current_ && dialog_attempt_ > 1) current_->had_error = true;
+      if (view_ && dialog_attempt_ > 1) view_->MessageBox(true, request.message);
+      return;
+    }
+    for (size_t i = 0; i < fields.size() && i < values->size(); ++i) {
+      const std::string& v = (*values)[i];
+      const DLG_FIELD& f = fields[i];
+      if (f.ValueType == DLG_FIELD::kDriveLetter) {
+        if (!v.empty()) mem.at<char>(f.Value) = char(std::toupper(uint8_t(v[0])));
+      } else {
+        int32_t number = 0;
+        rt::Scan(v.c_str(), "%ld", &number);
+        if (f.ValueType == DLG_FIELD::kNumber8) mem.at<uint8_t>(f.Value) = uint8_t(number);
+        else mem.at<int16_t>(f.Value) = int16_t(number);
+      }
+    }
+    Answer(h, MSG_VERIFY_PARAMS, "");
+  } catch (const MemoryFault& e) {
+    Fault(std::string("dialog block unreadable: ") + e.what());
+    h.SetCancelFlag();
+  }
+}
+
+void Shell::Fault(const std::string& text) {
+  if (current_) current_->faults.push_back(text);
+  if (view_) view_->Fault(text);
+}
+
+}  // namespace vt

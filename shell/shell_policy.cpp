@@ -1,0 +1,79 @@
+#include "shell/shell_policy.h"
+
+#include <cctype>
+#include <iostream>
+
+namespace vt {
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(uint8_t(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t:");
+  size_t e = s.find_last_not_of(" \t:");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> OptionPolicy::MatchSetting(const std::map<std::string, std::string>& settings,
+                                                      const DialogField& field, size_t position) {
+  const std::string label = Lower(Trim(field.label));
+  for (const auto& [name, value] : settings) {
+    const std::string key = Lower(name);
+    if (key == std::to_string(position + 1)) return value;
+    if (!key.empty() && label.rfind(key, 0) == 0) return value;
+  }
+  // Words of the label: "Drive letter" matches "drive" and "letter".
+  for (const auto& [name, value] : settings) {
+    const std::string key = Lower(name);
+    size_t at = label.find(key);
+    if (!key.empty() && at != std::string::npos && (at == 0 || !std::isalnum(uint8_t(label[at - 1]))))
+      return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> OptionPolicy::EditDialog(const DialogRequest& request) {
+  if (request.attempt > 1) {
+    refusal_ = Trim(request.message).empty() ? "the dialog's values were refused" : Trim(request.message);
+    return std::nullopt;
+  }
+  std::vector<std::string> values;
+  for (size_t i = 0; i < request.fields.size(); ++i)
+    values.push_back(MatchSetting(settings_, request.fields[i], i).value_or(request.fields[i].value));
+  return values;
+}
+
+std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogRequest& request) {
+  std::cout << "\n[" << Trim(request.title) << "]\n";
+  if (!Trim(request.message).empty()) std::cout << "  " << Trim(request.message) << "\n";
+  std::vector<std::string> values;
+  for (size_t i = 0; i < request.fields.size(); ++i) {
+    const auto& f = request.fields[i];
+    std::string preset = request.attempt == 1
+                             ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
+                             : f.value;
+    std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    line = Trim(line);
+    if (line == "q" || line == "Q") return std::nullopt;
+    values.push_back(line.empty() ? preset : line);
+  }
+  return values;
+}
+
+bool TerminalPolicy::CancelOnError(const std::string& text) {
+  if (!ask_on_error_) return cancel_;
+  std::cout << "\n  " << text << "\n  Cancel the test? [Y/n] " << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) return true;
+  line = Trim(line);
+  return line.empty() || line[0] == 'y' || line[0] == 'Y';
+}
+
+}  // namespace vt

@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// One edit field of a parameter dialog as the shell shows it.
+struct DialogField {
+  std::string label;
+  uint16_t value_type;  // 1 drive letter, 3 16-bit number, 8 8-bit number
+  std::string value;    // current value as text
+};
+
+struct DialogRequest {
+  std::string title;
+  std::string message;  // the module's message line (blank unless a value was refused)
+  std::vector<DialogField> fields;
+  int attempt;  // 1 the first time this dialog is shown in a test
+};
+
+// What the user (or a script) decides where the shell asks.
+class ShellPolicy {
+ public:
+  virtual ~ShellPolicy() = default;
+  // New values for the fields (as text, in field order), or nullopt to cancel.
+  virtual std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) = 0;
+  // After an error box: true to cancel the test.
+  virtual bool CancelOnError(const std::string& text) = 0;
+  // Whether to refuse a memory loan (n counts loans in the run, from 1).
+  virtual bool RefuseLoan(int n) { (void)n; return false; }
+  // Whether the user cancels the test before request `n` (1-based, per test).
+  virtual bool CancelBeforeRequest(int n) { (void)n; return false; }
+};
+
+// A script for tests: dialog answers in order (the last one repeats; none cancels),
+// a fixed answer to error boxes, the loans to refuse and the request before which the
+// user cancels. Spawn failures come from the machine profile's "spawn" fault.
+class ScriptedPolicy : public ShellPolicy {
+ public:
+  std::vector<std::vector<std::string>> dialog_answers;
+  bool cancel_on_error = true;
+  std::vector<int> refused_loans;
+  int cancel_before_request = 0;  // 0: never
+  std::vector<DialogRequest> dialogs_seen;
+  std::vector<std::string> errors_seen;
+
+  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override {
+    dialogs_seen.push_back(request);
+    if (dialog_answers.empty()) return std::nullopt;
+    const size_t i = std::min(dialogs_seen.size(), dialog_answers.size()) - 1;
+    return dialog_answers[i];
+  }
+  bool CancelOnError(const std::string& text) override {
+    errors_seen.push_back(text);
+    return cancel_on_error;
+  }
+  bool RefuseLoan(int n) override {
+    for (int r : refused_loans)
+      if (r == n) return true;
+    return false;
+  }
+  bool CancelBeforeRequest(int n) override { return cancel_before_request != 0 && n == cancel_before_request; }
+};
+
+// Answers from command-line options: dialog values from NAME=VALUE pairs matched to a
+// field's label (case-insensitive, leading part of the label) or to its position
+// ("1", "2"); error boxes by mode. A refused dialog is an error, not a loop.
+class OptionPolicy : public ShellPolicy {
+ public:
+  enum class OnError { kCancel, kContinue };
+  OptionPolicy(std::map<std::string, std::string> settings, OnError on_error)
+      : settings_(std::move(settings)), on_error_(on_error) {}
+  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
+  bool CancelOnError(const std::string&) override { return on_error_ == OnError::kCancel; }
+  // The reason the last dialog was given up, for the shell's report.
+  const std::string& refusal() const { return refusal_; }
+
+  static std::optional<std::string> MatchSetting(const std::map<std::string, std::string>& settings,
+                                                 const DialogField& field, size_t position);
+
+ private:
+  std::map<std::string, std::string> settings_;
+  OnError on_error_;
+  std::string refusal_;
+};
+
+// Asks on the terminal: dialog fields with their current values as defaults (values
+// from options pre-filled), error boxes as a question.
+class TerminalPolicy : public ShellPolicy {
+ public:
+  explicit TerminalPolicy(std::map<std::string, std::string> settings, bool ask_on_error,
+                          bool cancel_when_not_asking)
+      : settings_(std::move(settings)), ask_on_error_(ask_on_error), cancel_(cancel_when_not_asking) {}
+  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
+  bool CancelOnError(const std::string& text) override;
+
+ private:
+  std::map<std::string, std::string> settings_;
+  bool ask_on_error_;
+  bool cancel_;
+};
+
+}  // namespace vt

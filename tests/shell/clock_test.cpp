@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "framework/tick_timing.h"
+#include "platform/bios/bios_data_area.h"
+#include "platform/bios/bios_timer.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/program.h"
+
+namespace vt {
+namespace {
+
+TEST(CompareTicksTest, MinimumTimeAcrossMidnight) {
+  struct Case {
+    int32_t start, end;
+    int16_t minimum, expected;
+  } cases[] = {
+      {100, 463, 364, 1}, {100, 464, 364, 0}, {1573000, 324, 364, 0}, {1573000, 323, 364, 1},
+      {500, 500, 0, 0},   {500, 500, 5, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompareTicks(c.start, c.end, c.minimum), c.expected) << c.start << " " << c.end;
+}
+
+std::unique_ptr<Machine> VirtualMachine(const char* start_time) {
+  MachineProfile p;
+  p.virtual_clock = true;
+  p.start_time = start_time;
+  return Machine::Create(p);
+}
+
+Regs Dos(Machine& m, uint16_t ax) {
+  Regs r;
+  r.ax = ax;
+  m.Int(0x21, r);
+  return r;
+}
+
+TEST(MachineClockTest, TheTickCountRollsOverAtMidnightAndDosMovesItsDateOn) {
+  rt::ProgramContext program(16, VirtualMachine("23:59:59"));
+  Machine& m = program.machine();
+  const uint32_t before = bios_timer::ReadTickCount(m);
+  EXPECT_EQ(before, bios_timer::TicksForSecondOfDay(86399));
+  const Regs time = Dos(m, 0x2C00);
+  EXPECT_EQ(time.ch(), 23);
+  EXPECT_EQ(time.cl(), 59);
+  EXPECT_GE(time.dh(), 58);  // whole ticks: 23:59:58.9x
+  const Regs date = Dos(m, 0x2A00);
+
+  const int32_t clock_before = rt::Clock();
+  m.AdvanceTicks(0x1800B0 - before + 5);
+  EXPECT_EQ(bios_timer::ReadTickCount(m), 5u);
+  EXPECT_EQ(m.memory().Read<uint8_t>(bda::kMidnightFlag), 1);
+  // The run-time clock keeps rising; DOS is told, so its date moves on.
+  EXPECT_EQ(rt::Clock() - clock_before, int32_t(0x1800B0 - before + 5));
+  EXPECT_EQ(m.memory().Read<uint8_t>(bda::kMidnightFlag), 0);
+  const Regs next = Dos(m, 0x2A00);
+  EXPECT_TRUE(next.dl() == date.dl() + 1 || next.dl() == 1) << int(next.dl());
+  EXPECT_EQ(Dos(m, 0x2C00).ch(), 0);
+}
+
+TEST(MachineClockTest, TimeOfDayReadReturnsAndClearsTheMidnightFlag) {
+  auto m = VirtualMachine("23:59:59");
+  m->AdvanceTicks(100);
+  Regs r;
+  r.ax = 0;
+  m->Int(0x1A, r);
+  EXPECT_EQ(r.al(), 1);
+  EXPECT_EQ(uint32_t(r.cx) << 16 | r.dx, bios_timer::ReadTickCount(*m));
+  m->Int(0x1A, r);
+  EXPECT_EQ(r.al(), 0);
+}
+
+TEST(MachineClockTest, MaskedTimerInterruptsWaitUntilAllowed) {
+  auto m = VirtualMachine("12:00:00");
+  const uint32_t start = bios_timer::ReadTickCount(*m);
+  m->DisableInterrupts();
+  m->AdvanceTicks(3);
+  EXPECT_EQ(bios_timer::ReadTickCount(*m), start);
+  m->EnableInterrupts();
+  EXPECT_EQ(bios_timer::ReadTickCount(*m), start + 3);
+}
+
+TEST(MachineClockTest, PitChannelZeroCountsDownFromTheMachineClock) {
+  auto m = VirtualMachine("12:00:00");
+  auto latch = [&] {
+    m->io().Out(0x43, 0x00);
+    const uint8_t lo = m->io().In(0x40);
+    return uint16_t(lo | m->io().In(0x40) << 8);
+  };
+  const uint16_t first = latch();
+  m->AdvanceClock(1000);
+  EXPECT_EQ(uint16_t(first - latch()), 2000) << "mode 3 counts down by two";
+  // Mode 2 with a reload of 1000: one down-count per input clock.
+  m->io().Out(0x43, 0x34);
+  m->io().Out(0x40, 0xE8);
+  m->io().Out(0x40, 0x03);
+  m->AdvanceClock(10);
+  EXPECT_EQ(latch(), 990);
+}
+
+TEST(MachineClockTest, QuickRunsScaleMinimumsButNeverBelowOneTick) {
+  auto m = VirtualMachine("12:00:00");
+  m->set_quick_factor(10);
+  EXPECT_EQ(ScaledMinimum(364), 36);
+  EXPECT_EQ(ScaledMinimum(5), 1);
+  EXPECT_EQ(ScaledMinimum(0), 0);
+  m->set_quick_factor(1);
+  EXPECT_EQ(ScaledMinimum(364), 364);
+}
+
+TEST(MachineClockTest, TheTimingLoopDoesAtLeastOnePassAndStopsAtTheMinimum) {
+  rt::ProgramContext program(16, VirtualMachine("12:00:00"));
+  program.machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
+  int passes = 0;
+  const TimedRun run = TimeUntil(18, [&] { ++passes; });
+  EXPECT_EQ(run.passes, 18u);
+  EXPECT_EQ(run.Elapsed(), 18);
+  const TimedRun once = TimeUntil(0, [&] { ++passes; });
+  EXPECT_EQ(once.passes, 1u);
+}
+
+TEST(MachineClockTest, TheRealClockDeliversTimerTicks) {
+  auto m = Machine::Create(MachineProfile{});
+  const uint32_t start = bios_timer::ReadTickCount(*m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const uint32_t ticks = bios_timer::ReadTickCount(*m) - start;
+  EXPECT_GE(ticks, 4u);  // 7.3 expected
+  EXPECT_LE(ticks, 12u);
+}
+
+}  // namespace
+}  // namespace vt

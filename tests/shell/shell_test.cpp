@@ -1,0 +1,217 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/dos/program_exec.h"
+
+namespace vt {
+namespace {
+
+// Drives the test-only module through the shell's loop on a virtual machine.
+class ShellTest : public ::testing::Test {
+ protected:
+  void Start(std::vector<FaultSpec> faults = {}) {
+    MachineProfile p;
+    p.virtual_clock = true;
+    p.start_time = "10:00:00";
+    p.faults = std::move(faults);
+    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
+    shell_ = std::make_unique<Shell>(*program_, policy_, nullptr, nullptr);
+    std::string error;
+    ASSERT_TRUE(shell_->LoadModule(LoadedModule::PathFor(Machine::ProgramDirectory(), "TSTMOD"), &error))
+        << error;
+  }
+  void TearDown() override {
+    shell_.reset();
+    program_.reset();
+  }
+  std::vector<int16_t> Replies() const {
+    std::vector<int16_t> ids;
+    for (const auto& e : shell_->transcript())
+      if (!e.request) ids.push_back(e.id);
+    return ids;
+  }
+  std::vector<int16_t> Requests() const {
+    std::vector<int16_t> ids;
+    for (const auto& e : shell_->transcript())
+      if (e.request) ids.push_back(e.id);
+    return ids;
+  }
+
+  ScriptedPolicy policy_;
+  std::unique_ptr<rt::ProgramContext> program_;
+  std::unique_ptr<Shell> shell_;
+};
+
+TEST_F(ShellTest, AChildWritesIntoTheBlockTheModuleBorrowed) {
+  Start();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  EXPECT_TRUE(outcome.Succeeded());
+  // Strings asked once, then: status, loan (answered by 7 -> NULL), spawn (answered by
+  // 10 -> NULL), the step after it, the result read from the block, the block back, done.
+  const std::vector<int16_t> expected{MSG_STRINGS_WANTED, MSG_STRINGS_WANTED, MSG_STATUS, MSG_GET_MEMORY,
+                                      MSG_NULL, MSG_SPAWN, MSG_NULL, MSG_NULL, MSG_RESULT,
+                                      MSG_FREE_MEMORY, MSG_DONE};
+  EXPECT_EQ(Replies(), expected);
+  const auto& items = shell_->results().items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, "KORVA TSTMOD001");
+  EXPECT_EQ(items[0].value, 0x12345678u);
+  EXPECT_EQ(shell_->lent_blocks(), 0u);
+  // The block lay at an offset of at most 204 in its segment.
+  for (const auto& e : shell_->transcript())
+    if (e.request && e.id == MSG_SET_MEMORY) {
+      EXPECT_EQ(e.text.substr(4), ":0000");
+    }
+
+  // The second run of the module asks for no strings.
+  shell_->ClearTranscript();
+  EXPECT_TRUE(shell_->RunTest("KORVA TSTMOD001").Succeeded());
+  EXPECT_EQ(Replies().front(), MSG_STATUS);
+}
+
+TEST_F(ShellTest, ARefusedLoanIsShownAndTheCancelSequenceEndsTheTest) {
+  policy_.refused_loans = {1};
+  Start();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  EXPECT_TRUE(outcome.cancelled);
+  ASSERT_EQ(policy_.errors_seen.size(), 1u);
+  EXPECT_EQ(policy_.errors_seen[0], "The shell lent no memory");
+  const auto requests = Requests();
+  EXPECT_EQ(requests.back(), MSG_CANCEL_TEST);
+  EXPECT_EQ(Replies().back(), MSG_DONE);
+  EXPECT_EQ(shell_->lent_blocks(), 0u);
+}
+
+TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
+  policy_.cancel_before_request = 5;  // after the loan was answered
+  Start();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  EXPECT_TRUE(outcome.cancelled);
+  const auto& t = shell_->transcript();
+  bool cancelling = false;
+  int frees = 0;
+  for (const auto& e : t) {
+    if (e.request && e.id == MSG_CANCEL_TEST) cancelling = true;
+    if (cancelling && e.request) {
+      EXPECT_EQ(e.id, MSG_CANCEL_TEST);
+      EXPECT_EQ(e.text, "KORVA TSTMOD001");
+    }
+    if (!e.request && e.id == MSG_FREE_MEMORY) ++frees;
+  }
+  EXPECT_TRUE(cancelling);
+  EXPECT_EQ(frees, 1);
+  EXPECT_EQ(shell_->lent_blocks(), 0u);
+  EXPECT_TRUE(shell_->results().items().empty());
+}
+
+TEST_F(ShellTest, SpawnFailuresReachTheModuleAsTheirStatus) {
+  for (int16_t code : {1, 3}) {
+    policy_.errors_seen.clear();
+    policy_.cancel_on_error = false;
+    TearDown();
+    Start({FaultSpec{"spawn", 1, 0, code}});
+    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+    EXPECT_TRUE(outcome.had_error);
+    EXPECT_EQ(policy_.errors_seen, std::vector<std::string>{"The child did not start"});
+    bool seen = false;
+    for (const auto& e : shell_->transcript())
+      if (e.request && e.id == MSG_SPAWN_STATUS) seen = e.text == std::to_string(code);
+    EXPECT_TRUE(seen) << code;
+    // The block was zeroed before the spawn and nobody wrote it.
+    ASSERT_EQ(shell_->results().items().size(), 1u);
+    EXPECT_EQ(shell_->results().items()[0].value, 0u);
+  }
+}
+
+TEST(ProgramExecTest, ProgramsAreFoundOnlyInTheProgramDirectory) {
+  const std::string dir = Machine::ProgramDirectory();
+  EXPECT_NE(ProgramExec::Resolve(dir, "tstchild.exe"), "");
+  for (const char* name : {"NOPE.EXE", "../bin/TSTCHILD.EXE", "/bin/sh", "C:TSTCHILD.EXE", "..", ""})
+    EXPECT_EQ(ProgramExec::Resolve(dir, name), "") << name;
+  auto machine = Machine::Create(MachineProfile{});
+  EXPECT_EQ(ProgramExec::Run(*machine, "NOPE.EXE", {"NOPE.EXE"}, nullptr).status, ProgramExec::kNotFound);
+}
+
+TEST_F(ShellTest, AChildKilledAfterItsStartLeavesTheMarker) {
+  Start();
+  const auto block = program_->machine().mcb().Allocate(3, program_->machine().psp());
+  char address[16];
+  std::snprintf(address, sizeof address, "%x", unsigned(block.value) << 16);
+  std::thread killer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::system("pkill -f 'TSTCHILD.EXE [0-9a-f]+ hang'");
+  });
+  const auto outcome = ProgramExec::Run(program_->machine(), "TSTCHILD.EXE", {"TSTCHILD.EXE", address, "hang"}, nullptr);
+  killer.join();
+  EXPECT_EQ(outcome.status, ProgramExec::kStarted);
+  EXPECT_EQ(program_->machine().memory().at<uint32_t>(FarPtr{0, block.value}), 4210752250u);
+}
+
+TEST_F(ShellTest, ADialogRefusedOnceIsShownAgainWithTheModulesMessage) {
+  policy_.dialog_answers = {{"11"}, {"2"}};
+  Start();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD002");
+  EXPECT_TRUE(outcome.Succeeded());
+  ASSERT_EQ(policy_.dialogs_seen.size(), 2u);
+  EXPECT_EQ(policy_.dialogs_seen[0].fields[0].label, "Repetitions:");
+  EXPECT_EQ(policy_.dialogs_seen[0].fields[0].value, "3");
+  EXPECT_EQ(policy_.dialogs_seen[1].message.substr(0, 27), "Repetitions must be 1 to 10");
+  const auto& item = shell_->results().items().at(0);
+  EXPECT_EQ(item.interim, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(item.value, 2u);
+  const auto json = nlohmann::json::parse(shell_->results().Json({{"mode", "full"}}, {{"vantor", "t"}}));
+  EXPECT_EQ(json["results"][0]["id"], "KORVA TSTMOD002");
+  EXPECT_EQ(json["results"][0]["value"], 2);
+  EXPECT_EQ(json["results"][0]["interim"].size(), 2u);
+  EXPECT_EQ(json["metadata"]["mode"], "full");
+}
+
+TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
+  OptionPolicy policy({{"Repetitions", "11"}}, OptionPolicy::OnError::kCancel);
+  DialogRequest r{"Title", "", {{"Repetitions:", 3, "3"}, {"Drive letter:", 1, "C"}}, 1};
+  EXPECT_EQ(policy.EditDialog(r), (std::vector<std::string>{"11", "C"}));
+  r.attempt = 2;
+  r.message = "Repetitions must be 1 to 10";
+  EXPECT_FALSE(policy.EditDialog(r));
+  EXPECT_EQ(policy.refusal(), "Repetitions must be 1 to 10");
+  OptionPolicy by_position({{"2", "D"}, {"drive", "E"}}, OptionPolicy::OnError::kCancel);
+  r.attempt = 1;
+  EXPECT_EQ((*by_position.EditDialog(r))[1], "D");
+}
+
+TEST_F(ShellTest, TimedTestsFollowTheVirtualClockAndQuickRuns) {
+  Start();
+  program_->machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
+  shell_->RunTest("KORVA TSTMOD003");
+  program_->machine().set_quick_factor(10);
+  shell_->RunTest("KORVA TSTMOD003");
+  const auto& item = shell_->results().items().at(0);
+  EXPECT_EQ(item.value, 1u) << "18 ticks scaled to 1 in a quick run";
+}
+
+TEST_F(ShellTest, AnUnknownTestIdEndsAtOnce) {
+  Start();
+  shell_->RunTest("KORVA TSTMOD001");
+  shell_->ClearTranscript();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD999");
+  EXPECT_EQ(Replies(), std::vector<int16_t>{MSG_DONE});
+  EXPECT_FALSE(outcome.Succeeded());
+}
+
+TEST(StandaloneTest, AModuleRunByHandListsItsTests) {
+  const std::string cmd = Machine::ProgramDirectory() + "/TSTMOD.EXE";
+  FILE* out = popen(cmd.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char text[512] = {};
+  const size_t n = fread(text, 1, sizeof text - 1, out);
+  const int status = pclose(out);
+  EXPECT_EQ(WEXITSTATUS(status), 15);
+  EXPECT_EQ(std::string(text, n), "TSTMOD\n      KORVA TSTMOD001\n      KORVA TSTMOD002\n      KORVA TSTMOD003\n");
+}
+
+}  // namespace
+}  // namespace vt
