@@ -12,6 +12,7 @@
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/dos/dos_country.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
@@ -137,6 +138,7 @@ void Machine::InstallServices() {
   InstallDosClock(*dos_);
   InstallDosVectors(*dos_);
   InstallDosConsole(*dos_);
+  InstallDosFiles(*this);
   InstallDosCountry(*this);
 }
 

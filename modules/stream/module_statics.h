@@ -7,14 +7,18 @@
 
 namespace vt::stream {
 
-// The module's fixed data that the buffer, text and file routines reach as globals:
-// the generator, the word tables and the default phrase.
+// The globals of the buffer, text and file routines: the generator, the word tables,
+// the default phrase, the records done by each sequential routine and the DOS error
+// of the last failed call.
 struct StreamStatics {
   static constexpr char kDefaultPhrase[] = "Qorvex Vantor - Zavuruveru Series - Disk Tests";
 
   RNG rng;
   WordTables words;
   char DefaultPhrase[sizeof(kDefaultPhrase)];
+  uint32_t SeqReadCount;
+  uint32_t SeqWriteCount;
+  int16_t DosErrno;
 
   // Writes the initial contents; `self` is the far address of this record.
   void LayOut(FarPtr self);

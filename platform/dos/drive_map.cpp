@@ -20,10 +20,24 @@ DriveMap::DriveMap(const std::vector<DriveSpec>& drives, const std::string& scra
 
 bool DriveMap::Exists(char letter) const { return Directory(letter).has_value(); }
 
-std::optional<std::string> DriveMap::Directory(char letter) const {
+int DriveMap::Index(char letter) {
   const int index = std::toupper(uint8_t(letter)) - 'A';
-  if (index < 0 || index >= 26 || dirs_[index].empty()) return std::nullopt;
+  return index >= 0 && index < 26 ? index : -1;
+}
+
+std::optional<std::string> DriveMap::Directory(char letter) const {
+  const int index = Index(letter);
+  if (index < 0 || dirs_[index].empty()) return std::nullopt;
   return dirs_[index];
+}
+
+void DriveMap::SetFreeSpaceLimit(char letter, uint64_t bytes) {
+  if (const int index = Index(letter); index >= 0) free_limits_[index] = bytes;
+}
+
+std::optional<uint64_t> DriveMap::FreeSpaceLimit(char letter) const {
+  const int index = Index(letter);
+  return index < 0 ? std::nullopt : free_limits_[index];
 }
 
 std::optional<std::string> DriveMap::HostPath(const std::string& dos_name, uint16_t* dos_error) const {

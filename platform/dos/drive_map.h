@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,14 @@ class DriveMap {
   // separators, no host path. nullopt and *dos_error (DOS error code) otherwise.
   std::optional<std::string> HostPath(const std::string& dos_name, uint16_t* dos_error) const;
 
+  // A cap on the free space DOS reports for a drive (a small disk on a large host).
+  void SetFreeSpaceLimit(char letter, uint64_t bytes);
+  std::optional<uint64_t> FreeSpaceLimit(char letter) const;
+
  private:
+  static int Index(char letter);
   std::array<std::string, 26> dirs_;
+  std::array<std::optional<uint64_t>, 26> free_limits_;
   uint8_t current_ = 2;
 };
 

@@ -53,8 +53,12 @@ TEST_F(SentenceTest, NounPhrasesTakeTheArticleOfTheirFirstLetter) {
       const std::string rest = m[2];
       ASSERT_TRUE(std::islower(uint8_t(rest[0]))) << p;
       const bool vowel = std::string("aeiou").find(rest[0]) != std::string::npos;
-      if (m[1] == "an") ASSERT_TRUE(vowel) << p;
-      if (m[1] == "a") ASSERT_FALSE(vowel) << p;
+      if (m[1] == "an") {
+        ASSERT_TRUE(vowel) << p;
+      }
+      if (m[1] == "a") {
+        ASSERT_FALSE(vowel) << p;
+      }
       saw_an |= m[1] == "an";
       saw_some_adjective |= m[1] == "some" && rest.find(' ') != std::string::npos;
     } else {

@@ -1,0 +1,195 @@
+// DOS file handle functions: 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
+// 41h delete, 42h seek. Every read or write is one host call on the file's descriptor,
+// with no buffering between. Faults "disk.read" and "disk.write" raise a critical
+// error (their code as the error code; read or write fault when 0).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "platform/dos/critical_error.h"
+#include "platform/dos/dos_file_handles.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_kernel.h"
+#include "platform/dos/drive_map.h"
+#include "platform/machine.h"
+
+namespace vt {
+namespace {
+
+constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpenFiles = 4,
+                   kAccessDenied = 5, kInvalidHandle = 6, kInvalidAccess = 12;
+constexpr uint32_t kMaxName = 128;
+
+DosFileHandles g_handles;  // this process's
+
+uint16_t DosErrorOf(int error, uint16_t not_found) {
+  switch (error) {
+    case ENOENT: return not_found;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kAccessDenied;
+  }
+}
+
+// The host path of the ASCIZ name at DS:DX on a drive that is ready; otherwise fails
+// the call and returns nullopt.
+std::optional<std::string> ResolveName(Machine& m, Regs& r, char* letter) {
+  auto fail = [&r](uint16_t error) {
+    DosKernel::Fail(r, error);
+    return std::optional<std::string>();
+  };
+  std::string name;
+  const uint32_t start = m.memory().Linear(FarPtr{r.dx, r.ds});
+  for (uint32_t i = 0;; ++i) {
+    if (i == kMaxName) return fail(kPathNotFound);
+    const char c = m.memory().Read<char>(start + i);
+    if (c == 0) break;
+    name += c;
+  }
+  uint16_t error = 0;
+  auto path = m.drives().HostPath(name, &error);
+  if (!path) return fail(error);
+  *letter = name.size() >= 2 && name[1] == ':' ? char(std::toupper(uint8_t(name[0])))
+                                              : char('A' + m.drives().current());
+  if (!critical_error::DriveReady(m, *letter)) return fail(critical_error::kFailedOnInt24);
+  return path;
+}
+
+void OpenWith(Machine& m, Regs& r, int flags) {
+  char letter = 0;
+  const auto path = ResolveName(m, r, &letter);
+  if (!path) return;
+  const int fd = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosKernel::Fail(r, DosErrorOf(errno, kFileNotFound));
+  const auto handle = g_handles.Add(fd, letter);
+  if (!handle) {
+    ::close(fd);
+    return DosKernel::Fail(r, kTooManyOpenFiles);
+  }
+  r.ax = *handle;
+  DosKernel::Succeed(r);
+}
+
+void Create(Machine& m, Regs& r) { OpenWith(m, r, O_RDWR | O_CREAT | O_TRUNC); }
+
+void Open(Machine& m, Regs& r) {
+  static constexpr int kModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const uint8_t access = r.al() & 7;
+  if (access > 2) return DosKernel::Fail(r, kInvalidAccess);
+  OpenWith(m, r, kModes[access]);
+}
+
+void Close(Machine&, Regs& r) {
+  const DosFileHandles::File f = g_handles.Remove(r.bx);
+  if (f.fd < 0) return DosKernel::Fail(r, kInvalidHandle);
+  // Closing commits the file's data to the disk.
+  if (f.written) ::fdatasync(f.fd);
+  ::close(f.fd);
+  DosKernel::Succeed(r);
+}
+
+// An injected disk fault on a transfer: false when the call must fail; *ignored when
+// the handler chose to go on as if the transfer had happened.
+bool SurvivesDiskFault(Machine& m, const DosFileHandles::File& f, bool writing, bool* ignored) {
+  *ignored = false;
+  for (;;) {
+    const auto code = m.faults().Hit(writing ? "disk.write" : "disk.read");
+    if (!code) return true;
+    const uint8_t error = uint8_t(*code ? *code : writing ? critical_error::kWriteFault : critical_error::kReadFault);
+    const auto action = critical_error::Raise(m, uint8_t(f.drive - 'A'), error, critical_error::Area::kData, writing);
+    if (action == critical_error::Action::kRetry) continue;
+    *ignored = action == critical_error::Action::kIgnore;
+    return *ignored;
+  }
+}
+
+void Read(Machine& m, Regs& r) {
+  DosFileHandles::File* f = g_handles.Find(r.bx);
+  if (!f) return DosKernel::Fail(r, kInvalidHandle);
+  bool ignored = false;
+  if (!SurvivesDiskFault(m, *f, false, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (ignored) {
+    r.ax = r.cx;
+    return DosKernel::Succeed(r);
+  }
+  uint8_t* buffer = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
+  const ssize_t n = ::read(f->fd, buffer, r.cx);
+  if (n < 0) return DosKernel::Fail(r, kAccessDenied);
+  r.ax = uint16_t(n);
+  DosKernel::Succeed(r);
+}
+
+void Write(Machine& m, Regs& r) {
+  DosFileHandles::File* f = g_handles.Find(r.bx);
+  if (!f) return DosKernel::Fail(r, kInvalidHandle);
+  bool ignored = false;
+  if (!SurvivesDiskFault(m, *f, true, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (ignored) {
+    r.ax = r.cx;
+    return DosKernel::Succeed(r);
+  }
+  f->written = true;
+  if (r.cx == 0) {
+    // A write of no bytes sets the file's size to the current position.
+    const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(f->fd, at) != 0) return DosKernel::Fail(r, kAccessDenied);
+    r.ax = 0;
+    return DosKernel::Succeed(r);
+  }
+  const uint8_t* data = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
+  const ssize_t n = ::write(f->fd, data, r.cx);
+  if (n < 0 && errno != ENOSPC) return DosKernel::Fail(r, kAccessDenied);
+  // A full disk writes fewer bytes than asked, without an error.
+  r.ax = uint16_t(n < 0 ? 0 : n);
+  DosKernel::Succeed(r);
+}
+
+void Delete(Machine& m, Regs& r) {
+  char letter = 0;
+  const auto path = ResolveName(m, r, &letter);
+  if (!path) return;
+  if (::unlink(path->c_str()) != 0) return DosKernel::Fail(r, DosErrorOf(errno, kFileNotFound));
+  DosKernel::Succeed(r);
+}
+
+void Seek(Machine&, Regs& r) {
+  DosFileHandles::File* f = g_handles.Find(r.bx);
+  if (!f) return DosKernel::Fail(r, kInvalidHandle);
+  const uint32_t raw = uint32_t(r.cx) << 16 | r.dx;
+  off_t offset;
+  int whence;
+  switch (r.al()) {
+    case 0: offset = off_t(raw), whence = SEEK_SET; break;
+    case 1: offset = off_t(int32_t(raw)), whence = SEEK_CUR; break;
+    case 2: offset = off_t(int32_t(raw)), whence = SEEK_END; break;
+    default: return DosKernel::Fail(r, DosKernel::kInvalidFunction);
+  }
+  const off_t at = ::lseek(f->fd, offset, whence);
+  if (at < 0 || at > off_t(0xFFFFFFFF)) return DosKernel::Fail(r, DosKernel::kInvalidFunction);
+  r.dx = uint16_t(uint64_t(at) >> 16);
+  r.ax = uint16_t(at);
+  DosKernel::Succeed(r);
+}
+
+}  // namespace
+
+void InstallDosFiles(Machine& machine) {
+  g_handles.CloseAll();
+  critical_error::InstallDefaultHandler(machine);
+  DosKernel& dos = machine.dos();
+  dos.Register(0x3C, Create);
+  dos.Register(0x3D, Open);
+  dos.Register(0x3E, Close);
+  dos.Register(0x3F, Read);
+  dos.Register(0x40, Write);
+  dos.Register(0x41, Delete);
+  dos.Register(0x42, Seek);
+  InstallDosDiskFree(dos);
+}
+
+}  // namespace vt
