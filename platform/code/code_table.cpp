@@ -8,7 +8,7 @@ thread_local uint16_t CodeTable::current_ = 0;
 
 void CodeTable::Put(FarProc at, Entry entry) {
   std::unique_lock lock(mutex_);
-  entries_[at] = entry;
+  entries_[Key(at)] = entry;
   by_function_[entry.fn] = at;
 }
 
@@ -21,7 +21,7 @@ FarProc CodeTable::FarOfErased(void* fn, const std::type_info& type) {
     throw std::logic_error("code address asked for outside a program's code segment");
   // Offset 0 is never handed out, so no entry of segment 0 reads as a null pointer.
   FarProc at{++segment->second, current_};
-  entries_[at] = Entry{fn, &type};
+  entries_[Key(at)] = Entry{fn, &type};
   by_function_[fn] = at;
   return at;
 }
@@ -35,7 +35,7 @@ void CodeTable::RemoveSegment(uint16_t segment) {
   std::unique_lock lock(mutex_);
   next_offset_.erase(segment);
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->first.seg == segment) {
+    if (it->first >> 16 == segment) {
       by_function_.erase(it->second.fn);
       it = entries_.erase(it);
     } else {

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <typeinfo>
@@ -36,7 +35,7 @@ class CodeTable {
   template <class F>
   F* Resolve(FarProc p) const {
     std::shared_lock lock(mutex_);
-    auto it = entries_.find(p);
+    auto it = entries_.find(Key(p));
     if (it == entries_.end() || *it->second.type != typeid(F)) return nullptr;
     return reinterpret_cast<F*>(it->second.fn);
   }
@@ -76,8 +75,9 @@ class CodeTable {
   };
   FarProc FarOfErased(void* fn, const std::type_info& type);
   void Put(FarProc at, Entry entry);
+  static uint32_t Key(FarProc p) { return uint32_t(p.seg) << 16 | p.off; }
 
-  std::map<FarProc, Entry> entries_;
+  std::unordered_map<uint32_t, Entry> entries_;
   std::unordered_map<void*, FarProc> by_function_;
   std::unordered_map<uint16_t, uint16_t> next_offset_;
   mutable std::shared_mutex mutex_;
