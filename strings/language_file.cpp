@@ -1,0 +1,27 @@
+#include "strings/language_file.h"
+
+#include "platform/machine.h"
+
+namespace vt {
+
+void LanguageFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool LanguageFile::Seek(uint64_t position) {
+  return position <= uint64_t(INT32_MAX) && std::fseek(file_, long(position), SEEK_SET) == 0;
+}
+
+int64_t LanguageFile::Tell() { return std::ftell(file_); }
+
+bool LanguageFile::Read(void* dst, uint32_t length) {
+  return length == 0 || std::fread(dst, 1, length, file_) == length;
+}
+
+bool LanguageFile::ReadTo(FarPtr dst, uint32_t length) {
+  if (length == 0) return true;
+  return Read(Machine::Current().memory().Span(dst, length), length);
+}
+
+}  // namespace vt

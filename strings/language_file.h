@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/memory/far_ptr.h"
+
+namespace vt {
+
+// The language file, open for reading (untranslated) while a string object loads from
+// it. Reads land in machine memory through checked spans; every read is exact.
+class LanguageFile {
+ public:
+  explicit LanguageFile(const char* name) : file_(std::fopen(name, "rb")) {}
+  ~LanguageFile() { Close(); }
+  LanguageFile(const LanguageFile&) = delete;
+  LanguageFile& operator=(const LanguageFile&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+  void Close();
+  bool Seek(uint64_t position);
+  // Current position, or -1 if unknown.
+  int64_t Tell();
+  bool Read(void* dst, uint32_t length);
+  // Reads `length` bytes to a far address in machine memory.
+  bool ReadTo(FarPtr dst, uint32_t length);
+  // One byte, or -1 at the end or on an error.
+  int ReadByte() { return std::fgetc(file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace vt
