@@ -1,0 +1,117 @@
+// FPUMILL.EXE as the shell starts it: a child on the parent's machine that writes its
+// score at the segment:offset of its command line. Quick runs (one tick) on the real
+// clock keep these short.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos/program_exec.h"
+#include "platform/machine.h"
+
+namespace vt {
+namespace {
+
+std::string FpumillPath() { return Machine::ProgramDirectory() + "/FPUMILL.EXE"; }
+
+// Runs FPUMILL.EXE by hand (no machine to attach to); returns its output and exit code.
+std::pair<std::string, int> RunByHand(const std::string& arguments) {
+  const std::string command = "env -u VT_MACHINE_FD " + FpumillPath() + " " + arguments;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char chunk[256];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+  const int status = pclose(pipe);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(FpumillByHand, PrintsTheNoticeAndExitsZero) {
+  for (const char* arguments : {"", "1235 1024 4660 0", "x"}) {
+    SCOPED_TRACE(arguments);
+    const auto [output, code] = RunByHand(arguments);
+    EXPECT_EQ(output, "Don't run this program.  Run VANTOR instead.");
+    EXPECT_EQ(code, 0);
+  }
+}
+
+class FpumillChildTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("87");
+    machine_ = Machine::Create(MachineProfile{});
+    machine_->set_quick_factor(182);
+  }
+  void TearDown() override { machine_.reset(); }
+
+  ProgramExec::Outcome Spawn(const std::vector<std::string>& args, const std::vector<std::string>* env = nullptr) {
+    std::vector<std::string> argv{"FPUMILL.EXE"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ProgramExec::Run(*machine_, "FPUMILL.EXE", argv, env);
+  }
+  // A result variable at seg:off, preset to a pattern.
+  uint32_t& Variable(FarPtr p) {
+    uint32_t& v = machine_->memory().at<uint32_t>(p);
+    v = 0x5A5A5A5A;
+    return v;
+  }
+  FarPtr Block(uint16_t paragraphs) { return FarPtr{0, machine_->mcb().Allocate(paragraphs, machine_->psp()).value}; }
+
+  std::unique_ptr<Machine> machine_;
+};
+
+TEST_F(FpumillChildTest, WritesItsScoreAtSegmentAndOffset) {
+  const FarPtr block = Block(4);
+  const FarPtr result = block + 6;
+  uint32_t& variable = Variable(result);
+  machine_->memory().at<uint32_t>(block + 10) = 0x11223344;
+  const auto outcome = Spawn({"1234", "1024", std::to_string(result.seg), std::to_string(result.off)});
+  ASSERT_EQ(outcome.status, ProgramExec::kStarted);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_NE(variable, 0x5A5A5A5Au);
+  EXPECT_GT(variable, 0u);
+  EXPECT_EQ(machine_->memory().at<uint32_t>(block + 10), 0x11223344u);  // only 32 bits written
+}
+
+TEST_F(FpumillChildTest, NegativeSegmentTextReachesSegmentsFrom8000h) {
+  // Own conventional memory up to past 8000h, then aim at 8000:0010.
+  Block(0x8000);
+  const FarPtr result{0x0010, 0x8000};
+  uint32_t& variable = Variable(result);
+  const auto outcome = Spawn({"1234", "64", "-32768", "16"});
+  ASSERT_EQ(outcome.status, ProgramExec::kStarted);
+  EXPECT_NE(variable, 0x5A5A5A5Au);
+}
+
+TEST_F(FpumillChildTest, WritesNothingWithoutSegmentOrOffset) {
+  const FarPtr block = Block(1);
+  uint32_t& variable = Variable(block);
+  uint32_t& vector0 = machine_->memory().at<uint32_t>(FarPtr{0, 0});
+  const uint32_t vector0_before = vector0;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"1234", "64", std::to_string(block.seg)}, {"1234", "64"}, {"1234"}}) {
+    ASSERT_EQ(Spawn(args).status, ProgramExec::kStarted);
+    EXPECT_EQ(variable, 0x5A5A5A5Au);
+    EXPECT_EQ(vector0, vector0_before);
+  }
+}
+
+TEST_F(FpumillChildTest, EightySevenEqualsNEmulatesFarSlowerThanTheCoprocessor) {
+  machine_->set_quick_factor(18);  // ten ticks: enough passes for a fair comparison
+  const FarPtr block = Block(1);
+  const std::string seg = std::to_string(block.seg);
+  const std::vector<std::string> emulation{"87=N", "87=N"};
+  ASSERT_EQ(Spawn({"1234", "1024", seg, "0"}, &emulation).status, ProgramExec::kStarted);
+  const uint32_t emulated = machine_->memory().at<uint32_t>(block);
+  ASSERT_EQ(Spawn({"1234", "1024", seg, "4"}).status, ProgramExec::kStarted);
+  const uint32_t coprocessor = machine_->memory().at<uint32_t>(block + 4);
+  EXPECT_GT(emulated, 0u);
+  EXPECT_LT(uint64_t(emulated) * 10, coprocessor);
+}
+
+
+}  // namespace
+}  // namespace vt
