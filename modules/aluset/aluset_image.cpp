@@ -1,0 +1,69 @@
+// ALUSET's image: the initialised data segment the loader lays out, and its catalogue.
+#include <cstdio>
+#include <cstring>
+
+#include "framework/data_image.h"
+#include "modules/aluset/aluset_data.h"
+#include "modules/aluset/aluset_image.h"
+#include "modules/aluset/fnproc.h"
+#include "modules/aluset/procsr.h"
+#include "platform/machine.h"
+
+namespace vt::aluset {
+namespace {
+
+using Image = DataImage<AlusetData>;
+
+constexpr uint16_t kUnitMix = 4;     // the first six tests
+constexpr uint16_t kUnitOther = 3;   // the last four
+
+AlusetData MakeImage(const ImageFixups& f) {
+  // The kernels' far addresses belong to the module's code segment.
+  CodeTable& code = Machine::Current().code();
+  CodeTable::SegmentScope scope(code, f.code_segment);
+  KernelFn* const kernels[kTests] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, fnStrsort, fnSieve, nullptr, nullptr};
+
+  AlusetData g{};
+  g.Exported.Header = MakeHeaderBlock(f);
+  g.Exported.NrOfTestsInGroup = kTests;
+  for (int i = 0; i < kTests; ++i) {
+    std::snprintf(g.TestIds[i], sizeof g.TestIds[i], "KORVA ALUSET%03d", i + 1);
+    AlusetToc& record = g.Exported.TOC[i];
+    record.Frame = TocFrame{Image::Self(f, offsetof(AlusetData, TestIds) + 16 * size_t(i)), uint16_t(5 + i),
+                            uint16_t(kLanguageModule)};
+    record.Kernel = kernels[i] ? code.FarOf<KernelFn>(kernels[i]) : FarProc{};
+    record.SecondNr = i < 6 ? kUnitMix : kUnitOther;
+    record.SecondModule = uint16_t(kLanguageModule);
+  }
+  g.FirstTime = 1;
+  SetText(g.FloatName, "FPUMILL.EXE");
+  SetText(g.LaunchMarker, "1234");
+  SetText(g.LoopCount, "1024");
+  SetText(g.NoCoprocessor, "87=N");
+  const FarPtr no_coprocessor = Image::Self(f, offsetof(AlusetData, NoCoprocessor));
+  g.EmuEnv[0] = no_coprocessor;
+  g.EmuEnv[1] = no_coprocessor;
+  g.EmuEnv[2] = FarPtr{};
+  return g;
+}
+
+uint16_t Catalog(const uint8_t* data, CatalogEntry* out, uint16_t max) {
+  const auto& g = *reinterpret_cast<const AlusetData*>(data);
+  uint16_t n = 0;
+  for (int i = 0; i < g.Exported.NrOfTestsInGroup && i < kTests && n < max; ++i, ++n) {
+    const AlusetToc& record = g.Exported.TOC[i];
+    std::memcpy(out[n].id, g.TestIds[i], sizeof out[n].id);
+    out[n].name_string = uint32_t(record.Frame.NameModule) << 16 | record.Frame.NameNr;
+    out[n].unit_string = uint32_t(record.SecondModule) << 16 | record.SecondNr;
+    out[n].is_test = true;
+  }
+  return n;
+}
+
+}  // namespace
+
+const ModuleImage kAlusetImage{ModuleImage::kAbi,  "ALUSET", kLanguageModule, sizeof(AlusetData),
+                               ProcessMessage,     Image::LayOut<MakeImage>, Catalog};
+
+}  // namespace vt::aluset

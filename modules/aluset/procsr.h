@@ -1,0 +1,31 @@
+#pragma once
+// ALUSET's entry, its request handlers and the step machines of its tests.
+#include <cstdint>
+
+#include "framework/msg_handler.h"
+#include "platform/memory/far_ptr.h"
+
+namespace vt::aluset {
+
+void ProcessMessage(FarPtr in, FarPtr reply_ptr);
+
+// Handlers registered at the first call.
+void RunTest(MSG_HANDLER& h);
+void CancelTest(MSG_HANDLER& h);
+void SetMemory(MSG_HANDLER& h);
+void LogSpawnError(MSG_HANDLER& h);
+
+// Step machines, one step per run request.
+void RunProMix(MSG_HANDLER& h, const char* program);
+void RunFpumill(MSG_HANDLER& h, FarPtr environment);
+void RunStdProcTests(MSG_HANDLER& h);
+
+// Steps every test shares: the status line naming the test (string 15 with the display
+// name), the final result of the current test, the end of the test.
+void ShowTestStatus(MSG_HANDLER& h);
+void ReplyResult(MSG_HANDLER& h);
+void ReplyDone(MSG_HANDLER& h);
+// Replies MSG_ERROR with "%p" (in `pointer_text`) of the text in `message`.
+void ReplyErrorAt(MSG_HANDLER& h, char* pointer_text, const char* message);
+
+}  // namespace vt::aluset

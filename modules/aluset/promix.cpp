@@ -1,0 +1,71 @@
+// RunProMix: an integer mix test. The child writes its result into a 40-byte block the
+// shell lends; the block is read only after the spawn has returned.
+#include "modules/aluset/child_params.h"
+#include "modules/aluset/procsr.h"
+#include "platform/runtime/format.h"
+
+namespace vt::aluset {
+namespace {
+
+// Start failures 1 (memory), 2 (not found), 3 (other).
+constexpr const char* kSpawnErrorTexts[3] = {
+    "Insuficient memory to load %s\n\nHit Cancel to abort test",
+    "Unable to load %s\n\nBe sure it is in the current directory\n\nHit Cancel to abort test",
+    "Unknown error attempting to load %s\n\nHit Cancel to abort test",
+};
+constexpr uint32_t kBlockUnits = 10;  // 40 bytes
+
+}  // namespace
+
+void RunProMix(MSG_HANDLER& h, const char* program) {
+  AlusetData& g = Globals();
+  MachineMemory& memory = Machine::Current().memory();
+  switch (g.Step) {
+    case 0:
+      ShowTestStatus(h);
+      break;
+    case 1:
+      g.ptrbuffer = FarPtr{};
+      rt::Format(g.szTemp, sizeof g.szTemp, "%lu", kBlockUnits);
+      h.LoadMsg(MSG_GET_MEMORY, g.szTemp);
+      break;
+    case 2:
+      if (g.ptrbuffer.IsNull()) {
+        // No block was lent and the user went on: nothing to hand the child; report 0.
+        g.Result = 0;
+        g.SpawnError = 0;
+        g.Step = 5;
+        return h.LoadMsg(MSG_NULL, "");
+      }
+      BuildMixArguments(g, program, g.ptrbuffer);
+      memory.Write<uint32_t>(memory.Linear(g.ptrbuffer), 0);
+      rt::Format(g.szTemp, sizeof g.szTemp, "%s %p %p", g.ChildName, Far(g.ChildArgv), FarPtr{});
+      h.LoadMsg(MSG_SPAWN, g.szTemp);
+      break;
+    case 3:
+      g.Result = memory.Read<uint32_t>(memory.Linear(g.ptrbuffer));
+      rt::Format(g.szTemp, sizeof g.szTemp, "%p", g.ptrbuffer);
+      g.ptrbuffer = FarPtr{};
+      h.LoadMsg(MSG_FREE_MEMORY, g.szTemp);
+      break;
+    case 4:
+      if (g.SpawnError >= 1 && g.SpawnError <= 3) {
+        rt::Format(g.MsgTemp, sizeof g.MsgTemp, kSpawnErrorTexts[g.SpawnError - 1], g.ChildName);
+        ReplyErrorAt(h, g.szTemp, g.MsgTemp);
+      } else {
+        h.LoadMsg(MSG_NULL, "");
+      }
+      break;
+    case 5:
+      h.LoadMsg(MSG_STATUS, "");
+      break;
+    case 6:
+      ReplyResult(h);
+      break;
+    default:
+      return ReplyDone(h);
+  }
+  ++g.Step;
+}
+
+}  // namespace vt::aluset

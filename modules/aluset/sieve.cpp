@@ -1,0 +1,24 @@
+#include "modules/aluset/sieve.h"
+
+#include <cstring>
+
+#include "modules/aluset/aluset_data.h"
+#include "modules/aluset/beghund.h"
+
+namespace vt::aluset {
+
+uint16_t sieve(int16_t passes) {
+  beghund();
+  uint8_t* const flags = Globals().flags;
+  for (int16_t pass = 0; pass < passes; ++pass) {
+    std::memset(flags, 1, kSieveSize);
+    for (uint16_t i = 0; i < kSieveSize; ++i) {
+      if (flags[i] != 1) continue;
+      const uint16_t prime = uint16_t(i + i + 3);
+      for (uint32_t m = uint32_t(i) + prime; m < kSieveSize; m += prime) flags[m] = 0;
+    }
+  }
+  return endhund();
+}
+
+}  // namespace vt::aluset
