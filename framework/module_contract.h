@@ -82,6 +82,7 @@ struct CatalogEntry {
   uint32_t name_string;  // module << 16 | number
   uint32_t unit_string;  // 0 when the item has no unit
   bool is_test;          // false: a result item reported by a test
+  uint16_t divisor;      // plain value = value / divisor (0 or 1: the value as it is)
 };
 
 // What a module's shared object exports through vt_module_image().

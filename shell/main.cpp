@@ -10,6 +10,7 @@
 #include <map>
 
 #include "shell/console_view.h"
+#include "shell/language_strings.h"
 #include "shell/module_catalog.h"
 #include "shell/shell.h"
 
@@ -64,11 +65,13 @@ std::string NowIso() {
   return text;
 }
 
-int List(const std::vector<std::string>& groups_asked) {
+int List(const std::vector<std::string>& groups_asked, const std::string& lang) {
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), Machine::Create(profile));
+  LanguageStrings strings;
+  if (!strings.Open(LanguageStrings::Locate(lang))) return 2;
   OptionPolicy policy({}, OptionPolicy::OnError::kCancel);
-  Shell shell(program, policy, nullptr, nullptr);
+  Shell shell(program, policy, &strings, nullptr);
   const std::string dir = Machine::ProgramDirectory();
   std::vector<std::string> groups = groups_asked.empty() ? AvailableGroups(dir) : groups_asked;
   int status = 0;
@@ -83,7 +86,9 @@ int List(const std::vector<std::string>& groups_asked) {
     std::cout << group << "\n";
     for (const auto& entry : shell.module()->Catalog()) {
       if (!entry.is_test) continue;
-      std::cout << "  " << entry.id << "\n";
+      std::cout << "  " << entry.id << "  " << strings.Text(entry.name_string);
+      if (entry.unit_string) std::cout << "  [" << strings.Text(entry.unit_string) << "]";
+      std::cout << "\n";
     }
     shell.UnloadModule();
   }
@@ -108,7 +113,9 @@ int Run(const Options& o) {
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
   InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options);
   ConsoleView view(isatty(1));
-  Shell shell(program, policy, nullptr, &view);
+  LanguageStrings strings;
+  if (!strings.Open(LanguageStrings::Locate(o.lang))) return 2;
+  Shell shell(program, policy, &strings, &view);
   std::signal(SIGINT, OnInterrupt);
 
   const std::string dir = Machine::ProgramDirectory();
@@ -185,7 +192,7 @@ int main(int argc, char** argv) {
   for (auto* sub : {list, run}) sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   CLI11_PARSE(app, argc, argv);
   try {
-    if (*list) return List(list_groups);
+    if (*list) return List(list_groups, o.lang);
     return Run(o);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";

@@ -225,6 +225,7 @@ void Shell::RecordResult(const char* text, bool interim) {
       if (item_id != entry.id) continue;
       item.name = Text(entry.name_string);
       if (entry.unit_string) item.unit = Text(entry.unit_string);
+      item.divisor = entry.divisor ? entry.divisor : 1;
     }
   }
   if (interim) {

@@ -1,0 +1,15 @@
+#include "shell/language_strings.h"
+
+#include <filesystem>
+
+#include "platform/machine.h"
+
+namespace vt {
+
+std::string LanguageStrings::Locate(const std::string& asked) {
+  if (!asked.empty()) return asked;
+  if (std::filesystem::exists("VOXSTR.LNG")) return "VOXSTR.LNG";
+  return Machine::ProgramDirectory() + "/VOXSTR.LNG";
+}
+
+}  // namespace vt
