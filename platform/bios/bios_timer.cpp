@@ -38,7 +38,7 @@ void TimeOfDay(Regs& r) {
       r.cx = uint16_t(ticks >> 16);
       r.dx = uint16_t(ticks);
       auto flag = std::atomic_ref<uint8_t>(m.memory().AtLinear<uint8_t>(bda::kMidnightFlag));
-      r.set_al(flag.exchange(0));
+      r.set_al(flag.load() ? flag.exchange(0) : 0);
       break;
     }
     case 0x01:
