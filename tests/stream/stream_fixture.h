@@ -3,10 +3,11 @@
 
 #include <memory>
 #include <optional>
+#include <cstring>
 #include <string>
 
 #include "framework/data_segment.h"
-#include "modules/stream/stream_data.h"
+#include "modules/stream/disk7x_data.h"
 #include "platform/machine.h"
 
 namespace vt::stream {
@@ -21,7 +22,8 @@ class StreamFixture : public testing::Test {
     const uint16_t paragraphs = uint16_t((sizeof(StreamData) + 15) / 16);
     segment_ = machine_->mcb().Allocate(paragraphs, machine_->psp()).value;
     ds_.emplace(segment_);
-    data().LayOut(segment_);
+    const StreamData image = MakeImage(ImageFixups{segment_, uint16_t(segment_ - 1), FarProc{}});
+    std::memcpy(static_cast<void*>(&data()), &image, sizeof image);
   }
   void TearDown() override {
     ds_.reset();
