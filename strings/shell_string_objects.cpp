@@ -1,6 +1,7 @@
 #include "strings/shell_string_objects.h"
 
 #include "platform/runtime/format.h"
+#include "strings/code_page_437.h"
 #include "strings/string_object.h"
 
 namespace vt {
@@ -42,7 +43,7 @@ std::string ShellStringObjects::Text(uint32_t string_id) {
   ILS& object = module == 0 ? vantor_->get() : display_->get();
   if (module != 0 && object.ModuleNr != module && !object.LoadModule(vantor_->far(), module)) return "";
   const FarPtr p = object.GetString(string_id);
-  return p.IsNull() ? "" : Machine::Current().memory().CString(p);
+  return p.IsNull() ? "" : Cp437ToUtf8(Machine::Current().memory().CString(p));
 }
 
 }  // namespace vt

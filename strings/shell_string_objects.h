@@ -35,7 +35,7 @@ class ShellStringObjects {
   bool LoadTestModule(int16_t module);
   // The text of MSG_STRINGS.
   std::string ExchangeText() const;
-  // String m:n for the shell's own display; "" when it cannot be loaded.
+  // String m:n for the shell's own display, as UTF-8; "" when it cannot be loaded.
   std::string Text(uint32_t string_id);
 
  private:

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lang/lngc/cp437.h"
+#include "strings/code_page_437.h"
 
 namespace vt::lngc {
 namespace {
@@ -30,7 +30,7 @@ std::string Quote(const std::string& bytes) {
       std::snprintf(esc, sizeof esc, "\\x%02X", c);
       out += esc;
     } else {
-      out += Cp437ToUtf8(c);
+      out += Cp437CharToUtf8(c);
     }
   }
   return out + "\"";

@@ -64,5 +64,13 @@ TEST_F(StringsTest, ListingFromTheBuiltFile) {
   EXPECT_NE(out.find("      String sort\n      Prime number sieve\n\n\n"), std::string::npos) << out;
 }
 
+TEST_F(StringsTest, ListingShowsCodePageTextsInUtf8) {
+  const std::string path = WriteLanguage("module 0\n0 \"\"\n1 \"\"\n2 \"\"\n3 \"\"\nmodule 1\n0 \"\"\n1 \"\"\n2 \"Prüfungen\"\n3 \"Größe\"\n");
+  const uint32_t names[] = {StringId(1, 3)};
+  CaptureStdout();
+  EXPECT_EQ(ListModuleTests(1, names, path.c_str()), 15);
+  EXPECT_EQ(GetCapturedStdout(), "Prüfungen\n      Größe\n\n\n");
+}
+
 }  // namespace
 }  // namespace vt
