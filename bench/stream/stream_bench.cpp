@@ -1,0 +1,106 @@
+// The platform's cost in the sequential file timings: ReadSeq and WriteSeq (one DOS
+// call through INT 21h per record) against a plain read(2)/write(2) loop over the same
+// file with the same record length. Items per second are records.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "framework/data_segment.h"
+#include "modules/stream/disk7.h"
+#include "modules/stream/disk7x_data.h"
+#include "modules/stream/dos_file.h"
+#include "platform/dos/drive_map.h"
+#include "platform/runtime/program.h"
+
+namespace vt::stream {
+namespace {
+
+constexpr uint32_t kFileBytes = 1u << 20;
+
+// The module's data segment on a machine with the scratch file at its full size.
+struct Setup {
+  std::unique_ptr<rt::ProgramContext> program;
+  FarPtr read_buffer;
+  int16_t handle = -1;
+  std::string host_path;
+
+  Setup() : program(std::make_unique<rt::ProgramContext>(sizeof(StreamData), Machine::Create(MachineProfile{}))) {
+    Machine& m = program->machine();
+    const StreamData image = MakeImage(ImageFixups{program->data_segment(), program->code_segment(), FarProc{}});
+    std::memcpy(static_cast<void*>(&G()), &image, sizeof image);
+    read_buffer = FarPtr{0, m.mcb().Allocate(kReadBufferBytes / 16, m.psp()).value};
+    const FarPtr write_buffer{0, m.mcb().Allocate(kWriteBufferBytes / 16, m.psp()).value};
+    StreamData& g = G();
+    g.FileNameText[0] = 'C';
+    g.DBuff.Init(kWriteBufferBytes, write_buffer, kUnitBytes, kRandSentenceFill);
+    handle = OpenNewFile(g.filename);
+    CreateDiskFile(handle, g.DBuff, kFileBytes / kUnitBytes);
+    host_path = *m.drives().Directory('C') + "/STREAM.TST";
+  }
+  ~Setup() { dos_file::Close(handle); }
+};
+
+void BM_PlatformSeqRead(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  uint16_t first = 1;
+  for (auto _ : state) {
+    ReadSeq(s.handle, s.read_buffer, length, kRecordsPerPass, kFileBytes / length, first);
+    first = 0;
+  }
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+void BM_PlatformSeqWrite(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  uint16_t first = 1;
+  for (auto _ : state) {
+    WriteSeq(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length, first);
+    first = 0;
+  }
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+// The same passes straight on the host descriptor: a record, and a seek back to the
+// start after the records of the file.
+template <bool kWrite>
+void HostSeq(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  const uint32_t wrap = kFileBytes / length;
+  const int fd = ::open(s.host_path.c_str(), O_RDWR);
+  uint8_t* buffer = Machine::Current().memory().Span(kWrite ? G().DBuff.WBuffer : s.read_buffer, length);
+  uint32_t done = 0;
+  ::lseek(fd, 0, SEEK_SET);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kRecordsPerPass; ++i) {
+      const ssize_t n = kWrite ? ::write(fd, buffer, length) : ::read(fd, buffer, length);
+      benchmark::DoNotOptimize(n);
+      if (++done == wrap) {
+        ::lseek(fd, 0, SEEK_SET);
+        done = 0;
+      }
+    }
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+void BM_HostSeqRead(benchmark::State& state) { HostSeq<false>(state); }
+void BM_HostSeqWrite(benchmark::State& state) { HostSeq<true>(state); }
+
+#define RECORD_LENGTHS Arg(200)->Arg(512)->Arg(2048)->Arg(4096)
+BENCHMARK(BM_PlatformSeqRead)->RECORD_LENGTHS;
+BENCHMARK(BM_HostSeqRead)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformSeqWrite)->RECORD_LENGTHS;
+BENCHMARK(BM_HostSeqWrite)->RECORD_LENGTHS;
+
+}  // namespace
+}  // namespace vt::stream
+
+BENCHMARK_MAIN();
