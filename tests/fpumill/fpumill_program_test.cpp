@@ -52,12 +52,9 @@ class FpumillChildTest : public testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return ProgramExec::Run(*machine_, "FPUMILL.EXE", argv, env);
   }
-  // A result variable at seg:off, preset to a pattern.
-  uint32_t& Variable(FarPtr p) {
-    uint32_t& v = machine_->memory().at<uint32_t>(p);
-    v = 0x5A5A5A5A;
-    return v;
-  }
+  // A result variable at seg:off (any alignment), preset to a pattern.
+  void Preset(FarPtr p) { machine_->memory().Write<uint32_t>(machine_->memory().Linear(p), 0x5A5A5A5A); }
+  uint32_t Read(FarPtr p) { return machine_->memory().Read<uint32_t>(machine_->memory().Linear(p)); }
   FarPtr Block(uint16_t paragraphs) { return FarPtr{0, machine_->mcb().Allocate(paragraphs, machine_->psp()).value}; }
 
   std::unique_ptr<Machine> machine_;
@@ -66,36 +63,36 @@ class FpumillChildTest : public testing::Test {
 TEST_F(FpumillChildTest, WritesItsScoreAtSegmentAndOffset) {
   const FarPtr block = Block(4);
   const FarPtr result = block + 6;
-  uint32_t& variable = Variable(result);
-  machine_->memory().at<uint32_t>(block + 10) = 0x11223344;
+  Preset(result);
+  machine_->memory().at<uint32_t>(block + 12) = 0x11223344;
   const auto outcome = Spawn({"1234", "1024", std::to_string(result.seg), std::to_string(result.off)});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_NE(variable, 0x5A5A5A5Au);
-  EXPECT_GT(variable, 0u);
-  EXPECT_EQ(machine_->memory().at<uint32_t>(block + 10), 0x11223344u);  // only 32 bits written
+  EXPECT_NE(Read(result), 0x5A5A5A5Au);
+  EXPECT_GT(Read(result), 0u);
+  EXPECT_EQ(machine_->memory().Read<uint16_t>(machine_->memory().Linear(block + 4)), 0u);  // only 32 bits written
+  EXPECT_EQ(machine_->memory().at<uint32_t>(block + 12), 0x11223344u);
 }
 
 TEST_F(FpumillChildTest, NegativeSegmentTextReachesSegmentsFrom8000h) {
   // Own conventional memory up to past 8000h, then aim at 8000:0010.
   Block(0x8000);
   const FarPtr result{0x0010, 0x8000};
-  uint32_t& variable = Variable(result);
+  Preset(result);
   const auto outcome = Spawn({"1234", "64", "-32768", "16"});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
-  EXPECT_NE(variable, 0x5A5A5A5Au);
+  EXPECT_NE(Read(result), 0x5A5A5A5Au);
 }
 
 TEST_F(FpumillChildTest, WritesNothingWithoutSegmentOrOffset) {
   const FarPtr block = Block(1);
-  uint32_t& variable = Variable(block);
-  uint32_t& vector0 = machine_->memory().at<uint32_t>(FarPtr{0, 0});
-  const uint32_t vector0_before = vector0;
+  Preset(block);
+  const uint32_t vector0_before = Read(FarPtr{0, 0});
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"1234", "64", std::to_string(block.seg)}, {"1234", "64"}, {"1234"}}) {
     ASSERT_EQ(Spawn(args).status, ProgramExec::kStarted);
-    EXPECT_EQ(variable, 0x5A5A5A5Au);
-    EXPECT_EQ(vector0, vector0_before);
+    EXPECT_EQ(Read(block), 0x5A5A5A5Au);
+    EXPECT_EQ(Read(FarPtr{0, 0}), vector0_before);
   }
 }
 
