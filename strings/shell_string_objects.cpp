@@ -19,8 +19,12 @@ ShellStringObjects::~ShellStringObjects() {
 }
 
 bool ShellStringObjects::Open(const char* file_name, bool check_checksum) {
-  open_ = vantor_->valid() && tests_->valid() && display_->valid() &&
-          (*vantor_)->Init(check_checksum ? 1 : 0, file_name);
+  open_ = false;
+  if (!vantor_->valid() || !tests_->valid() || !display_->valid()) return false;
+  // The other objects share module 0's tables: they let go before it is reloaded.
+  (*display_)->Destroy();
+  (*tests_)->Destroy();
+  open_ = (*vantor_)->Init(check_checksum ? 1 : 0, file_name);
   return open_;
 }
 

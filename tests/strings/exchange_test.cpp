@@ -114,6 +114,14 @@ TEST_F(ExchangeTest, ShellTextsDoNotDisturbTheLentObjects) {
   EXPECT_FALSE(shell_->LoadTestModule(12));
 }
 
+TEST_F(ExchangeTest, ReopeningLetsTheLentObjectsGo) {
+  ASSERT_TRUE(shell_->LoadTestModule(8));
+  ASSERT_TRUE(shell_->Open(WriteLanguage(kSource).c_str()));
+  EXPECT_EQ(TestObject().ModuleNr, -1);
+  ASSERT_TRUE(shell_->LoadTestModule(7));
+  EXPECT_EQ(shell_->Text(StringId(7, 0)), "seven zero");
+}
+
 TEST_F(StringsTest, HostileFormatsInALanguageFileAreShownAsText) {
   // Texts that a module uses as formats, written to do harm.
   const char* hostile[] = {"%n%n%n%n", "%s%s%s%s%s%s", "%99999999d", "%s %d %d %d", "%.9999999s",
