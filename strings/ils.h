@@ -36,7 +36,8 @@ struct ILS : ILSBASE {
   // Frees Pool and Offsets, and ModuleStarts if this object read it.
   void Destroy();
 
-  // Loads module 0 from the language file; check nonzero verifies the checksum.
+  // Loads module 0 from the language file; check nonzero verifies the checksum. What
+  // the object held before is freed first (objects sharing its tables must let go).
   // Failures print their text on standard error. 1 success, 0 failure.
   int16_t Init(int16_t check, const char* file_name = kLanguageFileName);
   // Loads module n, sharing the module table and module 0 of the object at `base`.
