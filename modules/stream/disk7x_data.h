@@ -59,12 +59,14 @@ struct CritErrRec {
   int16_t Code;
 };
 
+#pragma pack(pop)
+
+// The two values the dialog edits in place (Reps on an even address).
 struct StreamParams {
   char Drive;
   int16_t Reps;
 };
-
-#pragma pack(pop)
+static_assert(offsetof(StreamParams, Reps) == 2);
 
 // The module's globals: one record at offset 0 of its data segment.
 struct StreamData {
