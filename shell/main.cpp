@@ -140,12 +140,20 @@ int Run(const Options& o) {
     }
     view.Line(group);
     std::vector<std::string> tests;
+    const auto catalog = shell.module()->Catalog();
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
+        bool known = false;
+        for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        if (!known) {
+          std::cerr << "vantor: " << group << " has no test " << picks[i].test_id << "\n";
+          all_ok = false;
+          continue;
+        }
         tests.push_back(picks[i].test_id);
         continue;
       }
-      for (const auto& entry : shell.module()->Catalog())
+      for (const auto& entry : catalog)
         if (entry.is_test) tests.push_back(entry.id);
     }
     for (const auto& id : tests) {

@@ -37,8 +37,9 @@ std::string ResultStore::Table() const {
     out << line;
   }
   for (const auto& t : outcomes_) {
-    if (t.Succeeded()) continue;
-    out << t.id << ": " << (t.cancelled ? "cancelled" : t.had_error ? "ended with an error" : "no result");
+    if (t.Succeeded() && t.results > 0) continue;
+    out << t.id << ": "
+        << (t.cancelled ? "cancelled" : t.had_error ? "ended with an error" : !t.faults.empty() ? "module fault" : "no result");
     for (const auto& f : t.faults) out << "; " << f;
     out << "\n";
   }

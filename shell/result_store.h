@@ -24,7 +24,8 @@ struct TestOutcome {
   bool had_error = false;
   int results = 0;
   std::vector<std::string> faults;
-  bool Succeeded() const { return !cancelled && !had_error && results > 0 && faults.empty(); }
+  // A test that ends without results and without a fault (a reserved test) succeeds.
+  bool Succeeded() const { return !cancelled && !had_error && faults.empty(); }
 };
 
 // Results of a run, in the order they arrived, and the outcome of every test.

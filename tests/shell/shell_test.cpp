@@ -199,7 +199,7 @@ TEST_F(ShellTest, AnUnknownTestIdEndsAtOnce) {
   shell_->ClearTranscript();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD999");
   EXPECT_EQ(Replies(), std::vector<int16_t>{MSG_DONE});
-  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(outcome.results, 0);
 }
 
 TEST(StandaloneTest, AModuleRunByHandListsItsTests) {
