@@ -1,8 +1,11 @@
 #include "platform/machine.h"
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -38,10 +41,32 @@ void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
   *d = unsigned(tm.tm_mday);
 }
 
+constexpr const char* kScratchOwnerFile = ".owner";
+
+// Removes the scratch directories of machines whose owner died without cleaning up.
+void RemoveOrphanedScratch(const std::string& tmp) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp, ec)) {
+    if (entry.path().filename().string().rfind("vantor-", 0) != 0) continue;
+    std::FILE* f = std::fopen((entry.path() / kScratchOwnerFile).c_str(), "r");
+    if (!f) continue;
+    long pid = 0;
+    const bool read = std::fscanf(f, "%ld", &pid) == 1;
+    std::fclose(f);
+    if (read && pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
 std::string MakeScratchRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantor-XXXXXX";
+  const char* env = std::getenv("TMPDIR");
+  const std::string tmp = env && *env ? env : "/tmp";
+  RemoveOrphanedScratch(tmp);
+  std::string pattern = tmp + "/vantor-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
+  if (std::FILE* f = std::fopen((pattern + "/" + kScratchOwnerFile).c_str(), "w")) {
+    std::fprintf(f, "%ld\n", long(getpid()));
+    std::fclose(f);
+  }
   return pattern;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/console_view.h"
 
+#include "strings/code_page_437.h"
+
 namespace vt {
 
 void ConsoleView::ClearStatus() {
@@ -7,7 +9,9 @@ void ConsoleView::ClearStatus() {
   status_shown_ = false;
 }
 
-void ConsoleView::Status(const std::string& text) {
+// Module texts are in the DOS screen's code page.
+void ConsoleView::Status(const std::string& dos_text) {
+  const std::string text = Cp437ToUtf8(dos_text);
   if (text == last_status_) return;
   last_status_ = text;
   if (terminal_) {
@@ -31,7 +35,10 @@ void ConsoleView::Result(const ResultItem& item, uint32_t value, bool interim) {
 
 void ConsoleView::MessageBox(bool error, const std::string& text) {
   ClearStatus();
-  std::printf("  %s: %s\n", error ? "Error" : "Warning", text.c_str());
+  // Lines after the first are indented under the box's first line.
+  std::string shown;
+  for (char c : Cp437ToUtf8(text)) shown += c == '\n' ? std::string("\n    ") : std::string(1, c);
+  std::printf("  %s: %s\n", error ? "Error" : "Warning", shown.c_str());
   std::fflush(stdout);
 }
 
