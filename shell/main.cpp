@@ -129,6 +129,7 @@ int Run(const Options& o) {
     for (const auto& g : AvailableGroups(dir)) picks.push_back({g, ""});
 
   bool all_ok = true;
+  std::map<std::string, std::string> versions{{"vantor", VT_VERSION}};
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
@@ -139,6 +140,7 @@ int Run(const Options& o) {
       continue;
     }
     view.Line(group);
+    versions[group] = VT_VERSION;
     std::vector<std::string> tests;
     const auto catalog = shell.module()->Catalog();
     for (; i < picks.size() && picks[i].group == group; ++i) {
@@ -173,7 +175,7 @@ int Run(const Options& o) {
                                  {"profile_toml", profile.ToToml()},
                                  {"mode", o.quick ? "quick" : "full"},
                                  {"date", NowIso()}},
-                                {{"vantor", VT_VERSION}});
+                                versions);
     if (!out) throw std::runtime_error("cannot write " + o.json);
   }
   return all_ok ? 0 : 1;
