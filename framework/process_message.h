@@ -20,7 +20,7 @@ void DispatchModuleMessage(FarPtr in, FarPtr reply_ptr, FirstTime&& first_time) 
   }
   g.MsgHandler.ReceiveMsg(in);
   g.MsgHandler.ProcessMsg();
-  Machine::Current().memory().at<FarPtr>(reply_ptr) = g.MsgHandler.Far();
+  Machine::Current().memory().Write<FarPtr>(reply_ptr, g.MsgHandler.Far());
 }
 
 }  // namespace vt

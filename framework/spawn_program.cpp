@@ -19,7 +19,7 @@ constexpr uint32_t kMaxEntryLength = 1024;
 std::vector<std::string> ReadVector(MachineMemory& mem, FarPtr vector) {
   std::vector<std::string> out;
   for (int i = 0; i < kMaxVectorEntries; ++i) {
-    const FarPtr entry = mem.at<FarPtr>(vector + 4 * i);
+    const FarPtr entry = mem.Read<FarPtr>(vector + 4 * i);
     if (entry.IsNull()) break;
     out.emplace_back(mem.CString(entry, kMaxEntryLength));
   }

@@ -309,9 +309,9 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
       fields.push_back(f);
       std::string value;
       switch (f.ValueType) {
-        case DLG_FIELD::kDriveLetter: value = std::string(1, mem.at<char>(f.Value)); break;
-        case DLG_FIELD::kNumber8: value = std::to_string(mem.at<uint8_t>(f.Value)); break;
-        default: value = std::to_string(mem.at<int16_t>(f.Value)); break;
+        case DLG_FIELD::kDriveLetter: value = std::string(1, mem.Read<char>(f.Value)); break;
+        case DLG_FIELD::kNumber8: value = std::to_string(mem.Read<uint8_t>(f.Value)); break;
+        default: value = std::to_string(mem.Read<int16_t>(f.Value)); break;
       }
       request.fields.push_back({text_at(f.Label, 40), f.ValueType, value});
     }
@@ -326,12 +326,12 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
       const std::string& v = (*values)[i];
       const DLG_FIELD& f = fields[i];
       if (f.ValueType == DLG_FIELD::kDriveLetter) {
-        if (!v.empty()) mem.at<char>(f.Value) = char(std::toupper(uint8_t(v[0])));
+        if (!v.empty()) mem.Write<char>(f.Value, char(std::toupper(uint8_t(v[0]))));
       } else {
         int32_t number = 0;
         rt::Scan(v.c_str(), "%ld", &number);
-        if (f.ValueType == DLG_FIELD::kNumber8) mem.at<uint8_t>(f.Value) = uint8_t(number);
-        else mem.at<int16_t>(f.Value) = int16_t(number);
+        if (f.ValueType == DLG_FIELD::kNumber8) mem.Write<uint8_t>(f.Value, uint8_t(number));
+        else mem.Write<int16_t>(f.Value, int16_t(number));
       }
     }
     Answer(h, MSG_VERIFY_PARAMS, "");

@@ -63,7 +63,9 @@ class MachineMemory {
   }
   uint8_t* Span(FarPtr p, uint32_t length) { return Span(Linear(p), length); }
 
-  // Typed view of a record in machine memory.
+  // Typed view of a record in machine memory: for packed records (alignment 1) and
+  // fields the program itself placed; a value at an address from outside is read with
+  // Read/Write.
   template <class T>
   T& at(FarPtr p) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -75,7 +77,16 @@ class MachineMemory {
     return *reinterpret_cast<T*>(Span(linear, sizeof(T)));
   }
 
-  // Word and byte access that takes no alignment for granted.
+  // Word and byte access that takes no alignment for granted (DOS data is packed:
+  // a module's variable may lie at an odd address).
+  template <class T>
+  T Read(FarPtr p) const {
+    return Read<T>(Linear(p));
+  }
+  template <class T>
+  void Write(FarPtr p, T value) {
+    Write<T>(Linear(p), value);
+  }
   template <class T>
   T Read(uint32_t linear) const {
     T value;
