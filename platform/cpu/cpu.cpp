@@ -1,0 +1,337 @@
+#include "platform/cpu/cpu.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/cpu/decoder.h"
+#include "platform/cpu/descriptor.h"
+#include "platform/machine.h"
+
+namespace vt::cpu {
+namespace {
+
+constexpr uint16_t kMaxBlockInstructions = 64;
+
+// Clears a flag on scope exit.
+class RunningScope {
+ public:
+  explicit RunningScope(bool& running) : running_(running) {
+    if (running_) throw std::logic_error("the processor is already running");
+    running_ = true;
+  }
+  ~RunningScope() { running_ = false; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  bool& running_;
+};
+
+}  // namespace
+
+Cpu::Cpu(Machine& machine)
+    : machine_(machine),
+      memory_(machine.memory()),
+      io_(machine.io()),
+      jump_cache_(kJumpCacheSize),
+      code_map_(machine.memory().size() / 16 + 2) {
+  if (!handlers_) Execute(nullptr);
+  a20_ = memory_.a20();
+  real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
+  for (auto& seg : state_.seg) seg = SegmentCache::Real(0, real_top_);
+  state_.flags_sys = machine.InterruptsEnabled() ? flag::kInterrupt : 0;
+}
+
+Cpu::~Cpu() = default;
+
+void Cpu::set_flags(uint16_t value) {
+  state_.flags_lo = uint8_t((value & flag::kArithmeticLow) | 0x02);
+  state_.overflow = (value & flag::kOverflow) ? 1 : 0;
+  state_.flags_sys = value & flag::kSystem;
+}
+
+void Cpu::SetFlagsFromGuest(uint16_t value) {
+  const bool was_enabled = state_.flags_sys & flag::kInterrupt;
+  uint16_t sys = value & flag::kSystem;
+  if (state_.protected_mode && state_.cpl > 0) {
+    const uint16_t iopl = (state_.flags_sys & flag::kIopl) >> 12;
+    sys = uint16_t((sys & ~flag::kIopl) | (state_.flags_sys & flag::kIopl));
+    if (state_.cpl > iopl) sys = uint16_t((sys & ~flag::kInterrupt) | (state_.flags_sys & flag::kInterrupt));
+  }
+  set_flags(uint16_t((value & ~flag::kSystem) | sys));
+  const bool enabled = state_.flags_sys & flag::kInterrupt;
+  if (enabled != was_enabled) SetInterruptFlag(enabled);
+}
+
+void Cpu::SetInterruptFlag(bool on) {
+  state_.flags_sys = uint16_t(on ? state_.flags_sys | flag::kInterrupt : state_.flags_sys & ~flag::kInterrupt);
+  if (on) machine_.EnableInterrupts();
+  else machine_.DisableInterrupts();
+}
+
+void Cpu::EnterRealMode() {
+  state_.protected_mode = false;
+  state_.cpl = 0;
+  RefreshRealModeSegments();
+}
+
+void Cpu::RefreshRealModeSegments() {
+  a20_ = memory_.a20();
+  real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
+  if (state_.protected_mode) return;
+  for (auto& seg : state_.seg) seg = SegmentCache::Real(seg.selector, real_top_);
+}
+
+void Cpu::EnterProtectedMode(DescriptorTableRegister gdt) {
+  if (uint64_t(gdt.base) + gdt.limit >= memory_.size())
+    throw std::invalid_argument("descriptor table outside machine memory");
+  state_.protected_mode = true;
+  state_.cpl = 0;
+  state_.gdt = gdt;
+}
+
+std::optional<CpuFault> Cpu::FaultOf(const SegmentLoad& load) const {
+  if (load.ok) return std::nullopt;
+  return CpuFault{load.vector, load.error_code, state_.seg[kCS].selector, state_.ip};
+}
+
+std::optional<CpuFault> Cpu::LoadSegment(SegReg s, uint16_t value) {
+  if (s == kCS) return FaultOf(LoadCode(value, Transfer::kJump));
+  return FaultOf(LoadData(s, value));
+}
+
+std::optional<CpuFault> Cpu::FarJump(uint16_t cs, uint16_t ip) {
+  if (auto fault = FaultOf(LoadCode(cs, Transfer::kJump))) return fault;
+  state_.ip = ip;
+  return std::nullopt;
+}
+
+Cpu::SegmentLoad Cpu::ReadDescriptor(uint16_t selector, SegmentDescriptor* out, uint32_t* address) {
+  const uint16_t index = SelectorIndex(selector);
+  if (SelectorInLdt(selector) || uint32_t(index) + 7 > state_.gdt.limit)
+    return {false, CpuFault::kGeneralProtection, uint16_t(selector & 0xFFFC)};
+  *address = state_.gdt.base + index;
+  std::memcpy(out, memory_.Span(*address, sizeof *out), sizeof *out);
+  return {};
+}
+
+bool Cpu::SegmentFits(const SegmentDescriptor& d) const {
+  const bool expand_down = d.is_data() && (d.access & SegmentDescriptor::kExpandDown);
+  return uint64_t(d.base()) + (expand_down ? 0xFFFF : d.limit) < memory_.size();
+}
+
+Cpu::SegmentLoad Cpu::LoadData(SegReg s, uint16_t value) {
+  if (!state_.protected_mode) {
+    state_.seg[s] = SegmentCache::Real(value, real_top_);
+    return {};
+  }
+  const uint16_t code = value & 0xFFFC;
+  const SegmentLoad gp{false, CpuFault::kGeneralProtection, code};
+  if (IsNullSelector(value)) {
+    if (s == kSS) return {false, CpuFault::kGeneralProtection, 0};
+    state_.seg[s] = SegmentCache::Null(value);
+    return {};
+  }
+  SegmentDescriptor d;
+  uint32_t address = 0;
+  if (auto read = ReadDescriptor(value, &d, &address); !read.ok) return read;
+  const uint8_t rpl = SelectorRpl(value), cpl = state_.cpl;
+  if (s == kSS) {
+    if (rpl != cpl || !d.is_data() || !(d.access & SegmentDescriptor::kWritable) || d.dpl() != cpl) return gp;
+    if (!d.present()) return {false, CpuFault::kStack, code};
+  } else {
+    if (!d.is_segment()) return gp;
+    if (d.is_code() && !(d.access & SegmentDescriptor::kReadable)) return gp;
+    const bool conforming = d.is_code() && (d.access & SegmentDescriptor::kConforming);
+    if (!conforming && d.dpl() < std::max(cpl, rpl)) return gp;
+    if (!d.present()) return {false, CpuFault::kSegmentNotPresent, code};
+  }
+  if (!SegmentFits(d)) return gp;
+  if (!(d.access & SegmentDescriptor::kAccessed)) {
+    d.access |= SegmentDescriptor::kAccessed;
+    memory_.Write<uint8_t>(address + 5, d.access);
+  }
+  state_.seg[s] = SegmentCache::FromDescriptor(value, d);
+  return {};
+}
+
+Cpu::SegmentLoad Cpu::LoadCode(uint16_t selector, Transfer transfer) {
+  if (!state_.protected_mode) {
+    state_.seg[kCS] = SegmentCache::Real(selector, real_top_);
+    return {};
+  }
+  const uint16_t code = selector & 0xFFFC;
+  const SegmentLoad gp{false, CpuFault::kGeneralProtection, code};
+  if (IsNullSelector(selector)) return {false, CpuFault::kGeneralProtection, 0};
+  SegmentDescriptor d;
+  uint32_t address = 0;
+  if (auto read = ReadDescriptor(selector, &d, &address); !read.ok) return read;
+  // Gates and task segments are not supported: only direct transfers at one level.
+  if (!d.is_code()) return gp;
+  const uint8_t rpl = SelectorRpl(selector), cpl = state_.cpl;
+  const bool conforming = d.access & SegmentDescriptor::kConforming;
+  if (transfer == Transfer::kReturn) {
+    if (rpl != cpl) return gp;
+    if (conforming ? d.dpl() > rpl : d.dpl() != rpl) return gp;
+  } else if (conforming ? d.dpl() > cpl : (rpl > cpl || d.dpl() != cpl)) {
+    return gp;
+  }
+  if (!d.present()) return {false, CpuFault::kSegmentNotPresent, code};
+  if (!SegmentFits(d)) return gp;
+  if (!(d.access & SegmentDescriptor::kAccessed)) {
+    d.access |= SegmentDescriptor::kAccessed;
+    memory_.Write<uint8_t>(address + 5, d.access);
+  }
+  state_.seg[kCS] = SegmentCache::FromDescriptor(uint16_t(code | cpl), d);
+  return {};
+}
+
+Cpu::SegmentLoad Cpu::CallInterrupt(uint8_t vector) {
+  CpuState& s = state_;
+  Regs r;
+  r.ax = s.regs[kAX];
+  r.bx = s.regs[kBX];
+  r.cx = s.regs[kCX];
+  r.dx = s.regs[kDX];
+  r.si = s.regs[kSI];
+  r.di = s.regs[kDI];
+  r.bp = s.regs[kBP];
+  r.ds = s.seg[kDS].selector;
+  r.es = s.seg[kES].selector;
+  r.flags = s.flags();
+  machine_.Int(vector, r);
+  s.regs[kAX] = r.ax;
+  s.regs[kBX] = r.bx;
+  s.regs[kCX] = r.cx;
+  s.regs[kDX] = r.dx;
+  s.regs[kSI] = r.si;
+  s.regs[kDI] = r.di;
+  s.regs[kBP] = r.bp;
+  s.flags_lo = uint8_t((r.flags & flag::kArithmeticLow) | 0x02);
+  s.overflow = (r.flags & flag::kOverflow) ? 1 : 0;
+  if (r.ds != s.seg[kDS].selector)
+    if (auto load = LoadData(kDS, r.ds); !load.ok) return load;
+  if (r.es != s.seg[kES].selector)
+    if (auto load = LoadData(kES, r.es); !load.ok) return load;
+  return {};
+}
+
+bool Cpu::PushWord(uint16_t value) {
+  const uint16_t sp = uint16_t(state_.regs[kSP] - 2);
+  const SegmentCache& ss = state_.seg[kSS];
+  if (!ss.write16.Allows(sp)) return false;
+  memory_.Write<uint16_t>(ss.base + sp, value);
+  state_.regs[kSP] = sp;
+  return true;
+}
+
+RunResult Cpu::Run() {
+  RunningScope scope(running_);
+  return Execute(Lookup(state_.ip));
+}
+
+RunResult Cpu::CallFar(uint16_t cs, uint16_t ip, std::initializer_list<uint16_t> args) {
+  const uint16_t saved_sp = state_.regs[kSP];
+  const auto stack_fault = [&] {
+    state_.regs[kSP] = saved_sp;
+    RunResult r;
+    r.kind = RunResult::kFault;
+    r.fault = CpuFault{CpuFault::kStack, 0, state_.seg[kCS].selector, state_.ip};
+    return r;
+  };
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+    if (!PushWord(*it)) return stack_fault();
+  if (!PushWord(kHostReturnSegment) || !PushWord(kHostReturnOffset)) return stack_fault();
+  if (auto fault = FarJump(cs, ip)) {
+    state_.regs[kSP] = saved_sp;
+    RunResult r;
+    r.kind = RunResult::kFault;
+    r.fault = *fault;
+    return r;
+  }
+  RunResult result = Run();
+  if (result.kind == RunResult::kReturned) state_.regs[kSP] = uint16_t(state_.regs[kSP] + 2 * args.size());
+  return result;
+}
+
+void Cpu::RequestStop() {
+  stop_requested_ = true;
+  attention_ = 1;
+}
+
+void Cpu::NoteCodeWrite() {
+  flush_pending_ = true;
+  attention_ = 1;
+}
+
+void Cpu::NoteWriteRange(uint32_t linear, uint32_t length) {
+  if (length == 0) return;
+  for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {
+    if (code_map_[p]) {
+      NoteCodeWrite();
+      return;
+    }
+  }
+}
+
+uint64_t Cpu::CodeKey(uint16_t ip) const {
+  const SegmentCache& cs = state_.seg[kCS];
+  return uint64_t(cs.base) << 33 | uint64_t(cs.fetch_limit & 0x1FFFF) << 16 | ip;
+}
+
+Block* Cpu::Translate(uint64_t key, uint16_t ip) {
+  auto block = std::make_unique<Block>();
+  block->key = key;
+  block->start_ip = ip;
+  const SegmentCache& cs = state_.seg[kCS];
+  CodeWindow window{memory_.base(), cs.base, cs.fetch_limit};
+  if (cs.fetch_limit > 0xFFFF || cs.base >= memory_.size()) window.limit = 0, window.base = 0, window.memory = nullptr;
+  else window.limit = std::min<uint32_t>(cs.fetch_limit, memory_.size() - 1 - cs.base);
+  block->first_linear = cs.base + ip;
+  uint16_t pc = ip;
+  for (uint16_t n = 0; n < kMaxBlockInstructions; ++n) {
+    const DecodedInstruction d =
+        window.memory ? Decode(window, pc) : DecodedInstruction{HandlerId::fetch_fault, Op{.ip = pc}, 0, true};
+    Op op = d.op;
+    op.handler = handlers_[size_t(d.handler)];
+    block->ops.push_back(op);
+    for (uint16_t i = 0; i < d.op.len; ++i) code_map_[(cs.base + uint16_t(pc + i)) >> 4] = 1;
+    const uint16_t next = uint16_t(pc + d.op.len);
+    const bool wrapped = next < pc;
+    pc = next;
+    if (d.ends_block || wrapped) break;
+  }
+  block->instructions = uint16_t(block->ops.size());
+  block->end_linear = cs.base + pc;
+  Op cont;
+  cont.ip = pc;
+  cont.handler = handlers_[size_t(HandlerId::continue_)];
+  block->ops.push_back(cont);
+  Block* raw = block.get();
+  blocks_[key] = std::move(block);
+  return raw;
+}
+
+InstructionCounts Cpu::Counts() const {
+  InstructionCounts counts = retired_;
+  for (const auto& [key, block] : blocks_)
+    for (uint16_t i = 0; i < block->instructions; ++i) counts[size_t(block->ops[i].kind)] += block->executions;
+  return counts;
+}
+
+void Cpu::ResetCounts() {
+  retired_ = {};
+  for (auto& [key, block] : blocks_) block->executions = 0;
+}
+
+void Cpu::FlushCode() {
+  retired_ = Counts();
+  blocks_.clear();
+  std::fill(jump_cache_.begin(), jump_cache_.end(), JumpCacheEntry{});
+  std::fill(code_map_.begin(), code_map_.end(), 0);
+  flush_pending_ = false;
+  attention_ = stop_requested_ ? 1 : 0;
+}
+
+}  // namespace vt::cpu

@@ -1,0 +1,150 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/cpu/cpu_fault.h"
+#include "platform/cpu/cpu_state.h"
+#include "platform/cpu/decoded_op.h"
+#include "platform/cpu/instruction_kind.h"
+
+namespace vt {
+class Machine;
+class MachineMemory;
+class IoBus;
+}  // namespace vt
+
+namespace vt::cpu {
+
+// A run of decoded instructions from one entry address to the first control transfer,
+// followed by an op that continues at the next address.
+struct Block {
+  uint64_t key = 0;         // code segment base and limit, entry IP
+  uint64_t executions = 0;  // times entered
+  uint16_t start_ip = 0;
+  uint16_t instructions = 0;
+  uint32_t first_linear = 0;
+  uint32_t end_linear = 0;
+  std::vector<Op> ops;      // `instructions` ops, then the continue op
+};
+
+struct RunResult {
+  enum Kind { kReturned, kHalted, kFault, kStopped };
+  Kind kind = kReturned;
+  CpuFault fault;
+};
+
+// The x86-16 interpreter: real mode and 16-bit protected mode (segment loads through
+// descriptor tables, limits and types checked). Guest code runs on the machine's
+// memory; IN and OUT reach its ports, INT n its interrupt handlers. Code is decoded
+// once into blocks of ops that the interpreter dispatches directly; executed
+// instructions are counted by kind through the blocks' entry counts.
+class Cpu {
+ public:
+  // Return address the host pushes for CallFar: a far return to it ends the run.
+  static constexpr uint16_t kHostReturnSegment = 0;
+  static constexpr uint16_t kHostReturnOffset = 0;
+
+  explicit Cpu(Machine& machine);
+  ~Cpu();
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
+
+  uint16_t reg(Reg16 r) const { return state_.regs[r]; }
+  void set_reg(Reg16 r, uint16_t value) { state_.regs[r] = value; }
+  uint16_t ip() const { return state_.ip; }
+  void set_ip(uint16_t ip) { state_.ip = ip; }
+  // A segment register's value (real mode) or selector (protected mode).
+  uint16_t segment(SegReg s) const { return state_.seg[s].selector; }
+  const SegmentCache& segment_cache(SegReg s) const { return state_.seg[s]; }
+  uint16_t flags() const { return state_.flags(); }
+  void set_flags(uint16_t value);
+  bool protected_mode() const { return state_.protected_mode; }
+  uint8_t cpl() const { return state_.cpl; }
+  // All registers, to put back later (same mode, same descriptors).
+  const CpuState& state() const { return state_; }
+  void RestoreState(const CpuState& state) { state_ = state; }
+
+  // Real mode: the segment registers keep their values and get real-mode bases.
+  void EnterRealMode();
+  // 16-bit protected mode with a descriptor table in machine memory; the segment
+  // registers must then be loaded with selectors.
+  void EnterProtectedMode(DescriptorTableRegister gdt);
+  // Loads a segment register as MOV would (CS: as a far jump would).
+  std::optional<CpuFault> LoadSegment(SegReg s, uint16_t value);
+  std::optional<CpuFault> FarJump(uint16_t cs, uint16_t ip);
+
+  // Runs from CS:IP until guest code far-returns to the host return address, halts,
+  // faults or is stopped.
+  RunResult Run();
+  // A C-style far call of cs:ip: the arguments are pushed from last to first (the
+  // first at the lowest address), then the host return address; after the run the
+  // arguments are removed. AX (and DX) hold what the routine returned.
+  RunResult CallFar(uint16_t cs, uint16_t ip, std::initializer_list<uint16_t> args);
+  // Stops a run at its next block boundary; may be called from any thread.
+  void RequestStop();
+
+  // Executed instructions by kind since the last reset (a repeated string instruction
+  // counts once).
+  InstructionCounts Counts() const;
+  uint64_t InstructionsExecuted() const { return Total(Counts()); }
+  void ResetCounts();
+  // Forgets the decoded code; needed after the host itself changed code in memory
+  // (the interpreter notices its own writes into code).
+  void FlushCode();
+
+ private:
+  struct SegmentLoad {
+    bool ok = true;
+    uint8_t vector = 0;
+    uint16_t error_code = 0;
+  };
+  enum class Transfer { kJump, kCall, kReturn };
+  struct JumpCacheEntry {
+    uint64_t key = ~0ull;
+    Block* block = nullptr;
+  };
+  static constexpr size_t kJumpCacheSize = 4096;
+
+  RunResult Execute(Block* first);
+  uint64_t CodeKey(uint16_t ip) const;
+  Block* Lookup(uint16_t ip);
+  Block* Translate(uint64_t key, uint16_t ip);
+  void NoteCodeWrite();
+  void NoteWriteRange(uint32_t linear, uint32_t length);
+  void RefreshRealModeSegments();
+
+  SegmentLoad LoadData(SegReg s, uint16_t value);
+  SegmentLoad LoadCode(uint16_t selector, Transfer transfer);
+  SegmentLoad ReadDescriptor(uint16_t selector, SegmentDescriptor* out, uint32_t* address);
+  bool SegmentFits(const SegmentDescriptor& d) const;
+  SegmentLoad CallInterrupt(uint8_t vector);
+  bool PushWord(uint16_t value);
+  void SetInterruptFlag(bool on);
+  void SetFlagsFromGuest(uint16_t value);
+  std::optional<CpuFault> FaultOf(const SegmentLoad& load) const;
+
+  static inline const void* const* handlers_ = nullptr;
+
+  Machine& machine_;
+  MachineMemory& memory_;
+  IoBus& io_;
+  CpuState state_;
+  bool a20_ = true;
+  uint32_t real_top_ = 0;  // first address real-mode segments cannot reach
+  bool running_ = false;
+
+  std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
+  std::vector<JumpCacheEntry> jump_cache_;
+  std::vector<uint8_t> code_map_;  // per 16 bytes of memory: holds decoded code
+  InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
+  std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> flush_pending_{false};
+  std::atomic<uint8_t> attention_{0};
+};
+
+}  // namespace vt::cpu

@@ -1,0 +1,1054 @@
+// The interpreter loop: threaded dispatch over decoded ops (GCC's labels as values).
+// Each handler does one instruction and jumps straight to the next op's handler; a
+// control transfer goes to the block it leads to through the op's cached link.
+#include <cstring>
+
+#include "platform/cpu/alu.h"
+#include "platform/cpu/cpu.h"
+#include "platform/cpu/decimal_adjust.h"
+#include "platform/devices/io_bus.h"
+#include "platform/machine.h"
+
+namespace vt::cpu {
+namespace {
+
+inline uint16_t Get16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+constexpr size_t kJumpCacheMask = 4096 - 1;
+inline size_t JumpCacheIndex(uint64_t key) {
+  const uint32_t h = (uint32_t(key) ^ uint32_t(key >> 29)) * 0x9E3779B1u;
+  return (h >> 20) & kJumpCacheMask;
+}
+
+}  // namespace
+
+Block* Cpu::Lookup(uint16_t ip) {
+  const uint64_t key = CodeKey(ip);
+  JumpCacheEntry& entry = jump_cache_[JumpCacheIndex(key)];
+  if (entry.key == key) return entry.block;
+  auto it = blocks_.find(key);
+  Block* block = it != blocks_.end() ? it->second.get() : Translate(key, ip);
+  entry = {key, block};
+  return block;
+}
+
+RunResult Cpu::Execute(Block* first) {
+  static const void* const kHandlers[] = {
+#define VT_LABEL(name) &&h_##name,
+      VT_CPU_HANDLERS(VT_LABEL)
+#undef VT_LABEL
+  };
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == size_t(HandlerId::kCount));
+  if (!first) {
+    handlers_ = kHandlers;
+    return {};
+  }
+
+  CpuState& s = state_;
+  uint8_t* const mem = memory_.base();
+  uint8_t* const regs = reinterpret_cast<uint8_t*>(s.regs);
+  const uint8_t* const code_map = code_map_.data();
+  Block* block = first;
+  Block* next = first;
+  Op* op = nullptr;
+  RunResult result;
+  uint8_t fault_vector = 0;
+  uint16_t fault_code = 0;
+
+#define R8(offset) regs[offset]
+#define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
+#define AX R16(OffsetOf(kAX))
+#define CX R16(OffsetOf(kCX))
+#define DX R16(OffsetOf(kDX))
+#define BX R16(OffsetOf(kBX))
+#define SP R16(OffsetOf(kSP))
+#define BP R16(OffsetOf(kBP))
+#define SI R16(OffsetOf(kSI))
+#define DI R16(OffsetOf(kDI))
+#define AL R8(OffsetOf(kAL))
+#define AH R8(OffsetOf(kAH))
+#define LO s.flags_lo
+#define OF s.overflow
+
+#define NEXT()              \
+  do {                      \
+    ++op;                   \
+    goto* op->handler;      \
+  } while (0)
+#define FAULT(vector, code)      \
+  do {                           \
+    fault_vector = (vector);     \
+    fault_code = (code);         \
+    goto raise_fault;            \
+  } while (0)
+#define SEGMENT_FAULT(seg) FAULT((seg) == kSS ? CpuFault::kStack : CpuFault::kGeneralProtection, 0)
+#define FAULT_IF_FAILED(load)                               \
+  do {                                                      \
+    const SegmentLoad l_ = (load);                          \
+    if (!l_.ok) FAULT(l_.vector, l_.error_code);            \
+  } while (0)
+
+// The effective address of the op's memory operand.
+#define OFFSET() uint32_t(uint16_t(R16(op->base) + R16(op->index) + op->disp))
+// var: the word at the effective address, checked for reading.
+#define READ_WORD(var)                                                               \
+  const uint32_t var##_off = OFFSET();                                               \
+  const SegmentCache& var##_seg = s.seg[op->seg];                                    \
+  if (__builtin_expect(!var##_seg.read16.Allows(var##_off), 0)) SEGMENT_FAULT(op->seg); \
+  const uint16_t var = Get16(mem + var##_seg.base + var##_off)
+// After a store: notes a write into decoded code.
+#define WROTE(ptr, size)                                                                      \
+  if (__builtin_expect(code_map[uint32_t((ptr) - mem) >> 4] |                                 \
+                           code_map[uint32_t((ptr) - mem + (size) - 1) >> 4], 0))             \
+  NoteCodeWrite()
+
+#define PUSH(value)                                                        \
+  do {                                                                     \
+    const uint16_t v_ = (value);                                           \
+    const uint16_t sp_ = uint16_t(SP - 2);                                 \
+    const SegmentCache& ss_ = s.seg[kSS];                                  \
+    if (__builtin_expect(!ss_.write16.Allows(sp_), 0)) FAULT(CpuFault::kStack, 0); \
+    uint8_t* const p_ = mem + ss_.base + sp_;                              \
+    Put16(p_, v_);                                                         \
+    WROTE(p_, 2);                                                          \
+    SP = sp_;                                                              \
+  } while (0)
+// var: the word at SS:SP+delta, checked; SP is left alone.
+#define PEEK(var, delta)                                                   \
+  const SegmentCache& var##_ss = s.seg[kSS];                               \
+  const uint16_t var##_sp = uint16_t(SP + (delta));                        \
+  if (__builtin_expect(!var##_ss.read16.Allows(var##_sp), 0)) FAULT(CpuFault::kStack, 0); \
+  const uint16_t var = Get16(mem + var##_ss.base + var##_sp)
+#define POP(var) \
+  PEEK(var, 0);  \
+  SP = uint16_t(SP + 2)
+
+// Segment register loads; real mode needs no descriptor (and nothing when unchanged).
+#define LOAD_SEGMENT(reg, value)                                             \
+  do {                                                                       \
+    const uint16_t v_ = (value);                                             \
+    if (!s.protected_mode) {                                                 \
+      if (s.seg[reg].selector != v_) s.seg[reg] = SegmentCache::Real(v_, real_top_); \
+    } else {                                                                 \
+      FAULT_IF_FAILED(LoadData(SegReg(reg), v_));                            \
+    }                                                                        \
+  } while (0)
+#define LOAD_CODE(value, transfer)                                           \
+  do {                                                                       \
+    const uint16_t v_ = (value);                                             \
+    if (!s.protected_mode) {                                                 \
+      if (s.seg[kCS].selector != v_) s.seg[kCS] = SegmentCache::Real(v_, real_top_); \
+    } else {                                                                 \
+      FAULT_IF_FAILED(LoadCode(v_, transfer));                               \
+    }                                                                        \
+  } while (0)
+
+// Control transfers: a fixed near target, a computed near target, a far target.
+#define GO(target_block) \
+  do {                   \
+    next = (target_block); \
+    goto enter_block;    \
+  } while (0)
+#define JUMP(target)                                   \
+  do {                                                 \
+    Block* b_ = op->link;                              \
+    if (__builtin_expect(!b_, 0)) b_ = op->link = Lookup(target); \
+    GO(b_);                                            \
+  } while (0)
+#define JUMP_TO(target)                                \
+  do {                                                 \
+    const uint16_t t_ = (target);                      \
+    Block* b_ = op->link;                              \
+    if (!b_ || b_->start_ip != t_) b_ = op->link = Lookup(t_); \
+    GO(b_);                                            \
+  } while (0)
+#define JUMP_FAR(target)                               \
+  do {                                                 \
+    const uint16_t t_ = (target);                      \
+    const uint64_t k_ = CodeKey(t_);                   \
+    Block* b_ = op->link;                              \
+    if (!b_ || b_->key != k_) b_ = op->link = Lookup(t_); \
+    GO(b_);                                            \
+  } while (0)
+
+enter_block:
+  if (__builtin_expect(attention_.load(std::memory_order_relaxed) != 0, 0)) {
+    const uint16_t ip = next->start_ip;
+    if (stop_requested_.exchange(false)) {
+      attention_ = flush_pending_ ? 1 : 0;
+      s.ip = ip;
+      result.kind = RunResult::kStopped;
+      return result;
+    }
+    if (flush_pending_) {
+      FlushCode();
+      next = Lookup(ip);
+    }
+  }
+  block = next;
+  ++block->executions;
+  op = block->ops.data();
+  goto* op->handler;
+
+h_continue_:
+  JUMP(op->ip);
+h_fetch_fault:
+  FAULT(CpuFault::kGeneralProtection, 0);
+h_invalid:
+  FAULT(CpuFault::kInvalidOpcode, 0);
+h_no_coprocessor:
+  FAULT(CpuFault::kNoCoprocessor, 0);
+
+  // ALU operations on registers (n is an alu::Op; CMP stores nothing).
+#define VT_ALU(n)                                                              \
+  h_alu_r8_r8_##n : {                                                          \
+    const uint8_t v = alu::Alu8<n>(LO, OF, R8(op->rm), R8(op->reg));           \
+    if (n != alu::kCmp) R8(op->rm) = v;                                        \
+    NEXT();                                                                    \
+  }                                                                            \
+  h_alu_r16_r16_##n : {                                                        \
+    const uint16_t v = alu::Alu16<n>(LO, OF, R16(op->rm), R16(op->reg));       \
+    if (n != alu::kCmp) R16(op->rm) = v;                                       \
+    NEXT();                                                                    \
+  }                                                                            \
+  h_alu_r8_imm_##n : {                                                         \
+    const uint8_t v = alu::Alu8<n>(LO, OF, R8(op->rm), uint8_t(op->imm));      \
+    if (n != alu::kCmp) R8(op->rm) = v;                                        \
+    NEXT();                                                                    \
+  }                                                                            \
+  h_alu_r16_imm_##n : {                                                        \
+    const uint16_t v = alu::Alu16<n>(LO, OF, R16(op->rm), op->imm);            \
+    if (n != alu::kCmp) R16(op->rm) = v;                                       \
+    NEXT();                                                                    \
+  }
+  VT_ALU(0)
+  VT_ALU(1)
+  VT_ALU(2)
+  VT_ALU(3)
+  VT_ALU(4)
+  VT_ALU(5)
+  VT_ALU(6)
+  VT_ALU(7)
+#undef VT_ALU
+
+h_test_r8_r8:
+  alu::Alu8<alu::kAnd>(LO, OF, R8(op->rm), R8(op->reg));
+  NEXT();
+h_test_r16_r16:
+  alu::Alu16<alu::kAnd>(LO, OF, R16(op->rm), R16(op->reg));
+  NEXT();
+h_test_r8_imm:
+  alu::Alu8<alu::kAnd>(LO, OF, R8(op->rm), uint8_t(op->imm));
+  NEXT();
+h_test_r16_imm:
+  alu::Alu16<alu::kAnd>(LO, OF, R16(op->rm), op->imm);
+  NEXT();
+
+  // Unary operations on a register (rm).
+#define VT_INC8(v) alu::Inc8(LO, OF, v)
+#define VT_INC16(v) alu::Inc16(LO, OF, v)
+#define VT_DEC8(v) alu::Dec8(LO, OF, v)
+#define VT_DEC16(v) alu::Dec16(LO, OF, v)
+#define VT_NEG8(v) alu::Neg8(LO, OF, v)
+#define VT_NEG16(v) alu::Neg16(LO, OF, v)
+#define VT_NOT8(v) uint8_t(~(v))
+#define VT_NOT16(v) uint16_t(~(v))
+#define VT_UNARY(r8, r16, fn8, fn16) \
+  h_##r8:                            \
+  R8(op->rm) = fn8(R8(op->rm));      \
+  NEXT();                            \
+  h_##r16:                           \
+  R16(op->rm) = fn16(R16(op->rm));   \
+  NEXT();
+  VT_UNARY(inc_r8, inc_r16, VT_INC8, VT_INC16)
+  VT_UNARY(dec_r8, dec_r16, VT_DEC8, VT_DEC16)
+  VT_UNARY(neg_r8, neg_r16, VT_NEG8, VT_NEG16)
+  VT_UNARY(not_r8, not_r16, VT_NOT8, VT_NOT16)
+#undef VT_UNARY
+
+  // Multiply and divide; `byte` and `word` declare the operand.
+#define VT_MULDIV(mul8, mul16, imul8, imul16, div8, div16, idiv8, idiv16, byte, word) \
+  mul8 : {                                                                         \
+    byte(v);                                                                       \
+    AX = uint16_t(AL * v);                                                         \
+    const bool high = AH != 0;                                                     \
+    LO = uint8_t((LO & ~alu::kCarry) | high);                                      \
+    OF = high;                                                                     \
+    NEXT();                                                                        \
+  }                                                                                \
+  mul16 : {                                                                        \
+    word(v);                                                                       \
+    const uint32_t product = uint32_t(AX) * v;                                     \
+    AX = uint16_t(product);                                                        \
+    DX = uint16_t(product >> 16);                                                  \
+    const bool high = DX != 0;                                                     \
+    LO = uint8_t((LO & ~alu::kCarry) | high);                                      \
+    OF = high;                                                                     \
+    NEXT();                                                                        \
+  }                                                                                \
+  imul8 : {                                                                        \
+    byte(v);                                                                       \
+    const int16_t product = int16_t(int8_t(AL) * int8_t(v));                       \
+    AX = uint16_t(product);                                                        \
+    const bool high = product != int8_t(product);                                  \
+    LO = uint8_t((LO & ~alu::kCarry) | high);                                      \
+    OF = high;                                                                     \
+    NEXT();                                                                        \
+  }                                                                                \
+  imul16 : {                                                                       \
+    word(v);                                                                       \
+    const int32_t product = int32_t(int16_t(AX)) * int16_t(v);                     \
+    AX = uint16_t(product);                                                        \
+    DX = uint16_t(uint32_t(product) >> 16);                                        \
+    const bool high = product != int16_t(product);                                 \
+    LO = uint8_t((LO & ~alu::kCarry) | high);                                      \
+    OF = high;                                                                     \
+    NEXT();                                                                        \
+  }                                                                                \
+  div8 : {                                                                         \
+    byte(v);                                                                       \
+    if (v == 0 || AX / v > 0xFF) FAULT(CpuFault::kDivide, 0);                      \
+    const uint16_t dividend = AX;                                                  \
+    AL = uint8_t(dividend / v);                                                    \
+    AH = uint8_t(dividend % v);                                                    \
+    NEXT();                                                                        \
+  }                                                                                \
+  div16 : {                                                                        \
+    word(v);                                                                       \
+    const uint32_t dividend = uint32_t(DX) << 16 | AX;                             \
+    if (v == 0 || dividend / v > 0xFFFF) FAULT(CpuFault::kDivide, 0);              \
+    AX = uint16_t(dividend / v);                                                   \
+    DX = uint16_t(dividend % v);                                                   \
+    NEXT();                                                                        \
+  }                                                                                \
+  idiv8 : {                                                                        \
+    byte(v);                                                                       \
+    const int32_t divisor = int8_t(v);                                             \
+    const int32_t dividend = int16_t(AX);                                          \
+    if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
+    const int32_t q = dividend / divisor;                                          \
+    if (q > 127 || q < -128) FAULT(CpuFault::kDivide, 0);                          \
+    AL = uint8_t(q);                                                               \
+    AH = uint8_t(dividend % divisor);                                              \
+    NEXT();                                                                        \
+  }                                                                                \
+  idiv16 : {                                                                       \
+    word(v);                                                                       \
+    const int64_t divisor = int16_t(v);                                            \
+    const int64_t dividend = int32_t(uint32_t(DX) << 16 | AX);                     \
+    if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
+    const int64_t q = dividend / divisor;                                          \
+    if (q > 32767 || q < -32768) FAULT(CpuFault::kDivide, 0);                      \
+    AX = uint16_t(q);                                                              \
+    DX = uint16_t(dividend % divisor);                                             \
+    NEXT();                                                                        \
+  }
+#define VT_IMUL3(value)                                             \
+  const int32_t product = int32_t(int16_t(value)) * int16_t(op->imm); \
+  R16(op->reg) = uint16_t(product);                                 \
+  const bool high = product != int16_t(product);                    \
+  LO = uint8_t((LO & ~alu::kCarry) | high);                         \
+  OF = high;                                                        \
+  NEXT();
+#define VT_BYTE_REGISTER(var) const uint8_t var = R8(op->rm)
+#define VT_WORD_REGISTER(var) const uint16_t var = R16(op->rm)
+  VT_MULDIV(h_mul_r8, h_mul_r16, h_imul_r8, h_imul_r16, h_div_r8, h_div_r16, h_idiv_r8, h_idiv_r16,
+            VT_BYTE_REGISTER, VT_WORD_REGISTER)
+h_imul3_r16 : {
+  VT_IMUL3(R16(op->rm));
+}
+#undef VT_BYTE_REGISTER
+#undef VT_WORD_REGISTER
+
+  // Shifts and rotates (op->sub the operation) by op->imm or CL.
+h_shift_r8:
+  R8(op->rm) = alu::Shift8(op->sub, LO, OF, R8(op->rm), uint8_t(op->imm));
+  NEXT();
+h_shift_r16:
+  R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), uint8_t(op->imm));
+  NEXT();
+h_shift_r8_cl:
+  R8(op->rm) = alu::Shift8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL)));
+  NEXT();
+h_shift_r16_cl:
+  R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)));
+  NEXT();
+
+  // Moves.
+h_mov_r8_r8:
+  R8(op->rm) = R8(op->reg);
+  NEXT();
+h_mov_r16_r16:
+  R16(op->rm) = R16(op->reg);
+  NEXT();
+h_mov_r8_imm:
+  R8(op->rm) = uint8_t(op->imm);
+  NEXT();
+h_mov_r16_imm:
+  R16(op->rm) = op->imm;
+  NEXT();
+h_mov_r16_seg:
+  R16(op->rm) = s.seg[op->sub].selector;
+  NEXT();
+h_mov_seg_r16:
+  LOAD_SEGMENT(op->sub, R16(op->rm));
+  NEXT();
+h_lea:
+  R16(op->reg) = uint16_t(OFFSET());
+  NEXT();
+h_load_far_pointer : {
+  const uint32_t off = OFFSET();
+  const SegmentCache& seg = s.seg[op->seg];
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint16_t offset = Get16(mem + seg.base + off);
+  LOAD_SEGMENT(op->sub, Get16(mem + seg.base + off + 2));
+  R16(op->reg) = offset;
+  NEXT();
+}
+h_xchg_r8_r8 : {
+  const uint8_t t = R8(op->rm);
+  R8(op->rm) = R8(op->reg);
+  R8(op->reg) = t;
+  NEXT();
+}
+h_xchg_r16_r16 : {
+  const uint16_t t = R16(op->rm);
+  R16(op->rm) = R16(op->reg);
+  R16(op->reg) = t;
+  NEXT();
+}
+h_nop:
+  NEXT();
+h_cbw:
+  AX = uint16_t(int16_t(int8_t(AL)));
+  NEXT();
+h_cwd:
+  DX = (AX & 0x8000) ? 0xFFFF : 0;
+  NEXT();
+h_lahf:
+  AH = LO;
+  NEXT();
+h_sahf:
+  LO = uint8_t((AH & flag::kArithmeticLow) | 0x02);
+  NEXT();
+h_pushf:
+  PUSH(s.flags());
+  NEXT();
+h_popf : {
+  POP(value);
+  SetFlagsFromGuest(value);
+  NEXT();
+}
+h_xlat : {
+  const uint32_t off = uint16_t(BX + AL);
+  const SegmentCache& seg = s.seg[op->seg];
+  if (!seg.read8.Allows(off)) SEGMENT_FAULT(op->seg);
+  AL = mem[seg.base + off];
+  NEXT();
+}
+
+  // Stack.
+h_push_r16:
+  PUSH(R16(op->reg));
+  NEXT();
+h_pop_r16 : {
+  POP(value);
+  R16(op->reg) = value;
+  NEXT();
+}
+h_push_seg:
+  PUSH(s.seg[op->sub].selector);
+  NEXT();
+h_pop_seg : {
+  PEEK(value, 0);
+  LOAD_SEGMENT(op->sub, value);
+  SP = uint16_t(SP + 2);
+  NEXT();
+}
+h_push_imm:
+  PUSH(op->imm);
+  NEXT();
+h_pusha : {
+  const uint16_t sp = SP;
+  const SegmentCache& ss = s.seg[kSS];
+  if (!ss.write16.Allows(uint16_t(sp - 16)) || !ss.write16.Allows(uint16_t(sp - 2)) || sp < 16)
+    FAULT(CpuFault::kStack, 0);
+  const uint16_t values[8] = {AX, CX, DX, BX, sp, BP, SI, DI};
+  for (int i = 0; i < 8; ++i) {
+    uint8_t* const p = mem + ss.base + uint16_t(sp - 2 * (i + 1));
+    Put16(p, values[i]);
+    WROTE(p, 2);
+  }
+  SP = uint16_t(sp - 16);
+  NEXT();
+}
+h_popa : {
+  const uint16_t sp = SP;
+  const SegmentCache& ss = s.seg[kSS];
+  if (!ss.read16.Allows(sp) || !ss.read16.Allows(uint32_t(sp) + 14)) FAULT(CpuFault::kStack, 0);
+  static constexpr Reg16 kOrder[8] = {kDI, kSI, kBP, kSP, kBX, kDX, kCX, kAX};
+  for (int i = 0; i < 8; ++i)
+    if (kOrder[i] != kSP) s.regs[kOrder[i]] = Get16(mem + ss.base + sp + 2 * i);
+  SP = uint16_t(sp + 16);
+  NEXT();
+}
+h_enter : {
+  const uint8_t level = op->imm2 & 31;
+  PUSH(BP);
+  const uint16_t frame = SP;
+  if (level > 0) {
+    for (uint8_t i = 1; i < level; ++i) {
+      BP = uint16_t(BP - 2);
+      const SegmentCache& ss = s.seg[kSS];
+      if (!ss.read16.Allows(BP)) FAULT(CpuFault::kStack, 0);
+      PUSH(Get16(mem + ss.base + BP));
+    }
+    PUSH(frame);
+  }
+  BP = frame;
+  SP = uint16_t(SP - op->imm);
+  NEXT();
+}
+h_leave : {
+  const uint16_t saved_sp = SP;
+  SP = BP;
+  const SegmentCache& ss = s.seg[kSS];
+  if (!ss.read16.Allows(SP)) {
+    SP = saved_sp;
+    FAULT(CpuFault::kStack, 0);
+  }
+  BP = Get16(mem + ss.base + SP);
+  SP = uint16_t(SP + 2);
+  NEXT();
+}
+h_bound : {
+  const uint32_t off = OFFSET();
+  const SegmentCache& seg = s.seg[op->seg];
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const int16_t lower = int16_t(Get16(mem + seg.base + off));
+  const int16_t upper = int16_t(Get16(mem + seg.base + off + 2));
+  const int16_t value = int16_t(R16(op->reg));
+  if (value < lower || value > upper) FAULT(CpuFault::kBound, 0);
+  NEXT();
+}
+
+  // Conditional jumps by condition code.
+#define VT_JCC(n, condition) \
+  h_jcc_##n:                 \
+  if (condition) JUMP(op->imm); \
+  NEXT();
+#define VT_SIGN_NE_OVERFLOW (((LO >> 7) & 1) != OF)
+  VT_JCC(0, OF)
+  VT_JCC(1, !OF)
+  VT_JCC(2, LO & 0x01)
+  VT_JCC(3, !(LO & 0x01))
+  VT_JCC(4, LO & 0x40)
+  VT_JCC(5, !(LO & 0x40))
+  VT_JCC(6, LO & 0x41)
+  VT_JCC(7, !(LO & 0x41))
+  VT_JCC(8, LO & 0x80)
+  VT_JCC(9, !(LO & 0x80))
+  VT_JCC(10, LO & 0x04)
+  VT_JCC(11, !(LO & 0x04))
+  VT_JCC(12, VT_SIGN_NE_OVERFLOW)
+  VT_JCC(13, !VT_SIGN_NE_OVERFLOW)
+  VT_JCC(14, (LO & 0x40) || VT_SIGN_NE_OVERFLOW)
+  VT_JCC(15, !(LO & 0x40) && !VT_SIGN_NE_OVERFLOW)
+#undef VT_JCC
+h_jcxz:
+  if (CX == 0) JUMP(op->imm);
+  NEXT();
+h_loop:
+  if (--CX != 0) JUMP(op->imm);
+  NEXT();
+h_loopz:
+  if (--CX != 0 && (LO & 0x40)) JUMP(op->imm);
+  NEXT();
+h_loopnz:
+  if (--CX != 0 && !(LO & 0x40)) JUMP(op->imm);
+  NEXT();
+h_jmp_near:
+  JUMP(op->imm);
+h_jmp_r16:
+  JUMP_TO(R16(op->rm));
+h_jmp_m16 : {
+  READ_WORD(target);
+  JUMP_TO(target);
+}
+h_jmp_far:
+  LOAD_CODE(op->imm2, Transfer::kJump);
+  JUMP_FAR(op->imm);
+h_jmp_far_m : {
+  const uint32_t off = OFFSET();
+  const SegmentCache& seg = s.seg[op->seg];
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint16_t target = Get16(mem + seg.base + off);
+  LOAD_CODE(Get16(mem + seg.base + off + 2), Transfer::kJump);
+  JUMP_FAR(target);
+}
+h_call_near:
+  PUSH(op->next_ip());
+  JUMP(op->imm);
+h_call_r16 : {
+  const uint16_t target = R16(op->rm);
+  PUSH(op->next_ip());
+  JUMP_TO(target);
+}
+h_call_m16 : {
+  READ_WORD(target);
+  PUSH(op->next_ip());
+  JUMP_TO(target);
+}
+  // A far call: both words of the return address fit on the stack before CS changes.
+#define VT_CALL_FAR(target_cs, target_ip)                                               \
+  do {                                                                                  \
+    const uint16_t cs_ = (target_cs), ip_ = (target_ip);                                \
+    const uint16_t old_cs = s.seg[kCS].selector;                                        \
+    const uint16_t sp = SP;                                                             \
+    const SegmentCache& ss = s.seg[kSS];                                                \
+    if (!ss.write16.Allows(uint16_t(sp - 2)) || !ss.write16.Allows(uint16_t(sp - 4)))   \
+      FAULT(CpuFault::kStack, 0);                                                       \
+    LOAD_CODE(cs_, Transfer::kCall);                                                    \
+    uint8_t* const hi = mem + ss.base + uint16_t(sp - 2);                               \
+    uint8_t* const lo = mem + ss.base + uint16_t(sp - 4);                               \
+    Put16(hi, old_cs);                                                                  \
+    Put16(lo, op->next_ip());                                                           \
+    WROTE(hi, 2);                                                                       \
+    WROTE(lo, 2);                                                                       \
+    SP = uint16_t(sp - 4);                                                              \
+    JUMP_FAR(ip_);                                                                      \
+  } while (0)
+h_call_far:
+  VT_CALL_FAR(op->imm2, op->imm);
+h_call_far_m : {
+  const uint32_t off = OFFSET();
+  const SegmentCache& seg = s.seg[op->seg];
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  VT_CALL_FAR(Get16(mem + seg.base + off + 2), Get16(mem + seg.base + off));
+}
+#undef VT_CALL_FAR
+h_ret_near : {
+  POP(target);
+  SP = uint16_t(SP + op->imm);
+  JUMP_TO(target);
+}
+h_ret_far : {
+  PEEK(target, 0);
+  PEEK(target_cs, 2);
+  if (target_cs == kHostReturnSegment && target == kHostReturnOffset) {
+    SP = uint16_t(SP + 4 + op->imm);
+    s.ip = target;
+    result.kind = RunResult::kReturned;
+    return result;
+  }
+  LOAD_CODE(target_cs, Transfer::kReturn);
+  SP = uint16_t(SP + 4 + op->imm);
+  JUMP_FAR(target);
+}
+h_iret : {
+  PEEK(target, 0);
+  PEEK(target_cs, 2);
+  PEEK(flags, 4);
+  LOAD_CODE(target_cs, Transfer::kReturn);
+  SP = uint16_t(SP + 6);
+  SetFlagsFromGuest(flags);
+  JUMP_FAR(target);
+}
+h_int_n:
+  s.ip = op->ip;
+  FAULT_IF_FAILED(CallInterrupt(uint8_t(op->imm)));
+  NEXT();
+h_into:
+  if (OF) {
+    s.ip = op->ip;
+    FAULT_IF_FAILED(CallInterrupt(4));
+  }
+  NEXT();
+h_hlt:
+  s.ip = op->next_ip();
+  result.kind = RunResult::kHalted;
+  return result;
+
+  // String instructions: source seg:SI (op->seg), destination ES:DI.
+#define VT_SOURCE(ptr, size)                                                        \
+  const SegmentCache& ptr##_seg = s.seg[op->seg];                                   \
+  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) SEGMENT_FAULT(op->seg); \
+  uint8_t* const ptr = mem + ptr##_seg.base + SI
+#define VT_DESTINATION(ptr, size, writes)                                           \
+  const SegmentCache& ptr##_seg = s.seg[kES];                                       \
+  if (!((writes) ? ((size) == 1 ? ptr##_seg.write8 : ptr##_seg.write16)             \
+                 : ((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16))              \
+           .Allows(DI))                                                             \
+    SEGMENT_FAULT(kES);                                                             \
+  uint8_t* const ptr = mem + ptr##_seg.base + DI
+#define VT_STEP(reg, size) reg = uint16_t(reg + s.direction() * (size))
+#define VT_STRING_OPS(size, bits, get, put)                                          \
+  h_movs##bits : {                                                                   \
+    VT_SOURCE(from, size);                                                           \
+    VT_DESTINATION(to, size, true);                                                  \
+    std::memmove(to, from, size);                                                    \
+    WROTE(to, size);                                                                 \
+    VT_STEP(SI, size);                                                               \
+    VT_STEP(DI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_cmps##bits : {                                                                   \
+    VT_SOURCE(from, size);                                                           \
+    VT_DESTINATION(to, size, false);                                                 \
+    alu::Alu##bits<alu::kCmp>(LO, OF, get(from), get(to));                           \
+    VT_STEP(SI, size);                                                               \
+    VT_STEP(DI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_stos##bits : {                                                                   \
+    VT_DESTINATION(to, size, true);                                                  \
+    put(to, size == 1 ? AL : AX);                                                    \
+    WROTE(to, size);                                                                 \
+    VT_STEP(DI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_lods##bits : {                                                                   \
+    VT_SOURCE(from, size);                                                           \
+    if (size == 1) AL = uint8_t(get(from));                                          \
+    else AX = get(from);                                                             \
+    VT_STEP(SI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_scas##bits : {                                                                   \
+    VT_DESTINATION(to, size, false);                                                 \
+    alu::Alu##bits<alu::kCmp>(LO, OF, size == 1 ? AL : AX, get(to));                 \
+    VT_STEP(DI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_ins##bits : {                                                                    \
+    VT_DESTINATION(to, size, true);                                                  \
+    s.ip = op->ip;                                                                   \
+    put(to, size == 1 ? io_.In(DX) : io_.InWord(DX));                                \
+    WROTE(to, size);                                                                 \
+    VT_STEP(DI, size);                                                               \
+    NEXT();                                                                          \
+  }                                                                                  \
+  h_outs##bits : {                                                                   \
+    VT_SOURCE(from, size);                                                           \
+    s.ip = op->ip;                                                                   \
+    if (size == 1) io_.Out(DX, uint8_t(get(from)));                                  \
+    else io_.OutWord(DX, get(from));                                                 \
+    if (memory_.a20() != a20_) RefreshRealModeSegments();                           \
+    VT_STEP(SI, size);                                                               \
+    NEXT();                                                                          \
+  }
+#define VT_GET8(p) (*(p))
+#define VT_PUT8(p, v) (*(p) = uint8_t(v))
+  VT_STRING_OPS(1, 8, VT_GET8, VT_PUT8)
+  VT_STRING_OPS(2, 16, Get16, Put16)
+
+  // Repeated string instructions: one element per round, CX counting down; a bulk
+  // copy or fill where the whole range lies inside both segments going up.
+#define VT_REPEAT(body)                \
+  while (CX != 0) {                    \
+    body;                              \
+    CX = uint16_t(CX - 1);             \
+  }                                    \
+  NEXT();
+#define VT_REPEAT_UNTIL(body, size, bits, get)                                    \
+  while (CX != 0) {                                                               \
+    body;                                                                         \
+    CX = uint16_t(CX - 1);                                                        \
+    const bool zero = LO & 0x40;                                                  \
+    if (op->sub == kRepeatWhileEqual ? !zero : zero) break;                       \
+  }                                                                               \
+  NEXT();
+#define VT_BULK_RANGE(lo_off, count_bytes, window) \
+  ((window).Allows(lo_off) && (window).Allows(uint32_t(lo_off) + (count_bytes) - size_))
+  // size_: element size; bulk paths need DF clear and no wrap of SI/DI.
+h_rep_movs8 : {
+  constexpr uint32_t size_ = 1;
+  if (s.direction() > 0 && CX != 0) {
+    const uint32_t bytes = CX * size_;
+    const SegmentCache& from_seg = s.seg[op->seg];
+    const SegmentCache& to_seg = s.seg[kES];
+    if (SI + bytes <= 0x10000 && DI + bytes <= 0x10000 && VT_BULK_RANGE(SI, bytes, from_seg.read8) &&
+        VT_BULK_RANGE(DI, bytes, to_seg.write8)) {
+      const uint8_t* from = mem + from_seg.base + SI;
+      uint8_t* to = mem + to_seg.base + DI;
+      if (to <= from || to >= from + bytes) std::memmove(to, from, bytes);
+      else for (uint32_t i = 0; i < bytes; ++i) to[i] = from[i];
+      NoteWriteRange(to_seg.base + DI, bytes);
+      SI = uint16_t(SI + bytes);
+      DI = uint16_t(DI + bytes);
+      CX = 0;
+      NEXT();
+    }
+  }
+  VT_REPEAT({
+    VT_SOURCE(from, 1);
+    VT_DESTINATION(to, 1, true);
+    *to = *from;
+    WROTE(to, 1);
+    VT_STEP(SI, 1);
+    VT_STEP(DI, 1);
+  })
+}
+h_rep_movs16 : {
+  constexpr uint32_t size_ = 2;
+  if (s.direction() > 0 && CX != 0) {
+    const uint32_t bytes = CX * size_;
+    const SegmentCache& from_seg = s.seg[op->seg];
+    const SegmentCache& to_seg = s.seg[kES];
+    if (SI + bytes <= 0x10000 && DI + bytes <= 0x10000 && VT_BULK_RANGE(SI, bytes, from_seg.read16) &&
+        VT_BULK_RANGE(DI, bytes, to_seg.write16)) {
+      const uint8_t* from = mem + from_seg.base + SI;
+      uint8_t* to = mem + to_seg.base + DI;
+      if (to <= from || to >= from + bytes) std::memmove(to, from, bytes);
+      else for (uint32_t i = 0; i < bytes; i += 2) std::memcpy(to + i, from + i, 2);
+      NoteWriteRange(to_seg.base + DI, bytes);
+      SI = uint16_t(SI + bytes);
+      DI = uint16_t(DI + bytes);
+      CX = 0;
+      NEXT();
+    }
+  }
+  VT_REPEAT({
+    VT_SOURCE(from, 2);
+    VT_DESTINATION(to, 2, true);
+    std::memcpy(to, from, 2);
+    WROTE(to, 2);
+    VT_STEP(SI, 2);
+    VT_STEP(DI, 2);
+  })
+}
+h_rep_stos8 : {
+  constexpr uint32_t size_ = 1;
+  if (s.direction() > 0 && CX != 0) {
+    const uint32_t bytes = CX * size_;
+    const SegmentCache& to_seg = s.seg[kES];
+    if (DI + bytes <= 0x10000 && VT_BULK_RANGE(DI, bytes, to_seg.write8)) {
+      std::memset(mem + to_seg.base + DI, AL, bytes);
+      NoteWriteRange(to_seg.base + DI, bytes);
+      DI = uint16_t(DI + bytes);
+      CX = 0;
+      NEXT();
+    }
+  }
+  VT_REPEAT({
+    VT_DESTINATION(to, 1, true);
+    *to = AL;
+    WROTE(to, 1);
+    VT_STEP(DI, 1);
+  })
+}
+h_rep_stos16 : {
+  constexpr uint32_t size_ = 2;
+  if (s.direction() > 0 && CX != 0) {
+    const uint32_t bytes = CX * size_;
+    const SegmentCache& to_seg = s.seg[kES];
+    if (DI + bytes <= 0x10000 && VT_BULK_RANGE(DI, bytes, to_seg.write16)) {
+      uint8_t* to = mem + to_seg.base + DI;
+      const uint16_t value = AX;
+      for (uint32_t i = 0; i < bytes; i += 2) Put16(to + i, value);
+      NoteWriteRange(to_seg.base + DI, bytes);
+      DI = uint16_t(DI + bytes);
+      CX = 0;
+      NEXT();
+    }
+  }
+  VT_REPEAT({
+    VT_DESTINATION(to, 2, true);
+    Put16(to, AX);
+    WROTE(to, 2);
+    VT_STEP(DI, 2);
+  })
+}
+h_rep_lods8:
+  VT_REPEAT({
+    VT_SOURCE(from, 1);
+    AL = *from;
+    VT_STEP(SI, 1);
+  })
+h_rep_lods16:
+  VT_REPEAT({
+    VT_SOURCE(from, 2);
+    AX = Get16(from);
+    VT_STEP(SI, 2);
+  })
+h_rep_cmps8:
+  VT_REPEAT_UNTIL(
+      {
+        VT_SOURCE(from, 1);
+        VT_DESTINATION(to, 1, false);
+        alu::Alu8<alu::kCmp>(LO, OF, *from, *to);
+        VT_STEP(SI, 1);
+        VT_STEP(DI, 1);
+      },
+      1, 8, VT_GET8)
+h_rep_cmps16:
+  VT_REPEAT_UNTIL(
+      {
+        VT_SOURCE(from, 2);
+        VT_DESTINATION(to, 2, false);
+        alu::Alu16<alu::kCmp>(LO, OF, Get16(from), Get16(to));
+        VT_STEP(SI, 2);
+        VT_STEP(DI, 2);
+      },
+      2, 16, Get16)
+h_rep_scas8:
+  VT_REPEAT_UNTIL(
+      {
+        VT_DESTINATION(to, 1, false);
+        alu::Alu8<alu::kCmp>(LO, OF, AL, *to);
+        VT_STEP(DI, 1);
+      },
+      1, 8, VT_GET8)
+h_rep_scas16:
+  VT_REPEAT_UNTIL(
+      {
+        VT_DESTINATION(to, 2, false);
+        alu::Alu16<alu::kCmp>(LO, OF, AX, Get16(to));
+        VT_STEP(DI, 2);
+      },
+      2, 16, Get16)
+h_rep_ins8:
+  s.ip = op->ip;
+  VT_REPEAT({
+    VT_DESTINATION(to, 1, true);
+    *to = io_.In(DX);
+    WROTE(to, 1);
+    VT_STEP(DI, 1);
+  })
+h_rep_ins16:
+  s.ip = op->ip;
+  VT_REPEAT({
+    VT_DESTINATION(to, 2, true);
+    Put16(to, io_.InWord(DX));
+    WROTE(to, 2);
+    VT_STEP(DI, 2);
+  })
+h_rep_outs8:
+  s.ip = op->ip;
+  VT_REPEAT({
+    VT_SOURCE(from, 1);
+    io_.Out(DX, *from);
+    VT_STEP(SI, 1);
+  })
+h_rep_outs16:
+  s.ip = op->ip;
+  VT_REPEAT({
+    VT_SOURCE(from, 2);
+    io_.OutWord(DX, Get16(from));
+    VT_STEP(SI, 2);
+  })
+
+  // Ports. A write may switch the A20 line, which real-mode segments depend on.
+#define VT_AFTER_OUT \
+  if (memory_.a20() != a20_) RefreshRealModeSegments()
+h_in8_imm:
+  s.ip = op->ip;
+  AL = io_.In(op->imm);
+  NEXT();
+h_in16_imm:
+  s.ip = op->ip;
+  AX = io_.InWord(op->imm);
+  NEXT();
+h_in8_dx:
+  s.ip = op->ip;
+  AL = io_.In(DX);
+  NEXT();
+h_in16_dx:
+  s.ip = op->ip;
+  AX = io_.InWord(DX);
+  NEXT();
+h_out8_imm:
+  s.ip = op->ip;
+  io_.Out(op->imm, AL);
+  VT_AFTER_OUT;
+  NEXT();
+h_out16_imm:
+  s.ip = op->ip;
+  io_.OutWord(op->imm, AX);
+  VT_AFTER_OUT;
+  NEXT();
+h_out8_dx:
+  s.ip = op->ip;
+  io_.Out(DX, AL);
+  VT_AFTER_OUT;
+  NEXT();
+h_out16_dx:
+  s.ip = op->ip;
+  io_.OutWord(DX, AX);
+  VT_AFTER_OUT;
+  NEXT();
+
+  // Flags.
+h_clc:
+  LO &= uint8_t(~alu::kCarry);
+  NEXT();
+h_stc:
+  LO |= alu::kCarry;
+  NEXT();
+h_cmc:
+  LO ^= alu::kCarry;
+  NEXT();
+h_cli:
+  SetInterruptFlag(false);
+  NEXT();
+h_sti:
+  SetInterruptFlag(true);
+  NEXT();
+h_cld:
+  s.flags_sys &= uint16_t(~flag::kDirection);
+  NEXT();
+h_std:
+  s.flags_sys |= flag::kDirection;
+  NEXT();
+
+  // Decimal adjustment.
+h_daa:
+  decimal::Daa(LO, AL);
+  NEXT();
+h_das:
+  decimal::Das(LO, AL);
+  NEXT();
+h_aaa:
+  decimal::AsciiAdjust(LO, AX, true);
+  NEXT();
+h_aas:
+  decimal::AsciiAdjust(LO, AX, false);
+  NEXT();
+h_aam:
+  if (!decimal::Aam(LO, AX, uint8_t(op->imm))) FAULT(CpuFault::kDivide, 0);
+  NEXT();
+h_aad:
+  decimal::Aad(LO, AX, uint8_t(op->imm));
+  NEXT();
+h_salc:
+  AL = (LO & alu::kCarry) ? 0xFF : 0;
+  NEXT();
+
+  // Instructions with a memory operand: at the effective address, and at the
+  // displacement alone.
+#define VT_SUFFIX
+#define VT_ADDRESS() OFFSET()
+#include "platform/cpu/memory_handlers.inc"
+#undef VT_SUFFIX
+#undef VT_ADDRESS
+#define VT_SUFFIX _d
+#define VT_ADDRESS() uint32_t(op->disp)
+#include "platform/cpu/memory_handlers.inc"
+#undef VT_SUFFIX
+#undef VT_ADDRESS
+
+raise_fault:
+  // The faulting instruction and those after it in its block did not run.
+  for (const Op* o = op; o < block->ops.data() + block->instructions; ++o) --retired_[size_t(o->kind)];
+  s.ip = op->ip;
+  result.kind = RunResult::kFault;
+  result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};
+  return result;
+}
+
+}  // namespace vt::cpu

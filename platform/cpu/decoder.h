@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/cpu/decoded_op.h"
+
+namespace vt::cpu {
+
+// The bytes an instruction may be fetched from: offsets 0..limit of a code segment at
+// `base` in `memory` (checked by whoever made the window).
+struct CodeWindow {
+  const uint8_t* memory = nullptr;
+  uint32_t base = 0;
+  uint32_t limit = 0xFFFF;
+
+  int At(uint32_t offset) const { return offset <= limit ? memory[base + offset] : -1; }
+};
+
+struct DecodedInstruction {
+  HandlerId handler = HandlerId::invalid;
+  Op op;
+  uint8_t memory_size = 0;     // bytes of the memory operand; 0 without one
+  bool ends_block = false;     // a control transfer, or an instruction that stops the run
+};
+
+// Decodes the x86-16 instruction (8086 to 80286 real and protected mode, without the
+// system instructions) at `ip`. An instruction outside the window decodes to a fetch
+// fault, an unknown one to an invalid-opcode fault, both raised when executed.
+DecodedInstruction Decode(const CodeWindow& code, uint16_t ip);
+
+}  // namespace vt::cpu
