@@ -33,6 +33,7 @@ class InterruptiblePolicy : public ShellPolicy {
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override { return inner_.EditDialog(r); }
   bool CancelOnError(const std::string& t) override { return inner_.CancelOnError(t); }
   bool CancelBeforeRequest(int) override { return g_interrupted != 0; }
+  bool interactive() const override { return inner_.interactive(); }
 
  private:
   ShellPolicy& inner_;

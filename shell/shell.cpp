@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kMaxLoanBytes = 0xA0000;
 constexpr uint32_t kMaxBoxText = 127;
+// Without a person to ask, an error that keeps coming back in one test ends it.
+constexpr int kMaxSameErrorUnattended = 3;
 
 uint16_t DisplayCode(DisplayAdapter d) {
   switch (d) {
@@ -100,6 +102,7 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   current_test_ = test_id;
   replies_in_test_ = 0;
   dialog_attempt_ = 0;
+  errors_in_test_.clear();
   transcript_.push_back({true, MSG_RUN_TEST, test_id});
   try {
     data().Endpoint.ExecTest(test_id.c_str());
@@ -284,7 +287,12 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
   if (view_) view_->MessageBox(error, message);
   if (!error) return;
   if (current_) current_->had_error = true;
-  if (policy_.CancelOnError(message)) h.SetCancelFlag();
+  if (policy_.CancelOnError(message)) {
+    h.SetCancelFlag();
+  } else if (!policy_.interactive() && ++errors_in_test_[message] >= kMaxSameErrorUnattended) {
+    Fault("the same error came back " + std::to_string(kMaxSameErrorUnattended) + " times; test cancelled");
+    h.SetCancelFlag();
+  }
 }
 
 void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {

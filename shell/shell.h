@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ class Shell {
   int loans_ = 0;
   int replies_in_test_ = 0;
   int dialog_attempt_ = 0;
+  std::map<std::string, int> errors_in_test_;
   FarProc old_int24_{};
   static Shell* active_;
 };

@@ -17,22 +17,54 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(uint8_t(c))) {
+      word += char(std::tolower(uint8_t(c)));
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// "reps" abbreviates "repetitions": the same first letter, the rest in order.
+bool Abbreviates(const std::string& key, const std::string& word) {
+  if (key.empty() || word.empty() || key[0] != word[0]) return false;
+  size_t at = 0;
+  for (char c : key) {
+    at = word.find(c, at);
+    if (at == std::string::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
 }  // namespace
 
+// A setting names a field by its number, by the start of its label or of a word in
+// it, or by an abbreviation of such a word; the stronger kind of match wins.
 std::optional<std::string> OptionPolicy::MatchSetting(const std::map<std::string, std::string>& settings,
                                                       const DialogField& field, size_t position) {
   const std::string label = Lower(Trim(field.label));
-  for (const auto& [name, value] : settings) {
-    const std::string key = Lower(name);
-    if (key == std::to_string(position + 1)) return value;
-    if (!key.empty() && label.rfind(key, 0) == 0) return value;
-  }
-  // Words of the label: "Drive letter" matches "drive" and "letter".
-  for (const auto& [name, value] : settings) {
-    const std::string key = Lower(name);
-    size_t at = label.find(key);
-    if (!key.empty() && at != std::string::npos && (at == 0 || !std::isalnum(uint8_t(label[at - 1]))))
-      return value;
+  const auto words = Words(label);
+  for (int strength = 0; strength < 4; ++strength) {
+    for (const auto& [name, value] : settings) {
+      const std::string key = Lower(name);
+      if (key.empty()) continue;
+      bool match = false;
+      switch (strength) {
+        case 0: match = key == std::to_string(position + 1); break;
+        case 1: match = label.rfind(key, 0) == 0; break;
+        case 2: for (const auto& w : words) match |= w.rfind(key, 0) == 0; break;
+        default: for (const auto& w : words) match |= Abbreviates(key, w); break;
+      }
+      if (match) return value;
+    }
   }
   return std::nullopt;
 }

@@ -34,6 +34,8 @@ class ShellPolicy {
   virtual bool RefuseLoan(int n) { (void)n; return false; }
   // Whether the user cancels the test before request `n` (1-based, per test).
   virtual bool CancelBeforeRequest(int n) { (void)n; return false; }
+  // A person answers (the shell then leaves retries to them).
+  virtual bool interactive() const { return false; }
 };
 
 // A script for tests: dialog answers in order (the last one repeats; none cancels),
@@ -97,6 +99,7 @@ class TerminalPolicy : public ShellPolicy {
       : settings_(std::move(settings)), ask_on_error_(ask_on_error), cancel_(cancel_when_not_asking) {}
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
   bool CancelOnError(const std::string& text) override;
+  bool interactive() const override { return true; }
 
  private:
   std::map<std::string, std::string> settings_;

@@ -25,6 +25,7 @@ class FaultInjector {
     return std::nullopt;
   }
   void Add(FaultSpec fault) { faults_.push_back(std::move(fault)); }
+  bool empty() const { return faults_.empty(); }
 
  private:
   std::vector<FaultSpec> faults_;

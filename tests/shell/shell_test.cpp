@@ -86,6 +86,18 @@ TEST_F(ShellTest, ARefusedLoanIsShownAndTheCancelSequenceEndsTheTest) {
   EXPECT_EQ(shell_->lent_blocks(), 0u);
 }
 
+TEST_F(ShellTest, AnErrorThatKeepsComingBackEndsAnUnattendedTest) {
+  policy_.refused_loans = {1};
+  policy_.cancel_on_error = false;  // the module repeats its step after each error
+  Start();
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  EXPECT_TRUE(outcome.cancelled);
+  ASSERT_EQ(outcome.faults.size(), 1u);
+  EXPECT_NE(outcome.faults[0].find("came back 3 times"), std::string::npos);
+  EXPECT_EQ(policy_.errors_seen.size(), 4u);  // the refusal, then the step's error three times
+  EXPECT_EQ(Replies().back(), MSG_DONE);
+}
+
 TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   policy_.cancel_before_request = 5;  // after the loan was answered
   Start();
@@ -178,9 +190,17 @@ TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
   r.message = "Repetitions must be 1 to 10";
   EXPECT_FALSE(policy.EditDialog(r));
   EXPECT_EQ(policy.refusal(), "Repetitions must be 1 to 10");
-  OptionPolicy by_position({{"2", "D"}, {"drive", "E"}}, OptionPolicy::OnError::kCancel);
+  // By number, by the label's start, by a word, by an abbreviation of a word.
   r.attempt = 1;
-  EXPECT_EQ((*by_position.EditDialog(r))[1], "D");
+  r.fields = {{"Repetitions (1-10):", 3, "3"}, {"Drive letter:", 1, "C"}};
+  const std::pair<std::map<std::string, std::string>, std::vector<std::string>> cases[] = {
+      {{{"2", "D"}, {"drive", "E"}}, {"3", "D"}},
+      {{{"Drive", "D"}, {"Reps", "5"}}, {"5", "D"}},
+      {{{"letter", "F"}, {"repetitions", "7"}}, {"7", "F"}},
+      {{{"count", "9"}}, {"3", "C"}},
+  };
+  for (const auto& [settings, expected] : cases)
+    EXPECT_EQ(*OptionPolicy(settings, OptionPolicy::OnError::kCancel).EditDialog(r), expected);
 }
 
 TEST_F(ShellTest, TimedTestsFollowTheVirtualClockAndQuickRuns) {
