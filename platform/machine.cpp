@@ -14,6 +14,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/serial_port.h"
 #include "platform/dos/dos_country.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
@@ -165,6 +166,7 @@ void Machine::InstallServices() {
   InstallDosConsole(*dos_);
   InstallDosFiles(*this);
   InstallDosCountry(*this);
+  InstallSerialPort(*this);
 }
 
 void Machine::LayOutMemory() {

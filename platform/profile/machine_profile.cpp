@@ -25,6 +25,21 @@ std::optional<DisplayAdapter> DisplayFromName(const std::string& name) {
   return std::nullopt;
 }
 
+const char* SinkName(SerialSink sink) {
+  switch (sink) {
+    case SerialSink::kNowhere: return "nowhere";
+    case SerialSink::kFile: return "file";
+    case SerialSink::kPty: return "pty";
+  }
+  return "nowhere";
+}
+
+std::optional<SerialSink> SinkFromName(const std::string& name) {
+  for (auto s : {SerialSink::kNowhere, SerialSink::kFile, SerialSink::kPty})
+    if (name == SinkName(s)) return s;
+  return std::nullopt;
+}
+
 bool ValidTimeOfDay(const std::string& t) {
   int h, m, s;
   char c1, c2;
@@ -45,6 +60,8 @@ std::string MachineProfile::ToToml() const {
                       {"dos_version", std::to_string(dos_major) + "." + std::to_string(dos_minor)},
                       {"country", int64_t(country)}};
   if (!start_time.empty()) machine.insert("start_time", start_time);
+  machine.insert("com1", SinkName(com1));
+  if (!com1_file.empty()) machine.insert("com1_file", com1_file);
   toml::array drive_array;
   for (const auto& d : drives)
     drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}});
@@ -106,6 +123,11 @@ std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::
     int64_t country = (*m)["country"].value_or(int64_t(1));
     if (country < 1 || country > 999) return fail("country must be 1..999");
     p.country = uint16_t(country);
+    auto com1 = SinkFromName((*m)["com1"].value_or(std::string("nowhere")));
+    if (!com1) return fail("com1 must be nowhere, file or pty");
+    p.com1 = *com1;
+    p.com1_file = (*m)["com1_file"].value_or(std::string());
+    if (p.com1 == SerialSink::kFile && p.com1_file.empty()) return fail("com1 = \"file\" needs com1_file");
   }
   if (auto* drives = root["drive"].as_array()) {
     p.drives.clear();

@@ -24,6 +24,9 @@ struct DriveSpec {
 
 enum class DisplayAdapter { kVga, kEga, kMonochrome, kCga };
 
+// Where the bytes a program sends out of COM1 go.
+enum class SerialSink { kNowhere, kFile, kPty };
+
 // What the PC is. A default-constructed profile is the default machine: a 486 with a
 // coprocessor, 15 MiB of extended memory, VGA colour and drive C: in a scratch directory.
 struct MachineProfile {
@@ -38,6 +41,9 @@ struct MachineProfile {
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t country = 1;
   std::vector<DriveSpec> drives{DriveSpec{}};
+  // COM1: nowhere, appended to com1_file, or a pseudo-terminal the owner opens.
+  SerialSink com1 = SerialSink::kNowhere;
+  std::string com1_file;
   std::vector<FaultSpec> faults;
 
   // The TOML text this profile reads back from.

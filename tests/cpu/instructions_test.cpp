@@ -1,0 +1,204 @@
+// The interpreter in real mode: results and flags, faults, string moves, writes into
+// code, the machine's interrupts and ports, and the counts by kind.
+#include <chrono>
+#include <thread>
+
+#include "platform/bios/bios_data_area.h"
+#include "platform/bios/bios_timer.h"
+#include "tests/cpu/cpu_fixture.h"
+
+namespace vt::cpu {
+namespace {
+
+using K = InstructionKind;
+
+constexpr uint16_t C = flag::kCarry, P = flag::kParity, A = flag::kAuxiliary, Z = flag::kZero, S = flag::kSign,
+                   O = flag::kOverflow;
+
+struct ArithmeticCase {
+  const char* source;  // leaves its result in AX
+  uint16_t ax;
+  uint16_t flags;      // expected values of the flags in `mask`
+  uint16_t mask;
+};
+
+TEST_F(CpuTest, ArithmeticGivesTheProcessorsResultsAndFlags) {
+  const ArithmeticCase cases[] = {
+      {"mov ax, 0x7FFF\nadd ax, 1", 0x8000, S | O | A | P, C | P | A | Z | S | O},
+      {"mov ax, 5\nsub ax, 7", 0xFFFE, S | C | A, C | P | A | Z | S | O},
+      {"mov al, 0x80\nsub al, 1\nxor ah, ah", 0x007F, P | Z, C | P | Z | S},  // flags of the XOR
+      {"mov al, 0x80\ncmp al, 1\nlahf", 0x1280, 0, 0},  // AH: AF and the fixed bit
+      {"stc\nmov ax, 0xFFFF\nadc ax, 0", 0x0000, C | Z | P | A, C | P | A | Z | S | O},
+      {"stc\nmov ax, 0\nsbb ax, 0", 0xFFFF, C | S | P | A, C | P | A | Z | S | O},
+      {"stc\nmov ax, 0x7FFF\ninc ax", 0x8000, C | S | O, C | Z | S | O},
+      {"clc\nmov ax, 1\ndec ax", 0x0000, Z, C | Z | S | O},
+      {"mov ax, 1\nneg ax", 0xFFFF, C | S, C | Z | S},
+      {"mov al, 0x81\nrol al, 1\nmov ah, 0", 0x0003, C | O, C | O},
+      {"clc\nmov ax, 0x8001\nrcr ax, 1", 0x4000, C | O, C | O},
+      {"mov ax, 0x8000\nsar ax, 15", 0xFFFF, S, C | Z | S},
+      {"mov ax, 0x4000\nshl ax, 2", 0x0000, C | Z, C | Z | S},
+      {"mov ax, 0x1234\nmov cl, 0\nshl ax, cl", 0x1234, 0, 0},
+      {"mov al, 0x15\nadd al, 0x27\ndaa\nmov ah, 0", 0x0042, 0, 0},
+      {"mov ax, 0x0009\nadd al, 3\naaa", 0x0102, C | A, C | A},
+      {"mov ax, 0x1234\nmov bx, 0x100\nmul bx\nmov ax, dx", 0x0012, C | O, C | O},
+      {"mov ax, -3\nmov bx, 4\nimul bx", 0xFFF4, 0, C | O},
+      {"mov dx, 0\nmov ax, 100\nmov bx, 7\ndiv bx\nshl dx, 8\nor ax, dx", 0x020E, 0, 0},
+      {"mov dx, -1\nmov ax, -100\nmov bx, 7\nidiv bx", 0xFFF2, 0, 0},
+      {"mov al, 0x80\ncbw", 0xFF80, 0, 0},
+      {"mov ax, 7\nimul ax, ax, -2", 0xFFF2, 0, C | O},
+      {"mov ax, 0x00FF\ntest al, 0x80", 0x00FF, S, C | Z | S | O},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const RunResult r = Run(std::string(c.source) + "\nretf");
+    ASSERT_EQ(r.kind, RunResult::kReturned);
+    EXPECT_EQ(cpu_->reg(kAX), c.ax);
+    EXPECT_EQ(Flags() & c.mask, c.flags);
+  }
+}
+
+TEST_F(CpuTest, ProcessorExceptionsStopAtTheFaultingInstruction) {
+  struct Case {
+    const char* source;
+    uint8_t vector;
+    uint16_t ip;
+  } cases[] = {
+      {"nop\nxor bx, bx\ndiv bx", CpuFault::kDivide, 3},
+      {"mov ax, 0x8000\ncwd\nmov bx, -1\nidiv bx", CpuFault::kDivide, 7},
+      {"mov ax, [0xFFFF]", CpuFault::kGeneralProtection, 0},       // a word at offset FFFFh
+      {"mov sp, 1\npush ax", CpuFault::kStack, 3},
+      {"nop\ndb 0x0F, 0x0B", CpuFault::kInvalidOpcode, 1},
+      {"fld dword [0]", CpuFault::kNoCoprocessor, 0},
+      {"mov ax, 5\nbound ax, [cs:bounds]\nbounds: dw 0, 4", CpuFault::kBound, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const RunResult r = Run(std::string(c.source) + "\nretf");
+    ASSERT_EQ(r.kind, RunResult::kFault);
+    EXPECT_EQ(r.fault.vector, c.vector);
+    EXPECT_EQ(r.fault.ip, c.ip);
+    EXPECT_EQ(r.fault.cs, kCode);
+    EXPECT_EQ(cpu_->ip(), c.ip);
+    cpu_->set_reg(kSP, 0xFFFE);
+  }
+}
+
+TEST_F(CpuTest, RepeatedMovesCopyElementByElement) {
+  uint8_t* data = machine_->memory().Span(uint32_t(kData) * 16, 64);
+  for (int i = 0; i < 16; ++i) data[i] = uint8_t(0x10 + i);
+  // Overlapping upwards by one: the first byte fills the range.
+  ASSERT_EQ(Run("cld\nmov si, 0\nmov di, 1\nmov cx, 8\nrep movsb\nretf").kind, RunResult::kReturned);
+  for (int i = 0; i <= 8; ++i) EXPECT_EQ(data[i], 0x10) << i;
+  EXPECT_EQ(data[9], 0x19);
+  EXPECT_EQ(cpu_->reg(kSI), 8);
+  EXPECT_EQ(cpu_->reg(kDI), 9);
+  EXPECT_EQ(cpu_->reg(kCX), 0);
+  // Downwards with the direction flag; then a word fill.
+  for (int i = 0; i < 16; ++i) data[i] = uint8_t(i);
+  ASSERT_EQ(Run("std\nmov si, 6\nmov di, 14\nmov cx, 4\nrep movsw\ncld\nretf").kind, RunResult::kReturned);
+  for (int i = 8; i < 16; ++i) EXPECT_EQ(data[i], i - 8) << i;
+  EXPECT_EQ(cpu_->reg(kDI), 6);
+  ASSERT_EQ(Run("mov ax, 0xA55A\nmov di, 32\nmov cx, 3\nrep stosw\nretf").kind, RunResult::kReturned);
+  for (int i = 32; i < 38; i += 2) EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kData) * 16 + i), 0xA55A);
+  EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kData) * 16 + 38), 0);
+}
+
+TEST_F(CpuTest, CompareStringStopsAtTheFirstDifference) {
+  uint8_t* data = machine_->memory().Span(uint32_t(kData) * 16, 64);
+  std::memcpy(data, "abcdefgh", 8);
+  std::memcpy(data + 16, "abcdXfgh", 8);
+  ASSERT_EQ(Run("cld\nmov si, 0\nmov di, 16\nmov cx, 8\nrepe cmpsb\nretf").kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kCX), 3);
+  EXPECT_EQ(cpu_->reg(kSI), 5);
+  EXPECT_FALSE(Flags() & Z);
+}
+
+TEST_F(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
+  // `target` is decoded by the first call, then its immediate is patched.
+  const RunResult r = Run(
+      "call target\n"
+      "mov bl, al\n"
+      "mov byte [cs:target + 1], 0x42\n"
+      "call target\n"
+      "mov ah, bl\n"
+      "retf\n"
+      "target: mov al, 0x11\n"
+      "ret");
+  ASSERT_EQ(r.kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), 0x1142);
+}
+
+TEST_F(CpuTest, InterruptsCallTheMachinesHandlers) {
+  bios_timer::WriteTickCount(*machine_, 0x00123456);
+  const RunResult r = Run("mov ah, 0\nint 0x1A\nretf");
+  ASSERT_EQ(r.kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kCX), 0x0012);
+  EXPECT_EQ(cpu_->reg(kDX), 0x3456);
+}
+
+TEST_F(CpuTest, InAndOutReachTheMachinesPorts) {
+  std::vector<std::pair<uint16_t, uint8_t>> written;
+  machine_->io().Claim(0x300, 0x301, [](uint16_t port) { return uint8_t(port == 0x300 ? 0x5A : 0xA5); },
+                       [&](uint16_t port, uint8_t value) { written.emplace_back(port, value); });
+  const RunResult r = Run(
+      "mov dx, 0x300\nin al, dx\nmov bl, al\ninc dx\nin al, dx\nmov bh, al\n"
+      "mov al, 0x21\nout dx, al\nmov ax, 0x1234\ndec dx\nout dx, ax\nretf");
+  ASSERT_EQ(r.kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kBX), 0xA55A);
+  const std::vector<std::pair<uint16_t, uint8_t>> expected{{0x301, 0x21}, {0x300, 0x34}, {0x301, 0x12}};
+  EXPECT_EQ(written, expected);
+}
+
+TEST_F(CpuTest, CountsExecutedInstructionsByKind) {
+  cpu_->ResetCounts();
+  const RunResult r = Run(
+      "mov cx, 3\n"
+      "again: mov ax, [0x10]\n"     // register <- memory
+      "mov [0x12], ax\n"           // memory <- register
+      "cmp ax, 5\n"                // compare register, immediate
+      "jne next\n"                 // conditional jump
+      "next: loop again\n"
+      "push word [0x10]\n"
+      "pop word [0x14]\n"
+      "retf");
+  ASSERT_EQ(r.kind, RunResult::kReturned);
+  const InstructionCounts counts = cpu_->Counts();
+  EXPECT_EQ(counts[size_t(K::kMoveRegImm)], 1u);
+  EXPECT_EQ(counts[size_t(K::kMoveRegMem)], 3u);
+  EXPECT_EQ(counts[size_t(K::kMoveMemReg)], 3u);
+  EXPECT_EQ(counts[size_t(K::kCompareRegImm)], 3u);
+  EXPECT_EQ(counts[size_t(K::kConditionalJump)], 3u);
+  EXPECT_EQ(counts[size_t(K::kLoop)], 3u);
+  EXPECT_EQ(counts[size_t(K::kPushMem)], 1u);
+  EXPECT_EQ(counts[size_t(K::kPopMem)], 1u);
+  EXPECT_EQ(counts[size_t(K::kFarReturn)], 1u);
+  EXPECT_EQ(Total(counts), 19u);
+  // A fault leaves the instructions from the faulting one on uncounted.
+  cpu_->ResetCounts();
+  ASSERT_EQ(Run("mov ax, 1\nmov bx, [0xFFFF]\nmov cx, 2\nretf").kind, RunResult::kFault);
+  EXPECT_EQ(Total(cpu_->Counts()), 1u);
+}
+
+TEST_F(CpuTest, StopRequestEndsAnEndlessLoop) {
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cpu_->RequestStop();
+  });
+  const RunResult r = Run("forever: inc ax\njmp forever");
+  stopper.join();
+  EXPECT_EQ(r.kind, RunResult::kStopped);
+  EXPECT_TRUE(cpu_->ip() == 0 || cpu_->ip() == 1);
+  EXPECT_EQ(Run("hlt\nretf").kind, RunResult::kHalted);
+}
+
+TEST_F(CpuTest, CallFarPassesArgumentsAndRemovesThem) {
+  // (a, b) -> a - b, C style: the first argument nearest the return address.
+  const RunResult r = Run("push bp\nmov bp, sp\nmov ax, [bp + 6]\nsub ax, [bp + 8]\npop bp\nretf");
+  ASSERT_EQ(r.kind, RunResult::kReturned);
+  ASSERT_EQ(cpu_->CallFar(kCode, 0, {10, 3}).kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), 7);
+  EXPECT_EQ(cpu_->reg(kSP), 0xFFFE);
+}
+
+}  // namespace
+}  // namespace vt::cpu
