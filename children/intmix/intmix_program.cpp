@@ -114,6 +114,7 @@ uint32_t IntmixProgram::Score() {
 int IntmixProgram::Run(int argc, const char* const* argv) {
   if (const uint16_t code = SetTickPointer()) {
     std::printf("DosBIOSSeg Error %d ", int(code));
+    std::fflush(stdout);
     return 0;
   }
   // Without a block address the program writes nothing and shows its score instead.
@@ -122,6 +123,7 @@ int IntmixProgram::Run(int argc, const char* const* argv) {
   if (have_block) {
     if (SetResultPointer(address) != DosExtender::kOk) {
       std::printf("DosMapRealSeg - failure ");
+      std::fflush(stdout);
       return 1;
     }
     if (!WriteResult(kMarker)) {

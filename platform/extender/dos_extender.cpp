@@ -55,9 +55,8 @@ uint16_t DosExtender::DosGetBiosSeg(FarPtr selector_variable) {
 
 uint16_t DosExtender::DosMapRealSeg(uint16_t segment, uint32_t length, FarPtr selector_variable) {
   if (auto code = machine_.faults().Hit("extender.maprealseg")) return uint16_t(*code ? *code : kNoDescriptor);
-  const uint32_t base = uint32_t(segment) * 16;
-  if (length == 0 || length > 0x10000 || base + length > MachineMemory::kOneMiB) return kInvalidParameter;
-  return Store(DataSelector(base, uint16_t(length - 1)), selector_variable);
+  if (length == 0 || length > 0x10000) return kInvalidParameter;
+  return Store(DataSelector(uint32_t(segment) * 16, uint16_t(length - 1)), selector_variable);
 }
 
 void DosExtender::Enter(cpu::Cpu& processor) const {

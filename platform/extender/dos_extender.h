@@ -20,7 +20,7 @@ class DosExtender {
   // Result codes of the API calls.
   static constexpr uint16_t kOk = 0;
   static constexpr uint16_t kNoDescriptor = 8;       // descriptor table full
-  static constexpr uint16_t kInvalidParameter = 87;  // length 0, above 64 KiB, or past 1 MiB
+  static constexpr uint16_t kInvalidParameter = 87;  // a length of 0 or above 64 KiB
   // Limit of the BIOS data segment's descriptor: 0040:0000 to 0040:02FF.
   static constexpr uint16_t kBiosDataLimit = 0x02FF;
   static constexpr uint16_t kDescriptors = 64;
