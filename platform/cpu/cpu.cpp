@@ -89,6 +89,7 @@ void Cpu::EnterProtectedMode(DescriptorTableRegister gdt) {
   state_.protected_mode = true;
   state_.cpl = 0;
   state_.gdt = gdt;
+  code_segments_.assign(8192, SegmentCache::Null(0));
 }
 
 std::optional<CpuFault> Cpu::FaultOf(const SegmentLoad& load) const {
@@ -136,6 +137,8 @@ Cpu::SegmentLoad Cpu::LoadData(SegReg s, uint16_t value) {
   SegmentDescriptor d;
   uint32_t address = 0;
   if (auto read = ReadDescriptor(value, &d, &address); !read.ok) return read;
+  // The register holds this selector with this very descriptor already: nothing to check.
+  if (state_.seg[s].selector == value && std::memcmp(&state_.seg[s].descriptor, &d, sizeof d) == 0) return {};
   const uint8_t rpl = SelectorRpl(value), cpl = state_.cpl;
   if (s == kSS) {
     if (rpl != cpl || !d.is_data() || !(d.access & SegmentDescriptor::kWritable) || d.dpl() != cpl) return gp;
@@ -167,9 +170,16 @@ Cpu::SegmentLoad Cpu::LoadCode(uint16_t selector, Transfer transfer) {
   SegmentDescriptor d;
   uint32_t address = 0;
   if (auto read = ReadDescriptor(selector, &d, &address); !read.ok) return read;
+  const uint8_t rpl = SelectorRpl(selector), cpl = state_.cpl;
+  // A code segment loaded before from the same descriptor passed the same checks.
+  SegmentCache& known = code_segments_[SelectorIndex(selector) >> 3];
+  if (known.selector == uint16_t(code | cpl) && std::memcmp(&known.descriptor, &d, sizeof d) == 0 &&
+      (transfer != Transfer::kReturn || rpl == cpl)) {
+    state_.seg[kCS] = known;
+    return {};
+  }
   // Gates and task segments are not supported: only direct transfers at one level.
   if (!d.is_code()) return gp;
-  const uint8_t rpl = SelectorRpl(selector), cpl = state_.cpl;
   const bool conforming = d.access & SegmentDescriptor::kConforming;
   if (transfer == Transfer::kReturn) {
     if (rpl != cpl) return gp;
@@ -184,6 +194,7 @@ Cpu::SegmentLoad Cpu::LoadCode(uint16_t selector, Transfer transfer) {
     memory_.Write<uint8_t>(address + 5, d.access);
   }
   state_.seg[kCS] = SegmentCache::FromDescriptor(uint16_t(code | cpl), d);
+  known = state_.seg[kCS];
   return {};
 }
 

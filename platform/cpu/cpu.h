@@ -141,6 +141,8 @@ class Cpu {
   std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
   std::vector<JumpCacheEntry> jump_cache_;
   std::vector<uint8_t> code_map_;  // per 16 bytes of memory: holds decoded code
+  // Code segments loaded so far, by descriptor index: far transfers load them again.
+  std::vector<SegmentCache> code_segments_;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};

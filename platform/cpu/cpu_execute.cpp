@@ -1,6 +1,10 @@
 // The interpreter loop: threaded dispatch over decoded ops (GCC's labels as values).
 // Each handler does one instruction and jumps straight to the next op's handler; a
 // control transfer goes to the block it leads to through the op's cached link.
+//
+// Each handler ends in a dispatch of its own, so that the host predicts each one by
+// itself: GCC must neither merge the handlers' common tails nor hoist their loads.
+#pragma GCC optimize("no-crossjumping", "no-gcse")
 #include <cstring>
 
 #include "platform/cpu/alu.h"
@@ -54,7 +58,7 @@ RunResult Cpu::Execute(Block* first) {
   uint8_t* const regs = reinterpret_cast<uint8_t*>(s.regs);
   const uint8_t* const code_map = code_map_.data();
   Block* block = first;
-  Block* next = first;
+  Block* next = nullptr;
   Op* op = nullptr;
   RunResult result;
   uint8_t fault_vector = 0;
@@ -71,6 +75,16 @@ RunResult Cpu::Execute(Block* first) {
 #define SI R16(OffsetOf(kSI))
 #define DI R16(OffsetOf(kDI))
 #define AL R8(OffsetOf(kAL))
+// A byte register is written as its whole word, so that a later word read of the
+// register is forwarded from the store instead of waiting for it.
+#define SET_R8(offset, value)                                                        \
+  do {                                                                               \
+    const uint8_t o_ = (offset);                                                     \
+    const uint32_t v_ = uint8_t(value);                                              \
+    uint16_t& w_ = R16(o_ & 0xFE);                                                   \
+    const unsigned shift_ = (o_ & 1u) * 8;                                           \
+    w_ = uint16_t((w_ & ~(0xFFu << shift_)) | (v_ << shift_));                       \
+  } while (0)
 #define AH R8(OffsetOf(kAH))
 #define LO s.flags_lo
 #define OF s.overflow
@@ -149,10 +163,16 @@ RunResult Cpu::Execute(Block* first) {
   } while (0)
 
 // Control transfers: a fixed near target, a computed near target, a far target.
-#define GO(target_block) \
-  do {                   \
-    next = (target_block); \
-    goto enter_block;    \
+// Enters a block: counts it and dispatches its first op, here, in every handler that
+// transfers control (a stop request or decoded code to drop are seen here first).
+#define GO(target_block)                                                          \
+  do {                                                                            \
+    next = (target_block);                                                        \
+    if (__builtin_expect(attention_.load(std::memory_order_relaxed) != 0, 0)) goto attend; \
+    block = next;                                                                 \
+    ++block->executions;                                                          \
+    op = block->ops.data();                                                       \
+    goto* op->handler;                                                            \
   } while (0)
 #define JUMP(target)                                   \
   do {                                                 \
@@ -176,24 +196,25 @@ RunResult Cpu::Execute(Block* first) {
     GO(b_);                                            \
   } while (0)
 
-enter_block:
-  if (__builtin_expect(attention_.load(std::memory_order_relaxed) != 0, 0)) {
-    const uint16_t ip = next->start_ip;
-    if (stop_requested_.exchange(false)) {
-      attention_ = flush_pending_ ? 1 : 0;
-      s.ip = ip;
-      result.kind = RunResult::kStopped;
-      return result;
-    }
-    if (flush_pending_) {
-      FlushCode();
-      next = Lookup(ip);
-    }
+  GO(first);
+
+attend : {
+  const uint16_t ip = next->start_ip;
+  if (stop_requested_.exchange(false)) {
+    attention_ = flush_pending_ ? 1 : 0;
+    s.ip = ip;
+    result.kind = RunResult::kStopped;
+    return result;
+  }
+  if (flush_pending_) {
+    FlushCode();
+    next = Lookup(ip);
   }
   block = next;
   ++block->executions;
   op = block->ops.data();
   goto* op->handler;
+}
 
 h_continue_:
   JUMP(op->ip);
@@ -208,7 +229,7 @@ h_no_coprocessor:
 #define VT_ALU(n)                                                              \
   h_alu_r8_r8_##n : {                                                          \
     const uint8_t v = alu::Alu8<n>(LO, OF, R8(op->rm), R8(op->reg));           \
-    if (n != alu::kCmp) R8(op->rm) = v;                                        \
+    if (n != alu::kCmp) SET_R8(op->rm, v);                                        \
     NEXT();                                                                    \
   }                                                                            \
   h_alu_r16_r16_##n : {                                                        \
@@ -218,7 +239,7 @@ h_no_coprocessor:
   }                                                                            \
   h_alu_r8_imm_##n : {                                                         \
     const uint8_t v = alu::Alu8<n>(LO, OF, R8(op->rm), uint8_t(op->imm));      \
-    if (n != alu::kCmp) R8(op->rm) = v;                                        \
+    if (n != alu::kCmp) SET_R8(op->rm, v);                                        \
     NEXT();                                                                    \
   }                                                                            \
   h_alu_r16_imm_##n : {                                                        \
@@ -260,7 +281,7 @@ h_test_r16_imm:
 #define VT_NOT16(v) uint16_t(~(v))
 #define VT_UNARY(r8, r16, fn8, fn16) \
   h_##r8:                            \
-  R8(op->rm) = fn8(R8(op->rm));      \
+  SET_R8(op->rm, fn8(R8(op->rm)));      \
   NEXT();                            \
   h_##r16:                           \
   R16(op->rm) = fn16(R16(op->rm));   \
@@ -314,8 +335,7 @@ h_test_r16_imm:
     byte(v);                                                                       \
     if (v == 0 || AX / v > 0xFF) FAULT(CpuFault::kDivide, 0);                      \
     const uint16_t dividend = AX;                                                  \
-    AL = uint8_t(dividend / v);                                                    \
-    AH = uint8_t(dividend % v);                                                    \
+    AX = uint16_t((dividend % v) << 8 | (dividend / v));                           \
     NEXT();                                                                        \
   }                                                                                \
   div16 : {                                                                        \
@@ -333,8 +353,7 @@ h_test_r16_imm:
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int32_t q = dividend / divisor;                                          \
     if (q > 127 || q < -128) FAULT(CpuFault::kDivide, 0);                          \
-    AL = uint8_t(q);                                                               \
-    AH = uint8_t(dividend % divisor);                                              \
+    AX = uint16_t(uint8_t(dividend % divisor) << 8 | uint8_t(q));                  \
     NEXT();                                                                        \
   }                                                                                \
   idiv16 : {                                                                       \
@@ -367,13 +386,13 @@ h_imul3_r16 : {
 
   // Shifts and rotates (op->sub the operation) by op->imm or CL.
 h_shift_r8:
-  R8(op->rm) = alu::Shift8(op->sub, LO, OF, R8(op->rm), uint8_t(op->imm));
+  SET_R8(op->rm, alu::Shift8(op->sub, LO, OF, R8(op->rm), uint8_t(op->imm)));
   NEXT();
 h_shift_r16:
   R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), uint8_t(op->imm));
   NEXT();
 h_shift_r8_cl:
-  R8(op->rm) = alu::Shift8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL)));
+  SET_R8(op->rm, alu::Shift8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL))));
   NEXT();
 h_shift_r16_cl:
   R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)));
@@ -381,13 +400,13 @@ h_shift_r16_cl:
 
   // Moves.
 h_mov_r8_r8:
-  R8(op->rm) = R8(op->reg);
+  SET_R8(op->rm, R8(op->reg));
   NEXT();
 h_mov_r16_r16:
   R16(op->rm) = R16(op->reg);
   NEXT();
 h_mov_r8_imm:
-  R8(op->rm) = uint8_t(op->imm);
+  SET_R8(op->rm, uint8_t(op->imm));
   NEXT();
 h_mov_r16_imm:
   R16(op->rm) = op->imm;
@@ -412,8 +431,8 @@ h_load_far_pointer : {
 }
 h_xchg_r8_r8 : {
   const uint8_t t = R8(op->rm);
-  R8(op->rm) = R8(op->reg);
-  R8(op->reg) = t;
+  SET_R8(op->rm, R8(op->reg));
+  SET_R8(op->reg, t);
   NEXT();
 }
 h_xchg_r16_r16 : {
@@ -431,7 +450,7 @@ h_cwd:
   DX = (AX & 0x8000) ? 0xFFFF : 0;
   NEXT();
 h_lahf:
-  AH = LO;
+  SET_R8(OffsetOf(kAH), LO);
   NEXT();
 h_sahf:
   LO = uint8_t((AH & flag::kArithmeticLow) | 0x02);
@@ -448,7 +467,7 @@ h_xlat : {
   const uint32_t off = uint16_t(BX + AL);
   const SegmentCache& seg = s.seg[op->seg];
   if (!seg.read8.Allows(off)) SEGMENT_FAULT(op->seg);
-  AL = mem[seg.base + off];
+  SET_R8(OffsetOf(kAL), mem[seg.base + off]);
   NEXT();
 }
 
@@ -714,7 +733,7 @@ h_hlt:
   }                                                                                  \
   h_lods##bits : {                                                                   \
     VT_SOURCE(from, size);                                                           \
-    if (size == 1) AL = uint8_t(get(from));                                          \
+    if (size == 1) SET_R8(OffsetOf(kAL), uint8_t(get(from)));                                          \
     else AX = get(from);                                                             \
     VT_STEP(SI, size);                                                               \
     NEXT();                                                                          \
@@ -867,7 +886,7 @@ h_rep_stos16 : {
 h_rep_lods8:
   VT_REPEAT({
     VT_SOURCE(from, 1);
-    AL = *from;
+    SET_R8(OffsetOf(kAL), *from);
     VT_STEP(SI, 1);
   })
 h_rep_lods16:
@@ -948,7 +967,7 @@ h_rep_outs16:
   if (memory_.a20() != a20_) RefreshRealModeSegments()
 h_in8_imm:
   s.ip = op->ip;
-  AL = io_.In(op->imm);
+  SET_R8(OffsetOf(kAL), io_.In(op->imm));
   NEXT();
 h_in16_imm:
   s.ip = op->ip;
@@ -956,7 +975,7 @@ h_in16_imm:
   NEXT();
 h_in8_dx:
   s.ip = op->ip;
-  AL = io_.In(DX);
+  SET_R8(OffsetOf(kAL), io_.In(DX));
   NEXT();
 h_in16_dx:
   s.ip = op->ip;
@@ -1007,12 +1026,18 @@ h_std:
   NEXT();
 
   // Decimal adjustment.
-h_daa:
-  decimal::Daa(LO, AL);
+h_daa : {
+  uint8_t al = AL;
+  decimal::Daa(LO, al);
+  SET_R8(OffsetOf(kAL), al);
   NEXT();
-h_das:
-  decimal::Das(LO, AL);
+}
+h_das : {
+  uint8_t al = AL;
+  decimal::Das(LO, al);
+  SET_R8(OffsetOf(kAL), al);
   NEXT();
+}
 h_aaa:
   decimal::AsciiAdjust(LO, AX, true);
   NEXT();
@@ -1026,7 +1051,7 @@ h_aad:
   decimal::Aad(LO, AX, uint8_t(op->imm));
   NEXT();
 h_salc:
-  AL = (LO & alu::kCarry) ? 0xFF : 0;
+  SET_R8(OffsetOf(kAL), (LO & alu::kCarry) ? 0xFF : 0);
   NEXT();
 
   // Instructions with a memory operand: at the effective address, and at the

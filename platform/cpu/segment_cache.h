@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cpu/descriptor.h"
 
@@ -22,6 +23,7 @@ struct alignas(64) SegmentCache {
   uint32_t base = 0;
   AccessWindow read8, read16, write8, write16;
   uint32_t fetch_limit = 0xFFFF;  // code; above 0xFFFF: not executable
+  uint64_t descriptor = 0;  // the descriptor's bytes as loaded; 0 in real mode
   uint16_t selector = 0;
   uint8_t access = 0;  // descriptor access byte; 0 in real mode
 
@@ -55,6 +57,7 @@ inline SegmentCache SegmentCache::FromDescriptor(uint16_t selector, const Segmen
   c.base = d.base();
   c.selector = selector;
   c.access = d.access;
+  std::memcpy(&c.descriptor, &d, sizeof c.descriptor);
   uint32_t lo = 0, hi = d.limit;
   if (d.is_data() && (d.access & SegmentDescriptor::kExpandDown)) {
     lo = uint32_t(d.limit) + 1;
@@ -79,3 +82,5 @@ inline SegmentCache SegmentCache::Null(uint16_t selector) {
 }
 
 }  // namespace vt::cpu
+
+static_assert(sizeof(vt::cpu::SegmentCache) == 64);
