@@ -268,12 +268,12 @@ RunResult Cpu::CallFar(uint16_t cs, uint16_t ip, std::initializer_list<uint16_t>
 
 void Cpu::RequestStop() {
   stop_requested_ = true;
-  attention_ = 1;
+  std::atomic_ref<uint8_t>(state_.attention).store(1);
 }
 
 void Cpu::NoteCodeWrite() {
   flush_pending_ = true;
-  attention_ = 1;
+  std::atomic_ref<uint8_t>(state_.attention).store(1);
 }
 
 void Cpu::NoteWriteRange(uint32_t linear, uint32_t length) {
@@ -286,24 +286,26 @@ void Cpu::NoteWriteRange(uint32_t linear, uint32_t length) {
   }
 }
 
-uint64_t Cpu::CodeKey(uint16_t ip) const {
-  const SegmentCache& cs = state_.seg[kCS];
-  return uint64_t(cs.base) << 33 | uint64_t(cs.fetch_limit & 0x1FFFF) << 16 | ip;
-}
-
 Block* Cpu::Translate(uint64_t key, uint16_t ip) {
   auto block = std::make_unique<Block>();
   block->key = key;
   block->start_ip = ip;
+  block->ops.emplace_back();
+  block->ops[0].handler = block.get();
   const SegmentCache& cs = state_.seg[kCS];
   CodeWindow window{memory_.base(), cs.base, cs.fetch_limit};
   if (cs.fetch_limit > 0xFFFF || cs.base >= memory_.size()) window.limit = 0, window.base = 0, window.memory = nullptr;
   else window.limit = std::min<uint32_t>(cs.fetch_limit, memory_.size() - 1 - cs.base);
-  block->first_linear = cs.base + ip;
   uint16_t pc = ip;
   for (uint16_t n = 0; n < kMaxBlockInstructions; ++n) {
-    const DecodedInstruction d =
-        window.memory ? Decode(window, pc) : DecodedInstruction{HandlerId::fetch_fault, Op{.ip = pc}, 0, true};
+    DecodedInstruction d;
+    if (window.memory) {
+      d = Decode(window, pc);
+    } else {
+      d.handler = HandlerId::fetch_fault;
+      d.op.ip = pc;
+      d.ends_block = true;
+    }
     Op op = d.op;
     op.handler = handlers_[size_t(d.handler)];
     block->ops.push_back(op);
@@ -313,8 +315,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     pc = next;
     if (d.ends_block || wrapped) break;
   }
-  block->instructions = uint16_t(block->ops.size());
-  block->end_linear = cs.base + pc;
+  block->instructions = uint16_t(block->ops.size() - 1);
   Op cont;
   cont.ip = pc;
   cont.handler = handlers_[size_t(HandlerId::continue_)];
@@ -327,22 +328,23 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
 InstructionCounts Cpu::Counts() const {
   InstructionCounts counts = retired_;
   for (const auto& [key, block] : blocks_)
-    for (uint16_t i = 0; i < block->instructions; ++i) counts[size_t(block->ops[i].kind)] += block->executions;
+    for (uint16_t i = 1; i <= block->instructions; ++i) counts[size_t(block->ops[i].kind)] += block->entries();
   return counts;
 }
 
 void Cpu::ResetCounts() {
   retired_ = {};
-  for (auto& [key, block] : blocks_) block->executions = 0;
+  for (auto& [key, block] : blocks_) block->entries() = 0;
 }
 
 void Cpu::FlushCode() {
   retired_ = Counts();
   blocks_.clear();
   std::fill(jump_cache_.begin(), jump_cache_.end(), JumpCacheEntry{});
+  std::fill(std::begin(returns_), std::end(returns_), ReturnGuess{});
   std::fill(code_map_.begin(), code_map_.end(), 0);
   flush_pending_ = false;
-  attention_ = stop_requested_ ? 1 : 0;
+  std::atomic_ref<uint8_t>(state_.attention).store(stop_requested_ ? 1 : 0);
 }
 
 }  // namespace vt::cpu

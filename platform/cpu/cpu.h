@@ -20,16 +20,19 @@ class IoBus;
 
 namespace vt::cpu {
 
-// A run of decoded instructions from one entry address to the first control transfer,
-// followed by an op that continues at the next address.
+// A run of decoded instructions from one entry address to the first control transfer.
+// Its ops: a header that counts the entries and names the block, the instructions,
+// and an op that continues at the next address. Links point at the first instruction,
+// so the header is the op before it.
 struct Block {
-  uint64_t key = 0;         // code segment base and limit, entry IP
-  uint64_t executions = 0;  // times entered
+  uint64_t key = 0;  // code segment base and limit, entry IP
   uint16_t start_ip = 0;
   uint16_t instructions = 0;
-  uint32_t first_linear = 0;
-  uint32_t end_linear = 0;
-  std::vector<Op> ops;      // `instructions` ops, then the continue op
+  std::vector<Op> ops;
+
+  Op* first() { return &ops[1]; }
+  uint64_t& entries() { return ops[0].entries; }
+  static Block* Of(const Op* first) { return static_cast<Block*>(const_cast<void*>(first[-1].handler)); }
 };
 
 struct RunResult {
@@ -67,7 +70,11 @@ class Cpu {
   uint8_t cpl() const { return state_.cpl; }
   // All registers, to put back later (same mode, same descriptors).
   const CpuState& state() const { return state_; }
-  void RestoreState(const CpuState& state) { state_ = state; }
+  void RestoreState(const CpuState& state) {
+    const uint8_t attention = state_.attention;
+    state_ = state;
+    state_.attention = attention;
+  }
 
   // Real mode: the segment registers keep their values and get real-mode bases.
   void EnterRealMode();
@@ -104,14 +111,25 @@ class Cpu {
     uint16_t error_code = 0;
   };
   enum class Transfer { kJump, kCall, kReturn };
+  // Where a near call returns to: its continue op's link gives the block.
+  struct ReturnGuess {
+    uint16_t ip = 0;
+    uint64_t code = 0;  // CodeKey(0) of the code segment
+    Op** link = nullptr;
+  };
+  static constexpr uint32_t kReturnGuesses = 32;
   struct JumpCacheEntry {
     uint64_t key = ~0ull;
     Block* block = nullptr;
   };
   static constexpr size_t kJumpCacheSize = 4096;
 
-  RunResult Execute(Block* first);
-  uint64_t CodeKey(uint16_t ip) const;
+  RunResult Execute(Block* entry);
+  // Blocks are keyed by the code segment's base and limit and the entry offset.
+  uint64_t CodeKey(uint16_t ip) const {
+    const SegmentCache& cs = state_.seg[kCS];
+    return uint64_t(cs.base) << 33 | uint64_t(cs.fetch_limit & 0x1FFFF) << 16 | ip;
+  }
   Block* Lookup(uint16_t ip);
   Block* Translate(uint64_t key, uint16_t ip);
   void NoteCodeWrite();
@@ -140,13 +158,14 @@ class Cpu {
 
   std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
   std::vector<JumpCacheEntry> jump_cache_;
+  ReturnGuess returns_[kReturnGuesses];
+  uint32_t return_top_ = 0;
   std::vector<uint8_t> code_map_;  // per 16 bytes of memory: holds decoded code
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};
-  std::atomic<uint8_t> attention_{0};
 };
 
 }  // namespace vt::cpu

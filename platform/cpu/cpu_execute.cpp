@@ -57,8 +57,8 @@ RunResult Cpu::Execute(Block* first) {
   uint8_t* const mem = memory_.base();
   uint8_t* const regs = reinterpret_cast<uint8_t*>(s.regs);
   const uint8_t* const code_map = code_map_.data();
-  Block* block = first;
-  Block* next = nullptr;
+  Op* entry = nullptr;  // first op of the block being run
+  Op* next = nullptr;
   Op* op = nullptr;
   RunResult result;
   uint8_t fault_vector = 0;
@@ -165,54 +165,55 @@ RunResult Cpu::Execute(Block* first) {
 // Control transfers: a fixed near target, a computed near target, a far target.
 // Enters a block: counts it and dispatches its first op, here, in every handler that
 // transfers control (a stop request or decoded code to drop are seen here first).
-#define GO(target_block)                                                          \
+#define GO(target)                                                                \
   do {                                                                            \
-    next = (target_block);                                                        \
-    if (__builtin_expect(attention_.load(std::memory_order_relaxed) != 0, 0)) goto attend; \
-    block = next;                                                                 \
-    ++block->executions;                                                          \
-    op = block->ops.data();                                                       \
+    next = (target);                                                              \
+    if (__builtin_expect(std::atomic_ref<uint8_t>(s.attention).load(std::memory_order_relaxed) != 0, 0)) \
+      goto attend;                                                                \
+    entry = next;                                                                 \
+    ++entry[-1].entries;                                                          \
+    op = entry;                                                                   \
     goto* op->handler;                                                            \
   } while (0)
 #define JUMP(target)                                   \
   do {                                                 \
-    Block* b_ = op->link;                              \
-    if (__builtin_expect(!b_, 0)) b_ = op->link = Lookup(target); \
-    GO(b_);                                            \
+    Op* t_ = op->link;                                 \
+    if (__builtin_expect(!t_, 0)) t_ = op->link = Lookup(target)->first(); \
+    GO(t_);                                            \
   } while (0)
 #define JUMP_TO(target)                                \
   do {                                                 \
-    const uint16_t t_ = (target);                      \
-    Block* b_ = op->link;                              \
-    if (!b_ || b_->start_ip != t_) b_ = op->link = Lookup(t_); \
-    GO(b_);                                            \
+    const uint16_t near_ip_ = (target);                \
+    Op* t_ = op->link;                                 \
+    if (!t_ || t_->ip != near_ip_) t_ = op->link = Lookup(near_ip_)->first(); \
+    GO(t_);                                            \
   } while (0)
 #define JUMP_FAR(target)                               \
   do {                                                 \
-    const uint16_t t_ = (target);                      \
-    const uint64_t k_ = CodeKey(t_);                   \
-    Block* b_ = op->link;                              \
-    if (!b_ || b_->key != k_) b_ = op->link = Lookup(t_); \
-    GO(b_);                                            \
+    const uint16_t far_ip_ = (target);                 \
+    const uint64_t k_ = CodeKey(far_ip_);              \
+    Op* t_ = op->link;                                 \
+    if (!t_ || Block::Of(t_)->key != k_) t_ = op->link = Lookup(far_ip_)->first(); \
+    GO(t_);                                            \
   } while (0)
 
-  GO(first);
+  GO(first->first());
 
 attend : {
-  const uint16_t ip = next->start_ip;
+  const uint16_t ip = next->ip;
   if (stop_requested_.exchange(false)) {
-    attention_ = flush_pending_ ? 1 : 0;
+    std::atomic_ref<uint8_t>(s.attention).store(flush_pending_ ? 1 : 0);
     s.ip = ip;
     result.kind = RunResult::kStopped;
     return result;
   }
   if (flush_pending_) {
     FlushCode();
-    next = Lookup(ip);
+    next = Lookup(ip)->first();
   }
-  block = next;
-  ++block->executions;
-  op = block->ops.data();
+  entry = next;
+  ++entry[-1].entries;
+  op = entry;
   goto* op->handler;
 }
 
@@ -557,10 +558,16 @@ h_bound : {
 }
 
   // Conditional jumps by condition code.
+// The block ends with the jump: not taken, it goes on at the continue op's link.
+#define FALL_THROUGH() \
+  do {                 \
+    ++op;              \
+    JUMP(op->ip);      \
+  } while (0)
 #define VT_JCC(n, condition) \
   h_jcc_##n:                 \
   if (condition) JUMP(op->imm); \
-  NEXT();
+  FALL_THROUGH();
 #define VT_SIGN_NE_OVERFLOW (((LO >> 7) & 1) != OF)
   VT_JCC(0, OF)
   VT_JCC(1, !OF)
@@ -581,16 +588,16 @@ h_bound : {
 #undef VT_JCC
 h_jcxz:
   if (CX == 0) JUMP(op->imm);
-  NEXT();
+  FALL_THROUGH();
 h_loop:
   if (--CX != 0) JUMP(op->imm);
-  NEXT();
+  FALL_THROUGH();
 h_loopz:
   if (--CX != 0 && (LO & 0x40)) JUMP(op->imm);
-  NEXT();
+  FALL_THROUGH();
 h_loopnz:
   if (--CX != 0 && !(LO & 0x40)) JUMP(op->imm);
-  NEXT();
+  FALL_THROUGH();
 h_jmp_near:
   JUMP(op->imm);
 h_jmp_r16:
@@ -610,17 +617,29 @@ h_jmp_far_m : {
   LOAD_CODE(Get16(mem + seg.base + off + 2), Transfer::kJump);
   JUMP_FAR(target);
 }
+  // Near calls note where they return to, so that the return finds its block without
+  // a lookup: the return address and the link of the call's continue op.
+#define NOTE_RETURN()                                                     \
+  do {                                                                    \
+    ReturnGuess& g_ = returns_[++return_top_ & (kReturnGuesses - 1)];     \
+    g_.ip = op->next_ip();                                                \
+    g_.code = CodeKey(0);                                                 \
+    g_.link = &op[1].link;                                                \
+  } while (0)
 h_call_near:
   PUSH(op->next_ip());
+  NOTE_RETURN();
   JUMP(op->imm);
 h_call_r16 : {
   const uint16_t target = R16(op->rm);
   PUSH(op->next_ip());
+  NOTE_RETURN();
   JUMP_TO(target);
 }
 h_call_m16 : {
   READ_WORD(target);
   PUSH(op->next_ip());
+  NOTE_RETURN();
   JUMP_TO(target);
 }
   // A far call: both words of the return address fit on the stack before CS changes.
@@ -654,6 +673,12 @@ h_call_far_m : {
 h_ret_near : {
   POP(target);
   SP = uint16_t(SP + op->imm);
+  const ReturnGuess& g = returns_[return_top_-- & (kReturnGuesses - 1)];
+  if (__builtin_expect(g.ip == target && g.code == CodeKey(0) && g.link != nullptr, 1)) {
+    Op* t = *g.link;
+    if (!t) t = *g.link = Lookup(target)->first();
+    GO(t);
+  }
   JUMP_TO(target);
 }
 h_ret_far : {
@@ -1069,7 +1094,7 @@ h_salc:
 
 raise_fault:
   // The faulting instruction and those after it in its block did not run.
-  for (const Op* o = op; o < block->ops.data() + block->instructions; ++o) --retired_[size_t(o->kind)];
+  for (const Op* o = op; o < entry + Block::Of(entry)->instructions; ++o) --retired_[size_t(o->kind)];
   s.ip = op->ip;
   result.kind = RunResult::kFault;
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};

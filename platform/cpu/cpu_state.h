@@ -48,6 +48,9 @@ struct CpuState {
   SegmentCache seg[4];
   bool protected_mode = false;
   uint8_t cpl = 0;
+  // Set (through atomic_ref, from any thread) when the interpreter must look up from
+  // its run at the next block: a stop request, or decoded code to drop.
+  uint8_t attention = 0;
   DescriptorTableRegister gdt;
 
   uint16_t flags() const {

@@ -80,7 +80,10 @@ struct Op {
   uint16_t disp = 0;
   uint16_t imm = 0;  // immediate; jump and call targets
   uint16_t imm2 = 0; // far target segment; ENTER nesting level
-  Block* link = nullptr;  // control transfers: the block last gone to
+  union {
+    Op* link = nullptr;  // control transfers: the first op of the block last gone to
+    uint64_t entries;    // a block's header op: times the block was entered
+  };
 
   uint16_t next_ip() const { return uint16_t(ip + len); }
 };
