@@ -10,6 +10,7 @@
 #include "platform/cpu/alu.h"
 #include "platform/cpu/cpu.h"
 #include "platform/cpu/decimal_adjust.h"
+#include "platform/cpu/descriptor.h"
 #include "platform/devices/io_bus.h"
 #include "platform/machine.h"
 
@@ -22,6 +23,11 @@ inline uint16_t Get16(const uint8_t* p) {
   return v;
 }
 inline void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline uint64_t Get64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 
 constexpr size_t kJumpCacheMask = 4096 - 1;
 inline size_t JumpCacheIndex(uint64_t key) {
@@ -142,13 +148,17 @@ RunResult Cpu::Execute(Block* first) {
   PEEK(var, 0);  \
   SP = uint16_t(SP + 2)
 
-// Segment register loads; real mode needs no descriptor (and nothing when unchanged).
+// Segment register loads; real mode needs no descriptor (and nothing when unchanged),
+// protected mode nothing when the register holds the selector with the descriptor
+// the table has for it now.
 #define LOAD_SEGMENT(reg, value)                                             \
   do {                                                                       \
     const uint16_t v_ = (value);                                             \
+    SegmentCache& c_ = s.seg[reg];                                           \
     if (!s.protected_mode) {                                                 \
-      if (s.seg[reg].selector != v_) s.seg[reg] = SegmentCache::Real(v_, real_top_); \
-    } else {                                                                 \
+      if (c_.selector != v_) c_ = SegmentCache::Real(v_, real_top_);         \
+    } else if (c_.selector != v_ || SelectorInLdt(v_) || uint32_t(v_ | 7) > s.gdt.limit || \
+               Get64(mem + s.gdt.base + SelectorIndex(v_)) != c_.descriptor) { \
       FAULT_IF_FAILED(LoadData(SegReg(reg), v_));                            \
     }                                                                        \
   } while (0)
