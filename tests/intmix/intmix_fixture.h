@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "children/intmix/loaded_mix.h"
 #include "children/intmix/mix_image.h"
@@ -46,6 +47,8 @@ inline std::unique_ptr<Machine> VirtualMachine(MachineProfile profile = {}) {
   profile.virtual_clock = true;
   return Machine::Create(profile);
 }
+
+inline void PrintTo(MixVariant v, std::ostream* os) { *os << ProgramName(v); }
 
 inline std::string VariantName(const testing::TestParamInfo<MixVariant>& info) {
   switch (info.param) {
