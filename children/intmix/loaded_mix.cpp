@@ -71,12 +71,6 @@ FarProc LoadedMix::Entry(uint16_t symbol) const {
   return FarProc{a.offset, code_values_[a.segment]};
 }
 
-uint32_t LoadedMix::Linear(uint16_t symbol) const {
-  const auto a = image_.Require(symbol);
-  if (a.segment == MixImage::kDataSegment) return uint32_t(data_segment_) * 16 + a.offset;
-  return uint32_t(blocks_[a.segment]) * 16 + a.offset;
-}
-
 uint16_t LoadedMix::Call(uint16_t symbol, std::initializer_list<uint16_t> args) {
   const FarProc entry = Entry(symbol);
   const cpu::RunResult result = cpu_.CallFar(entry.seg, entry.off, args);

@@ -46,9 +46,6 @@ class LoadedMix {
   const MixImage& image() const { return image_; }
   // The far address of a code symbol: CS value (segment or selector) and offset.
   FarProc Entry(uint16_t symbol) const;
-  // Linear address of a code symbol.
-  uint32_t Linear(uint16_t symbol) const;
-  uint16_t code_value(size_t segment) const { return code_values_[segment]; }
   uint16_t data_value() const { return data_value_; }
   uint16_t data_segment() const { return data_segment_; }
   uint16_t stack_top() const { return stack_top_; }

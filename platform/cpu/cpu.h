@@ -60,14 +60,11 @@ class Cpu {
   uint16_t reg(Reg16 r) const { return state_.regs[r]; }
   void set_reg(Reg16 r, uint16_t value) { state_.regs[r] = value; }
   uint16_t ip() const { return state_.ip; }
-  void set_ip(uint16_t ip) { state_.ip = ip; }
   // A segment register's value (real mode) or selector (protected mode).
   uint16_t segment(SegReg s) const { return state_.seg[s].selector; }
   const SegmentCache& segment_cache(SegReg s) const { return state_.seg[s]; }
   uint16_t flags() const { return state_.flags(); }
   void set_flags(uint16_t value);
-  bool protected_mode() const { return state_.protected_mode; }
-  uint8_t cpl() const { return state_.cpl; }
   // All registers, to put back later (same mode, same descriptors).
   const CpuState& state() const { return state_; }
   void RestoreState(const CpuState& state) {
@@ -124,7 +121,7 @@ class Cpu {
   };
   static constexpr size_t kJumpCacheSize = 4096;
 
-  RunResult Execute(Block* entry);
+  RunResult Execute(Block* first);
   // Blocks are keyed by the code segment's base and limit and the entry offset.
   uint64_t CodeKey(uint16_t ip) const {
     const SegmentCache& cs = state_.seg[kCS];
