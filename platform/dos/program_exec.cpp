@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/devices/serial_port.h"
 #include "platform/machine.h"
 
 extern char** environ;
@@ -57,6 +59,9 @@ ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_n
   std::vector<std::string> env_strings;
   if (env) {
     env_strings = *env;
+    // The platform's own plumbing reaches every child, whatever its DOS environment.
+    if (const char* com1 = std::getenv(SerialPort::kPtyFdVariable))
+      env_strings.push_back(std::string(SerialPort::kPtyFdVariable) + "=" + com1);
   } else {
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
