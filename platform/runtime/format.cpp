@@ -9,7 +9,7 @@ namespace vt::rt {
 namespace {
 
 // One parsed conversion: "%[flags][width][.precision][h|l]conv".
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -21,31 +21,31 @@ constexpr int kMaxField = 512;
 
 // Parses the conversion at fmt (just past '%'); returns the position after it, or
 // nullptr for anything the formatter does not accept.
-const char* ParseSpec(const char* fmt, Spec* spec) {
-  while (*fmt && std::strchr("-+ #0", *fmt)) spec->flags += *fmt++;
+const char* ParseConversion(const char* fmt, Conversion* c) {
+  while (*fmt && std::strchr("-+ #0", *fmt)) c->flags += *fmt++;
   if (std::isdigit(uint8_t(*fmt))) {
-    spec->width = 0;
+    c->width = 0;
     while (std::isdigit(uint8_t(*fmt))) {
-      spec->width = spec->width * 10 + (*fmt++ - '0');
-      if (spec->width > kMaxField) return nullptr;
+      c->width = c->width * 10 + (*fmt++ - '0');
+      if (c->width > kMaxField) return nullptr;
     }
   }
   if (*fmt == '.') {
     ++fmt;
-    spec->precision = 0;
+    c->precision = 0;
     while (std::isdigit(uint8_t(*fmt))) {
-      spec->precision = spec->precision * 10 + (*fmt++ - '0');
-      if (spec->precision > kMaxField) return nullptr;
+      c->precision = c->precision * 10 + (*fmt++ - '0');
+      if (c->precision > kMaxField) return nullptr;
     }
   }
   if (*fmt == 'l') {
-    spec->is_long = true;
+    c->is_long = true;
     ++fmt;
   } else if (*fmt == 'h' || *fmt == 'F' || *fmt == 'N') {
     ++fmt;
   }
-  spec->conv = *fmt;
-  if (!spec->conv || !std::strchr("diuxXocspfeEgG", spec->conv)) return nullptr;
+  c->conv = *fmt;
+  if (!c->conv || !std::strchr("diuxXocspfeEgG", c->conv)) return nullptr;
   return fmt + 1;
 }
 
@@ -78,7 +78,7 @@ class Writer {
   size_t length_ = 0;
 };
 
-void PutConversion(Writer& out, const Spec& s, const FormatArg& a) {
+void PutConversion(Writer& out, const Conversion& s, const FormatArg& a) {
   char field[kMaxField * 2 + 64];
   std::string host = "%" + s.flags;
   if (s.width >= 0) host += std::to_string(s.width);
@@ -139,9 +139,9 @@ int FormatChecked(char* dst, size_t capacity, const char* fmt, std::span<const F
       ++p;
       continue;
     }
-    Spec spec;
-    p = ParseSpec(p, &spec);
-    if (!p || used >= args.size() || args[used].kind != KindFor(spec.conv)) return -1;
+    Conversion conversion;
+    p = ParseConversion(p, &conversion);
+    if (!p || used >= args.size() || args[used].kind != KindFor(conversion.conv)) return -1;
     ++used;
   }
   if (used != args.size()) return -1;
@@ -158,9 +158,9 @@ int FormatChecked(char* dst, size_t capacity, const char* fmt, std::span<const F
       out.Put(p++, 1);
       continue;
     }
-    Spec spec;
-    p = ParseSpec(p, &spec);
-    PutConversion(out, spec, args[next++]);
+    Conversion conversion;
+    p = ParseConversion(p, &conversion);
+    PutConversion(out, conversion, args[next++]);
   }
   return out.Finish();
 }
