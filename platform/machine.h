@@ -22,6 +22,7 @@ namespace vt {
 
 class DosKernel;
 class DriveMap;
+class MachineOwnership;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
@@ -126,6 +127,8 @@ class Machine {
   std::recursive_mutex irq_mutex_;
   std::thread timer_;
   std::atomic<bool> timer_stop_{false};
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.
