@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,22 @@ void Machine::EnableInterrupts() {
 void Machine::AdvanceClock(uint64_t pit_counts) {
   clock_.Advance(pit_counts);
   DeliverDueTimerInterrupts();
+}
+
+void Machine::SetVirtualClockStep(uint32_t microseconds) {
+  const uint64_t counts = std::max<uint64_t>(1, uint64_t(microseconds) * MachineClock::kPitHz / 1000000u);
+  memory_.state().virtual_counts_per_read = counts;
+  memory_.state().virtual_counts_per_call = counts;
+}
+
+void Machine::VirtualClockRead() {
+  if (!clock_.IsVirtual()) return;
+  if (const uint64_t step = memory_.state().virtual_counts_per_read.load()) AdvanceClock(step);
+}
+
+void Machine::VirtualClockCall() {
+  if (!clock_.IsVirtual()) return;
+  if (const uint64_t step = memory_.state().virtual_counts_per_call.load()) AdvanceClock(step);
 }
 
 void Machine::DeliverDueTimerInterrupts() {

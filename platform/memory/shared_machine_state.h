@@ -28,6 +28,8 @@ struct SharedMachineState {
   std::atomic<uint64_t> virtual_counts_per_read;
   // Quick-run scale for minimum times (1 in a full run).
   uint32_t quick_factor;
+  // Virtual mode: PIT counts the clock moves on at every DOS call (0: none).
+  std::atomic<uint64_t> virtual_counts_per_call;
 };
 
 }  // namespace vt

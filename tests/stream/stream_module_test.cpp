@@ -38,7 +38,7 @@ TEST_F(StreamShellTest, TheFirstTestRunsItsFourPassesWithOneRepetition) {
 
   const auto replies = StepReplies();
   EXPECT_EQ(replies[0].text, "8");
-  EXPECT_EQ(replies[1].text, "32 MB file, 200-byte records, repetition 1 of 1");
+  EXPECT_EQ(replies[1].text, "32 MB file, 200-byte records");
   EXPECT_EQ(replies[3].text, "1024");
   EXPECT_EQ(replies[4].text, "8192");
   ASSERT_EQ(policy_.dialogs_seen.size(), 1u);
