@@ -10,6 +10,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/devices/video_system.h"
 #include "platform/memory/string_ops.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt::pixels {
 namespace {
@@ -85,10 +86,19 @@ void TimedLoop(int16_t ticks, Unit&& unit) {
   } while (CompareTicks(g.StartTicks, g.StopIt, minimum) == 1);
 }
 
+// A loop that ended within the same hundredth has no rate: its value is 0, and the
+// result file says why.
+void NoteIfNoDuration() {
+  const PixelsData& g = Globals();
+  if (g.Duration <= 0)
+    rt::NoteResult(g.TestIds[g.CurrentTestNr], "the timed loop ended within one hundredth of a second; value 0");
+}
+
 uint32_t LeaveWithCopyValue(int16_t height) {
   PixelsData& g = Globals();
   ScreenComplete("final");
   g.Duration = CopyDuration(g.StopIt - g.StartTicks);
+  NoteIfNoDuration();
   const uint32_t value = CopyValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
   SetMode(g.OldMode);
   return value;
@@ -136,6 +146,7 @@ uint32_t fnWrite0(int16_t width, int16_t ticks) {
   });
   ScreenComplete("final");
   g.Duration = FillDuration(g.StopIt - g.StartTicks, ticks);
+  NoteIfNoDuration();
   const uint32_t value = FillValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
   SetMode(g.OldMode);
   return value;
