@@ -13,6 +13,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
+#include "platform/bios/bios_keyboard.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/devices/serial_port.h"
 #include "platform/dos/dos_country.h"
@@ -159,6 +160,7 @@ void Machine::InstallServices() {
   pit_.Attach(io_);
   bios_timer::Install(*this);
   bios_equipment::Install(*this);
+  bios_keyboard::Install(*this);
   SetBuiltinHandler(0x21, DosInt);
   InstallDosMemory(*dos_);
   InstallDosClock(*dos_);
@@ -176,6 +178,7 @@ void Machine::LayOutMemory() {
   memory_.Write<uint8_t>(bda::kVideoMode, profile_.display == DisplayAdapter::kMonochrome ? 7 : 3);
   memory_.Write<uint16_t>(bda::kVideoColumns, 80);
   memory_.Write<uint8_t>(bda::kVideoRows, 24);
+  bios_keyboard::ResetBuffer(*this);
 
   double seconds;
   int y;
@@ -213,6 +216,11 @@ void Machine::Int(uint8_t n, Regs& regs) {
   // built-in handler of that vector.
   if (!code_.FarCall<InterruptHandler>(Vector(n), regs))
     code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
+}
+
+void Machine::DisableInterrupts() {
+  std::lock_guard lock(irq_mutex_);
+  interrupts_enabled_ = false;
 }
 
 void Machine::EnableInterrupts() {
