@@ -1,47 +1,48 @@
-// DOS console output: 02h (character), 09h (print "$"-terminated string, through the
-// BIOS teletype on the active page), 30h (version).
+// DOS console output: 02h (character), 09h (print "$"-terminated string), 30h (version).
+// Characters go to the screen through the video BIOS teletype; in a text mode they are
+// also echoed to the host's standard output, which stands in for the screen there
+// unless the live terminal view shows the screen itself.
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bios/bios_video.h"
+#include "platform/devices/video_mode.h"
+#include "platform/devices/video_system.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/machine.h"
+#include "platform/screen/text_screen_view.h"
 
 namespace vt {
 namespace {
 
-void PutChar(Machine&, Regs& r) {
-  std::fputc(r.dl(), stdout);
+// The colour DOS gives the teletype in graphics modes.
+constexpr uint8_t kConsoleColour = 0x07;
+
+bool EchoToHost(Machine& m) {
+  const VideoMode* mode = FindVideoMode(m.video().active().mode());
+  return (!mode || mode->text) && !TextScreenView::ShowingScreen();
+}
+
+void ConsoleOut(Machine& m, uint8_t c) {
+  bios_video::Teletype(m, c, kConsoleColour);
+  if (EchoToHost(m)) std::fputc(c, stdout);
+}
+
+void PutChar(Machine& m, Regs& r) {
+  ConsoleOut(m, r.dl());
   std::fflush(stdout);
   r.set_al(r.dl());
 }
 
-constexpr uint32_t kActivePage = 0x462;  // BIOS data area byte
-
-// True when a video service answers INT 10h (a machine with a display adapter).
-bool HasVideoService(Machine& m) {
-  return m.code().Resolve<InterruptHandler>(m.Vector(0x10)) ||
-         m.code().Resolve<InterruptHandler>(Machine::BuiltinVector(0x10));
-}
-
 void PrintString(Machine& m, Regs& r) {
   const uint32_t start = m.memory().Linear(FarPtr{r.dx, r.ds});
-  const bool teletype = HasVideoService(m);
   // At most one segment's worth; a missing "$" ends at the segment's end.
   for (uint32_t i = 0; i < 0x10000; ++i) {
     const char c = m.memory().Read<char>(start + i);
     if (c == '$') break;
-    if (teletype) {
-      Regs v;
-      v.set_ah(0x0E);
-      v.set_al(uint8_t(c));
-      v.set_bh(m.memory().Read<uint8_t>(kActivePage));
-      v.set_bl(0x07);
-      m.Int(0x10, v);
-    } else {
-      std::fputc(c, stdout);
-    }
+    ConsoleOut(m, uint8_t(c));
   }
-  if (!teletype) std::fflush(stdout);
+  std::fflush(stdout);
   r.set_al('$');
 }
 

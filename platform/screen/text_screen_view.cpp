@@ -43,6 +43,7 @@ void TextScreenView::Start(SnapshotSource source, Options options) {
   fd_ = options.fd;
   stop_ = false;
   terminal_restore::SetOutputReset(fd_, kLeave);
+  ++showing_;
   WriteAll(fd_, kEnter);
   thread_ = std::thread([this, source = std::move(source), options] { Run(source, options); });
 }
@@ -53,6 +54,7 @@ void TextScreenView::Stop() {
   thread_.join();
   if (!terminal_restore::Restored()) WriteAll(fd_, kLeave);
   terminal_restore::ClearOutputReset();
+  --showing_;
 }
 
 void TextScreenView::Run(SnapshotSource source, Options options) {

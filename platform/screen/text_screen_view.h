@@ -35,6 +35,9 @@ class TextScreenView {
 
   // True when fd is a terminal the view can draw on.
   static bool CanShow(int fd = STDOUT_FILENO);
+  // True while a view of this process has the terminal (what else would write to it
+  // keeps off).
+  static bool ShowingScreen() { return showing_ > 0; }
   void Start(SnapshotSource source, Options options);
   void Start(SnapshotSource source) { Start(std::move(source), Options{}); }
   // Draws a last frame and restores the terminal; nothing when not started.
@@ -44,6 +47,7 @@ class TextScreenView {
  private:
   void Run(SnapshotSource source, Options options);
 
+  static inline std::atomic<int> showing_{0};
   std::thread thread_;
   std::atomic<bool> stop_{false};
   int fd_ = -1;

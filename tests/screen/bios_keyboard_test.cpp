@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/devices/video_system.h"
 #include "platform/machine.h"
 
 namespace vt {
@@ -24,19 +25,16 @@ Regs Keyboard16(Machine& m, uint8_t function) {
   return r;
 }
 
-// A handler this test puts on a vector, with what it saw; it chains to the built-in one.
+// A handler this test puts on a vector, counting its calls; it chains to the built-in one.
 struct Hook {
   static inline uint8_t vector = 0;
-  static inline std::string seen;
   static inline std::atomic<int> calls{0};
   static void Handler(Regs& r) {
     ++calls;
-    if (vector == 0x10) seen += char(r.al()), seen += char('0' + r.bh());
-    else Machine::Current().code().FarCall<InterruptHandler>(Machine::BuiltinVector(vector), r);
+    Machine::Current().code().FarCall<InterruptHandler>(Machine::BuiltinVector(vector), r);
   }
   static void Install(Machine& m, uint8_t n) {
     vector = n;
-    seen.clear();
     calls = 0;
     CodeTable::SegmentScope code(m.code(), m.psp());
     m.SetVector(n, m.code().FarOf<InterruptHandler>(Handler));
@@ -87,10 +85,16 @@ TEST(BiosKeyboardTest, ArrivingKeysGoThroughTheKeyboardInterruptVector) {
   EXPECT_EQ(Hook::calls, 1);
 }
 
-TEST(DosPrintStringTest, CharactersGoToTheTeletypeOfTheActivePage) {
+TEST(DosPrintStringTest, TheTextGoesOnTheScreenAtTheCursorOfTheActivePage) {
   auto m = VirtualMachine();
-  Hook::Install(*m, 0x10);
-  m->memory().Write<uint8_t>(0x462, 1);
+  Regs page;
+  page.ax = 0x0501;
+  m->Int(0x10, page);
+  Regs cursor;
+  cursor.ax = 0x0200;
+  cursor.bx = 0x0100;
+  cursor.dx = 0x0A18;  // row 10, column 24
+  m->Int(0x10, cursor);
   const uint16_t seg = m->psp();
   const char text[] = "ab$c";
   for (size_t i = 0; i < sizeof text; ++i) m->memory().Write<char>(FarPtr{uint16_t(0x80 + i), seg}, text[i]);
@@ -99,7 +103,12 @@ TEST(DosPrintStringTest, CharactersGoToTheTeletypeOfTheActivePage) {
   r.ds = seg;
   r.dx = 0x80;
   m->Int(0x21, r);
-  EXPECT_EQ(Hook::seen, "a1b1");
+  TextSnapshot s;
+  m->video().SnapshotText(&s);
+  EXPECT_EQ(s.cells[10 * 80 + 24] & 0xFF, 'a');
+  EXPECT_EQ(s.cells[10 * 80 + 25] & 0xFF, 'b');
+  EXPECT_EQ(s.cells[10 * 80 + 26] & 0xFF, ' ') << "the text ends at the $";
+  EXPECT_EQ(s.cursor_column, 26);
 }
 
 // The handler runs on another thread (as the timer thread delivers IRQ0) and is slow;
