@@ -1,14 +1,20 @@
 // rundown: how long a portable computer runs on its battery. Started by the user in
-// the directory that is to hold its result files RUNDOWN.001-003.
+// the directory that is to hold its result files RUNDOWN.001-003; its screen is shown
+// live in the terminal.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
+#include "framework/data_segment.h"
+#include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
 #include "platform/screen/terminal_keyboard.h"
+#include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
+#include "strings/code_page_437.h"
 
 using namespace vt;
 using namespace vt::rundown;
@@ -36,11 +42,31 @@ int main(int argc, char** argv) {
     profile.name = "rundown";
     profile.drives = {DriveSpec{'C', std::filesystem::current_path().string()}};
     rt::ProgramContext program(sizeof(RundownData), Machine::Create(profile));
+    Machine& machine = program.machine();
     TerminalKeyboard keyboard;
-    keyboard.Start(program.machine().keyboard());
+    TextScreenView view;
+    options.on_measurement = [&](bool measuring) {
+      if (!measuring) {
+        view.Stop();
+        keyboard.Stop();
+        return;
+      }
+      keyboard.Start(machine.keyboard());
+      if (TextScreenView::CanShow())
+        view.Start([&machine] {
+          TextSnapshot s;
+          machine.video().SnapshotText(&s);
+          return s;
+        });
+    };
+    const bool shown = TextScreenView::CanShow();
     RundownEnd end = RundownEnd::kNotStarted;
     const int code = RundownMain(options, &end);
-    keyboard.Stop();
+    // The screen is gone with the view: the error it showed goes to the terminal too.
+    if (end == RundownEnd::kWriteError && shown) {
+      const char* error = DataSegment<RundownData>::Get().Error;
+      std::fprintf(stderr, "%s\n", Cp437ToUtf8(std::string(error, strcspn(error, "$"))).c_str());
+    }
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rundown: %s\n", e.what());

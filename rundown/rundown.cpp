@@ -161,7 +161,9 @@ int RundownMain(const RundownOptions& options, RundownEnd* end) {
   std::strcpy(d.FileName, "RUNDOWN.000");
   d.FileNumber = 1;
 
+  if (options.on_measurement) options.on_measurement(true);
   const RundownEnd how = Start(options);
+  if (options.on_measurement) options.on_measurement(false);
   if (end) *end = how;
   d.ils.ilsVantorP = d.ils.ilsTestsP = FarPtr{};
   return kExitCode;

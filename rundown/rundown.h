@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "rundown/battery_log.h"
@@ -15,6 +16,9 @@ struct RundownOptions {
   uint32_t minute_seconds = 60;
   std::string language_file = "VOXSTR.LNG";
   std::string power_supply = kPowerSupplyDirectory;
+  // Called with true just before the measurement starts and with false once it has
+  // ended (where the program's own printing on the host is over: the terminal view).
+  std::function<void(bool measuring)> on_measurement;
 };
 
 // How the measurement ended.

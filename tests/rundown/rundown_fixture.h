@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
 #include "rundown/rundown.h"
 
@@ -62,6 +63,14 @@ class RundownTest : public testing::Test {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // Row r of the text screen, characters only.
+  std::string ScreenRow(int row) {
+    TextSnapshot s;
+    machine().video().SnapshotText(&s);
+    std::string text;
+    for (int c = 0; c < s.columns; ++c) text += char(s.cells[size_t(row) * s.columns + c] & 0xFF);
+    return text;
+  }
   size_t Printed(const std::string& text) const {
     size_t n = 0;
     for (const auto& p : prints_) n += p == text;
@@ -76,6 +85,8 @@ class RundownTest : public testing::Test {
   std::vector<std::string> prints_;  // DOS 09h texts, without the "$"
   // After the n-th result file (1-based) is closed.
   std::function<void(size_t n)> after_close;
+  // After DOS printed a text (09h).
+  std::function<void(const std::string& text)> after_print;
   // Called before DOS; true when it answered the call itself.
   std::function<bool(Regs&)> instead_of_dos;
 
@@ -99,6 +110,7 @@ class RundownTest : public testing::Test {
     }
     if (t.instead_of_dos && t.instead_of_dos(r)) return;
     m.code().FarCall<InterruptHandler>(Machine::BuiltinVector(0x21), r);
+    if (function == 0x09 && t.after_print) t.after_print(t.prints_.back());
     if (function == 0x3E && !r.carry()) {
       t.closed_.push_back({t.creating_, t.File(t.creating_)});
       if (t.after_close) t.after_close(t.closed_.size());

@@ -82,6 +82,40 @@ TEST_F(RundownTest, TheTimerHandlerCountsEveryTickAndChainsToTheBios) {
   EXPECT_EQ(bios_timer::ReadTickCount(m) - bios_start, CountedTicks());
 }
 
+TEST_F(RundownTest, TheScreenShowsTheFillsTheBoxAndThePrompt) {
+  const std::string title = "Battery rundown test - running on power ";
+  const std::string fill = title + title;
+  const std::string blank35(35, ' ');
+  const std::string across = "\xCD";
+  std::string top = "\xC9", bottom = "\xC8";
+  for (int i = 0; i < 33; ++i) top += across, bottom += across;
+  top += "\xBB";
+  bottom += "\xBC";
+  auto boxed = [&](const std::string& middle) { return fill.substr(0, 21) + middle + fill.substr(56); };
+  std::vector<std::string> running, prompted;
+  instead_of_dos = [&](Regs& r) {
+    if (r.ah() == 0x2C && running.empty())
+      for (int row = 0; row < 25; ++row) running.push_back(ScreenRow(row));
+    return false;
+  };
+  after_print = [&](const std::string& text) {
+    if (text == "End the rundown test (y/n)? ") prompted.push_back(ScreenRow(10));
+  };
+  after_close = [&](size_t) { Press({kEsc, Key('y')}); };
+  EXPECT_EQ(Run(), 15);
+  ASSERT_EQ(running.size(), 25u);
+  for (int row : {0, 7, 13, 23}) EXPECT_EQ(running[size_t(row)], fill) << row;
+  EXPECT_EQ(running[8], boxed(blank35));
+  EXPECT_EQ(running[9], boxed(top));
+  EXPECT_EQ(running[10], boxed("\xBA  Time on battery:  00:00:00.00  \xBA"));
+  EXPECT_EQ(running[11], boxed(bottom));
+  EXPECT_EQ(running[12], boxed(blank35));
+  EXPECT_EQ(running[24], std::string(80, ' '));
+  ASSERT_EQ(prompted.size(), 1u);
+  EXPECT_EQ(prompted[0], boxed("\xBA  End the rundown test (y/n)? 0  \xBA"));
+  for (int row : {0, 10, 24}) EXPECT_EQ(ScreenRow(row), std::string(80, ' ')) << "cleared at the end";
+}
+
 // Keys typed after the first file; the run ends at the first prompt answered yes, or
 // after the second file.
 struct PromptCase {
