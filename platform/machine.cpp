@@ -14,6 +14,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
+#include "platform/bios/bios_keyboard.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/bios/bios_video.h"
 #include "platform/devices/video_system.h"
@@ -126,6 +127,7 @@ void Machine::InstallServices() {
   pit_.Attach(io_);
   bios_timer::Install(*this);
   bios_equipment::Install(*this);
+  bios_keyboard::Install(*this);
   video_->Attach(io_, bus_);
   bios_video::Install(*this);
   SetBuiltinHandler(0x21, DosInt);
@@ -143,6 +145,7 @@ void Machine::LayOutMemory() {
   memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
   memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
   bios_video::SetMode(*this, MonochromeDisplay(profile_) ? 0x07 : 0x03);
+  bios_keyboard::ResetBuffer(*this);
 
   double seconds;
   int y;
@@ -180,6 +183,11 @@ void Machine::Int(uint8_t n, Regs& regs) {
   // built-in handler of that vector.
   if (!code_.FarCall<InterruptHandler>(Vector(n), regs))
     code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
+}
+
+void Machine::DisableInterrupts() {
+  std::lock_guard lock(irq_mutex_);
+  interrupts_enabled_ = false;
 }
 
 void Machine::EnableInterrupts() {

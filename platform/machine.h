@@ -10,6 +10,7 @@
 #include "platform/code/code_table.h"
 #include "platform/cpu/regs.h"
 #include "platform/devices/io_bus.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
@@ -62,6 +63,7 @@ class Machine {
   MachineClock& clock() { return clock_; }
   Pit& pit() { return pit_; }
   Pic& pic() { return pic_; }
+  Keyboard& keyboard() { return keyboard_; }
   McbChain& mcb() { return mcb_; }
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
@@ -85,8 +87,9 @@ class Machine {
   }
   void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
 
-  // The processor's interrupt flag, as cli/sti set it.
-  void DisableInterrupts() { interrupts_enabled_ = false; }
+  // The processor's interrupt flag, as cli/sti set it. Once cli returns, no timer
+  // interrupt handler is running on another thread, and none starts until sti.
+  void DisableInterrupts();
   void EnableInterrupts();
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
@@ -132,6 +135,7 @@ class Machine {
   MachineClock clock_;
   Pit pit_;
   Pic pic_;
+  Keyboard keyboard_;
   McbChain mcb_;
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
