@@ -12,9 +12,11 @@
 #include <stdexcept>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/devices/serial_port.h"
+#include "platform/dos/dos_absolute_disk.h"
 #include "platform/dos/dos_country.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
@@ -93,6 +95,10 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
   bool needs_scratch = false;
   for (auto& d : profile.drives) needs_scratch |= d.host_dir.empty();
+  // A drive without a volume of its own gets a scratch volume beside the directories.
+  for (auto& d : profile.drives) needs_scratch |= d.volume.empty();
+  // Hard disks whose backing cannot be read stop the machine before it starts.
+  if (const std::string error = bios_disk::CheckDisks(profile); !error.empty()) throw std::runtime_error(error);
   if (needs_scratch) {
     g_scratch_root = MakeScratchRoot();
     for (auto& d : profile.drives) {
@@ -167,6 +173,9 @@ void Machine::InstallServices() {
   InstallDosFiles(*this);
   InstallDosCountry(*this);
   InstallSerialPort(*this);
+  // Hard disks (INT 13h) and absolute sector reads of the drives' volumes (INT 25h, 440Dh).
+  bios_disk::Install(*this);
+  InstallDosAbsoluteDisk(*this);
 }
 
 void Machine::LayOutMemory() {

@@ -64,7 +64,7 @@ std::string MachineProfile::ToToml() const {
   if (!com1_file.empty()) machine.insert("com1_file", com1_file);
   toml::array drive_array;
   for (const auto& d : drives)
-    drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}});
+    drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}, {"volume", d.volume}});
   toml::array fault_array;
   for (const auto& f : faults)
     fault_array.push_back(toml::table{{"kind", f.kind},
@@ -72,6 +72,17 @@ std::string MachineProfile::ToToml() const {
                                       {"every", int64_t(f.every)},
                                       {"code", int64_t(f.code)}});
   toml::table root{{"machine", machine}, {"drive", drive_array}, {"fault", fault_array}};
+  // BIOS hard disks.
+  toml::array disk_array;
+  for (const auto& d : disks)
+    disk_array.push_back(toml::table{{"cylinders", int64_t(d.cylinders)},
+                                     {"heads", int64_t(d.heads)},
+                                     {"sectors", int64_t(d.sectors)},
+                                     {"track_to_track_us", int64_t(d.track_to_track_us)},
+                                     {"average_us", int64_t(d.average_us)},
+                                     {"full_stroke_us", int64_t(d.full_stroke_us)},
+                                     {"backing", d.backing}});
+  root.insert("disk", disk_array);
   std::ostringstream out;
   out << root;
   return out.str();
@@ -140,9 +151,39 @@ std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::
       DriveSpec d;
       d.letter = char(std::toupper(uint8_t(letter[0])));
       d.host_dir = (*t)["path"].value_or(std::string());
+      d.volume = (*t)["volume"].value_or(std::string());
       for (auto& other : p.drives)
         if (other.letter == d.letter) return fail(std::string("drive ") + d.letter + ": given twice");
       p.drives.push_back(d);
+    }
+  }
+  // BIOS hard disks: [[disk]] entries replace the default disk; `disk = []` has none.
+  if (auto* disks = root["disk"].as_array()) {
+    p.disks.clear();
+    if (disks->size() > 4) return fail("at most 4 [[disk]] entries");
+    for (auto& node : *disks) {
+      auto* t = node.as_table();
+      if (!t) return fail("every [[disk]] must be a table");
+      DiskSpec d;
+      const int64_t cylinders = (*t)["cylinders"].value_or(int64_t(d.cylinders));
+      const int64_t heads = (*t)["heads"].value_or(int64_t(d.heads));
+      const int64_t sectors = (*t)["sectors"].value_or(int64_t(d.sectors));
+      if (cylinders < 1 || cylinders > 1024) return fail("disk cylinders must be 1..1024");
+      if (heads < 1 || heads > 255) return fail("disk heads must be 1..255");
+      if (sectors < 1 || sectors > 63) return fail("disk sectors must be 1..63");
+      const int64_t t2t = (*t)["track_to_track_us"].value_or(int64_t(d.track_to_track_us));
+      const int64_t average = (*t)["average_us"].value_or(int64_t(d.average_us));
+      const int64_t full = (*t)["full_stroke_us"].value_or(int64_t(d.full_stroke_us));
+      if (t2t < 1 || t2t > average || average > full || full > 1000000)
+        return fail("disk seek times must rise: 1 <= track_to_track_us <= average_us <= full_stroke_us <= 1000000");
+      d.cylinders = uint16_t(cylinders);
+      d.heads = uint16_t(heads);
+      d.sectors = uint8_t(sectors);
+      d.track_to_track_us = uint32_t(t2t);
+      d.average_us = uint32_t(average);
+      d.full_stroke_us = uint32_t(full);
+      d.backing = (*t)["backing"].value_or(std::string());
+      p.disks.push_back(d);
     }
   }
   if (auto* faults = root["fault"].as_array()) {
