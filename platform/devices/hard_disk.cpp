@@ -54,9 +54,11 @@ void HardDisk::Spend(Machine& machine, uint64_t ns) {
     machine.AdvanceClock(scaled / 1000000000u);
     return;
   }
-  // Deadlines follow each other, so a late wake-up shortens the next wait.
+  // Seeks in a row follow each other's deadlines, so a late wake-up shortens the next
+  // wait; after a pause the chain starts again from now.
+  constexpr int64_t kLateNs = 1000000;
   const int64_t now = MachineClock::HostMonotonicNs();
-  deadline_ns_ = std::max(now, deadline_ns_) + int64_t(ns);
+  deadline_ns_ = (now > deadline_ns_ + kLateNs ? now : deadline_ns_) + int64_t(ns);
   const timespec until{time_t(deadline_ns_ / 1000000000), long(deadline_ns_ % 1000000000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }

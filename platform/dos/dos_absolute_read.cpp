@@ -44,7 +44,7 @@ void AbsoluteRead(Regs& r) {
     const auto packet = m.memory().Read<AbsoluteReadPacket>(FarPtr{r.bx, r.ds});
     first = packet.first_sector;
     count = packet.count;
-    buffer = FarPtr{packet.buffer_off, packet.buffer_seg};
+    buffer = packet.buffer;
   }
   if (drive >= 26 || !m.drives().Exists(char('A' + drive))) return Fail(r, kNoSuchDrive);
   if (!m.faults().empty()) {

@@ -16,28 +16,6 @@ constexpr uint16_t kInvalidDrive = 0x0F, kNotReady = 0x15;
 constexpr uint16_t kGetDeviceParameters = 0x0860;
 constexpr uint16_t kHeads = 16, kSectorsPerTrack = 63;
 
-#pragma pack(push, 1)
-struct DeviceParameters {
-  uint8_t special_functions;
-  uint8_t device_type;
-  uint16_t device_attributes;
-  uint16_t cylinders;
-  uint8_t media_type;
-  // The BIOS parameter block.
-  uint16_t bytes_per_sector;
-  uint8_t sectors_per_cluster;
-  uint16_t reserved_sectors;
-  uint8_t fats;
-  uint16_t root_entries;
-  uint16_t total_sectors;
-  uint8_t media_descriptor;
-  uint16_t sectors_per_fat;
-  uint16_t sectors_per_track;
-  uint16_t heads;
-  uint32_t hidden_sectors;
-  uint32_t big_total_sectors;
-};
-#pragma pack(pop)
 static_assert(offsetof(DeviceParameters, total_sectors) == 15);
 static_assert(offsetof(DeviceParameters, hidden_sectors) == 24);
 static_assert(offsetof(DeviceParameters, big_total_sectors) == 28);
