@@ -30,10 +30,14 @@ uint16_t RandomSector() {
   return total == 0 ? r : uint16_t(r % total);
 }
 
-// The text of a critical-error code; a code without an entry reads as general failure.
-const char* CritErrText(uint16_t code) {
-  return GetStringText(Globals().CritErrStrings[code < 16 ? code : kGeneralFailure]);
-}
+// The text of a critical-error code, copied out (the strings of module 3 displace the
+// module's own in the string object); a code without an entry reads as general failure.
+struct CritErrText {
+  explicit CritErrText(uint16_t code) {
+    CopyString(text, Globals().CritErrStrings[code < 16 ? code : kGeneralFailure], sizeof text - 1);
+  }
+  char text[80];
+};
 
 // The shell's critical-error record, when it reports an error.
 CritErrRec* PendingCriticalError() {
@@ -47,7 +51,8 @@ CritErrRec* PendingCriticalError() {
 int32_t SeekFailure(uint16_t e) {
   SeekerData& g = Globals();
   if (CritErrRec* rec = PendingCriticalError()) {
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(25)), rec->Code, CritErrText(uint16_t(rec->Code)),
+    const CritErrText text(uint16_t(rec->Code));
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(25)), rec->Code, text.text,
                       int16_t(g.Params.Disk));
     rec->Flag = 0;
   } else {
@@ -152,14 +157,15 @@ int32_t fnDosAccess() {
       std::memcpy(table + i, &replacement, sizeof replacement);
       return Recoverable(e);
     }
-    const char* format = GetStringText(Str(26));
     if (CritErrRec* rec = PendingCriticalError()) {
-      rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, format, rec->Code, CritErrText(uint16_t(rec->Code)),
-                        int16_t(letter), sector);
+      const CritErrText text(uint16_t(rec->Code));
+      rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(26)), rec->Code, text.text, int16_t(letter),
+                        sector);
       rec->Flag = 0;
       return kPassCritical;
     }
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, format, e, CritErrText(e & 0xFF), int16_t(letter), sector);
+    const CritErrText text(e & 0xFF);
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(26)), e, text.text, int16_t(letter), sector);
     return kPassFailed;
   }
   return PassValue(start, ClockTicks());

@@ -1,0 +1,90 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/program.h"
+#include "shell/shell.h"
+#include "strings/shell_string_objects.h"
+
+namespace vt::seeker {
+
+// The shell's strings from the built language file.
+class FileStrings : public ShellStrings {
+ public:
+  bool Open(const std::string& path) { return objects_.Open(path.c_str()); }
+  FarPtr VantorObject() override { return objects_.VantorObject(); }
+  FarPtr TestObject() override { return objects_.TestObject(); }
+  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
+  std::string Text(uint32_t id) override { return objects_.Text(id); }
+
+ private:
+  ShellStringObjects objects_;
+};
+
+// SEEKER loaded by the real shell on a virtual machine at 10:00 whose hard disk takes
+// 11 ms track to track, so a sequential pass (999 seeks of one cylinder) is 200 ticks:
+// 1098. EvenSeeks makes a seek take 5 ms at every distance.
+class SeekerShellTest : public testing::Test {
+ protected:
+  static constexpr uint32_t kSequentialPass = 1098;
+
+  void Start(const std::function<void(MachineProfile&)>& adjust = {}) {
+    MachineProfile p;
+    p.virtual_clock = true;
+    p.start_time = "10:00:00";
+    p.disks[0].track_to_track_us = 11000;
+    if (adjust) adjust(p);
+    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
+    strings_ = std::make_unique<FileStrings>();
+    ASSERT_TRUE(strings_->Open(Machine::ProgramDirectory() + "/VOXSTR.LNG"));
+    shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
+    std::string error;
+    ASSERT_TRUE(shell_->LoadModule(LoadedModule::PathFor(Machine::ProgramDirectory(), "SEEKER"), &error))
+        << error;
+  }
+  static void EvenSeeks(MachineProfile& p) {
+    p.disks[0].track_to_track_us = p.disks[0].average_us = p.disks[0].full_stroke_us = 5000;
+  }
+  void TearDown() override {
+    shell_.reset();
+    strings_.reset();
+    program_.reset();
+  }
+
+  Machine& machine() { return program_->machine(); }
+  // The module's replies to MSG_RUN_TEST and MSG_CANCEL_TEST, in order.
+  std::vector<ShellEvent> StepReplies() const {
+    std::vector<ShellEvent> replies;
+    const auto& t = shell_->transcript();
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+      if (t[i].request && (t[i].id == MSG_RUN_TEST || t[i].id == MSG_CANCEL_TEST) && !t[i + 1].request)
+        replies.push_back(t[i + 1]);
+    return replies;
+  }
+  std::vector<int16_t> StepReplyIds() const {
+    std::vector<int16_t> ids;
+    for (const auto& e : StepReplies()) ids.push_back(e.id);
+    return ids;
+  }
+  const ResultItem* Item(const std::string& id) const {
+    for (const auto& item : shell_->results().items())
+      if (item.id == id) return &item;
+    return nullptr;
+  }
+  std::vector<std::string> DialogMessages() const {
+    std::vector<std::string> messages;
+    for (const auto& d : policy_.dialogs_seen) messages.push_back(d.message);
+    return messages;
+  }
+
+  ScriptedPolicy policy_;
+  std::unique_ptr<rt::ProgramContext> program_;
+  std::unique_ptr<FileStrings> strings_;
+  std::unique_ptr<Shell> shell_;
+};
+
+}  // namespace vt::seeker
