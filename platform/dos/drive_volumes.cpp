@@ -78,10 +78,6 @@ DirectReader* Volume(Machine& m, uint8_t drive) {
 }
 
 std::optional<uint64_t> Sectors(Machine& m, uint8_t drive) {
-  const DriveSpec* spec = drive < g_volumes.size() ? SpecOf(m, drive) : nullptr;
-  if (!spec) return std::nullopt;
-  if (spec->volume.empty() && !g_volumes[drive])
-    return ScratchPath(m, drive).empty() ? std::nullopt : std::optional<uint64_t>(kScratchSectors);
   DirectReader* volume = Volume(m, drive);
   return volume ? std::optional<uint64_t>(volume->sectors()) : std::nullopt;
 }

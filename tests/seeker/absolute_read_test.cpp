@@ -132,13 +132,14 @@ TEST_F(AbsoluteReadTest, InjectedReadErrorsReturnTheirWordAndCriticalErrorsGoThr
   EXPECT_EQ(NumberRead(0), 42u);
 }
 
-TEST_F(AbsoluteReadTest, TheScratchVolumeIsMadeOnTheFirstReadAndGoesWithTheMachine) {
+TEST_F(AbsoluteReadTest, TheScratchVolumeIsMadeWhenFirstNeededAndGoesWithTheMachine) {
   Start(100);
   const fs::path volume = fs::path(machine_->drives().scratch_root()) / "D.vol";
+  EXPECT_FALSE(fs::exists(volume));
   DeviceParameters p{};
   ASSERT_FALSE(DeviceParams(4, &p).carry());
   EXPECT_EQ(p.total_sectors, 32768);
-  EXPECT_FALSE(fs::exists(volume));  // the parameters alone make nothing
+  EXPECT_TRUE(fs::exists(volume));  // made before any read is timed
   Regs r = Read(3, 32767, 1);
   ASSERT_FALSE(r.carry()) << std::hex << r.ax;
   EXPECT_EQ(NumberRead(0), 32767u);
