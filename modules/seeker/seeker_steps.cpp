@@ -79,6 +79,15 @@ void NextRepetition(MSG_HANDLER& h, int16_t loop) {
   ++g.Step;
 }
 
+// A refused dialog: back to the dialog's step, which shows it again with the reason.
+bool Refused(MSG_HANDLER& h, int16_t dialog_step) {
+  SeekerData& g = Globals();
+  if (g.ParamsOK) return false;
+  g.Step = dialog_step;
+  Reply(h, MSG_NULL);
+  return true;
+}
+
 // A lent block the step needs went missing (the shell lent none): back to its request.
 bool MissingBlock(MSG_HANDLER& h, FarPtr block, int16_t request_step) {
   if (!block.IsNull()) return false;
@@ -101,10 +110,7 @@ void RunBiosSeekSeq(MSG_HANDLER& h) {
       if (!OfferBiosDialog(h)) return;
       break;
     case 3:
-      if (!g.ParamsOK) {
-        g.Step = 2;
-        return Reply(h, MSG_NULL);
-      }
+      if (Refused(h, 2)) return;
       g.PromptForBiosParams = 0;
       ReplyPassStatus(h);
       break;
@@ -131,10 +137,7 @@ void RunBiosSeekRand(MSG_HANDLER& h) {
       if (!OfferBiosDialog(h)) return;
       break;
     case 4:
-      if (!g.ParamsOK) {
-        g.Step = 3;
-        return Reply(h, MSG_NULL);
-      }
+      if (Refused(h, 3)) return;
       g.PromptForBiosParams = 0;
       if (MissingBlock(h, g.RandBuffer, 2)) return;
       if (!PrepareBiosRand()) return ReplyFailure(h, MSG_ERROR);
@@ -164,10 +167,7 @@ void RunDosAccess(MSG_HANDLER& h) {
       break;
     case 3: OfferDialog(h, g.PromptForDosParams, g.dlgHdr2, g.dlgFld2); break;
     case 4:
-      if (!g.ParamsOK) {
-        g.Step = 3;
-        return Reply(h, MSG_NULL);
-      }
+      if (Refused(h, 3)) return;
       if (MissingBlock(h, g.RandBuffer, 2)) return;
       if (GetDiskParams() == -1) return ReplyFailure(h, MSG_ERROR);
       FillSectorTable();

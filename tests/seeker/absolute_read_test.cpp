@@ -138,7 +138,7 @@ TEST_F(AbsoluteReadTest, TheScratchVolumeIsMadeWhenFirstNeededAndGoesWithTheMach
   EXPECT_FALSE(fs::exists(volume));
   DeviceParameters p{};
   ASSERT_FALSE(DeviceParams(4, &p).carry());
-  EXPECT_EQ(p.total_sectors, 32768);
+  EXPECT_EQ(+p.total_sectors, 32768);
   EXPECT_TRUE(fs::exists(volume));  // made before any read is timed
   Regs r = Read(3, 32767, 1);
   ASSERT_FALSE(r.carry()) << std::hex << r.ax;
@@ -159,11 +159,11 @@ TEST_F(AbsoluteReadTest, DeviceParametersGiveTheVolumesSectors) {
     Start(c.sectors, {}, 1);
     DeviceParameters p{};
     ASSERT_FALSE(DeviceParams(3, &p).carry()) << c.sectors;
-    EXPECT_EQ(p.device_type, 5);
-    EXPECT_EQ(p.bytes_per_sector, 512);
-    EXPECT_EQ(p.total_sectors, c.total);
-    EXPECT_EQ(p.hidden_sectors, 63u);
-    EXPECT_EQ(p.big_total_sectors, c.big);
+    EXPECT_EQ(+p.device_type, 5);
+    EXPECT_EQ(+p.bytes_per_sector, 512);
+    EXPECT_EQ(+p.total_sectors, c.total);
+    EXPECT_EQ(uint32_t(p.hidden_sectors), 63u);
+    EXPECT_EQ(uint32_t(p.big_total_sectors), c.big);
     machine_.reset();
   }
   Start(100);

@@ -7,23 +7,11 @@
 #include <vector>
 
 #include "platform/runtime/program.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
-#include "strings/shell_string_objects.h"
+#include "tests/shell/shell_replies.h"
 
 namespace vt::seeker {
-
-// The shell's strings from the built language file.
-class FileStrings : public ShellStrings {
- public:
-  bool Open(const std::string& path) { return objects_.Open(path.c_str()); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 // SEEKER loaded by the real shell on a virtual machine at 10:00 whose hard disk takes
 // 11 ms track to track, so a sequential pass (999 seeks of one cylinder) is 200 ticks:
@@ -39,7 +27,7 @@ class SeekerShellTest : public testing::Test {
     p.disks[0].track_to_track_us = 11000;
     if (adjust) adjust(p);
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
-    strings_ = std::make_unique<FileStrings>();
+    strings_ = std::make_unique<LanguageStrings>();
     ASSERT_TRUE(strings_->Open(Machine::ProgramDirectory() + "/VOXSTR.LNG"));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     std::string error;
@@ -56,25 +44,9 @@ class SeekerShellTest : public testing::Test {
   }
 
   Machine& machine() { return program_->machine(); }
-  // The module's replies to MSG_RUN_TEST and MSG_CANCEL_TEST, in order.
-  std::vector<ShellEvent> StepReplies() const {
-    std::vector<ShellEvent> replies;
-    const auto& t = shell_->transcript();
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-      if (t[i].request && (t[i].id == MSG_RUN_TEST || t[i].id == MSG_CANCEL_TEST) && !t[i + 1].request)
-        replies.push_back(t[i + 1]);
-    return replies;
-  }
-  std::vector<int16_t> StepReplyIds() const {
-    std::vector<int16_t> ids;
-    for (const auto& e : StepReplies()) ids.push_back(e.id);
-    return ids;
-  }
-  const ResultItem* Item(const std::string& id) const {
-    for (const auto& item : shell_->results().items())
-      if (item.id == id) return &item;
-    return nullptr;
-  }
+  std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
+  std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }
+  const ResultItem* Item(const std::string& id) const { return FindItem(*shell_, id); }
   std::vector<std::string> DialogMessages() const {
     std::vector<std::string> messages;
     for (const auto& d : policy_.dialogs_seen) messages.push_back(d.message);
@@ -83,7 +55,7 @@ class SeekerShellTest : public testing::Test {
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<FileStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
 };
 
