@@ -82,4 +82,10 @@ std::optional<uint64_t> Sectors(Machine& m, uint8_t drive) {
   return volume ? std::optional<uint64_t>(volume->sectors()) : std::nullopt;
 }
 
+std::optional<uint64_t> OwnVolumeSectors(Machine& m, uint8_t drive) {
+  const DriveSpec* spec = drive < g_volumes.size() ? SpecOf(m, drive) : nullptr;
+  if (!spec || spec->volume.empty()) return std::nullopt;
+  return Sectors(m, drive);
+}
+
 }  // namespace vt::drive_volumes

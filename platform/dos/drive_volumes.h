@@ -26,5 +26,9 @@ DirectReader* Volume(Machine& machine, uint8_t drive);
 // has no volume that can be read.
 std::optional<uint64_t> Sectors(Machine& machine, uint8_t drive);
 
+// Sectors of the profile's own `volume` of a drive; nullopt for a drive without one (or
+// one that cannot be read). Free-space queries count such a drive by its volume.
+std::optional<uint64_t> OwnVolumeSectors(Machine& machine, uint8_t drive);
+
 }  // namespace drive_volumes
 }  // namespace vt

@@ -106,7 +106,11 @@ class DosPassTest : public SeekerFixture {
       p.drives = {{'C', "", image_.path()}};
       p.faults = faults;
     });
-    g().di = DiskInfo{100, 512, bits};
+    // The drive is as large as its volume.
+    ASSERT_EQ(GetDiskParams(), 0);
+    EXPECT_EQ(g().di.TotalSectors, 100);
+    EXPECT_EQ(g().di.SectorBits, 16);
+    g().di.SectorBits = bits;
     FillSectorTable();
   }
   uint32_t NumberRead() { return machine().memory().Read<uint32_t>(g().ReadBuffer); }
