@@ -4,7 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,13 +15,16 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
+#include "platform/bios/bios_system.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/bios/ram_disk.h"
 #include "platform/devices/serial_port.h"
 #include "platform/dos/dos_country.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
+#include "platform/xms/xms_driver.h"
 
 namespace vt {
 namespace {
@@ -82,10 +87,26 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       mcb_(memory_, kFirstMcb),
       faults_(profile.faults),
       dos_(std::make_unique<DosKernel>(*this)),
-      drives_(std::make_unique<DriveMap>(profile.drives, g_scratch_root)) {
+      drives_(std::make_unique<DriveMap>(profile.drives, g_scratch_root)),
+      processor_(ProcessorModel::FromName(profile.processor).value_or(ProcessorModel(ProcessorModel::k80486))),
+      protected_mode_(*this, processor_, profile.virtual_8086),
+      cmos_(cmos_extended_kb(),
+            [this] {
+              const uint32_t ticks = bios_timer::ReadTickCount(*this);
+              using namespace std::chrono;
+              const year_month_day date{sys_days(year(1980) / January / 1) + days(memory_.state().dos_day.load())};
+              return Cmos::DateTime{uint32_t(uint64_t(ticks) * MachineClock::kCountsPerTick / MachineClock::kPitHz),
+                                    int(date.year()), unsigned(date.month()), unsigned(date.day())};
+            }),
+      keyboard_controller_([this] { return memory_.a20(); }, [this](bool on) { memory_.SetA20(on); },
+                           [this] { PulseReset(); }),
+      system_control_port_(pit_, [this](bool parity) {
+        return faults_.Hit(parity ? "memory.parity" : "memory.channel_check").has_value();
+      }) {
   if (g_current) throw std::logic_error("a process has one machine");
   g_current = this;
   InstallServices();
+  InstallMemoryServices();
   if (owner_) LayOutMemory();
 }
 
@@ -199,6 +220,40 @@ void Machine::LayOutMemory() {
   mcb_.Format();
   psp_ = mcb_.Allocate(16, 0xFFFF).value;
   code_.AddSegment(psp_);
+  if (profile_.ramdisk_kb) ram_disk::LayOut(*this, profile_.ramdisk_kb);
+}
+
+void Machine::InstallMemoryServices() {
+  cmos_.Attach(io_);
+  keyboard_controller_.Attach(io_);
+  system_control_port_.Attach(io_);
+  bios_system::Install(*this);
+  if (!profile_.xms) return;
+  const uint32_t ramdisk_end = MachineMemory::kOneMiB + profile_.ramdisk_kb * 1024;
+  const uint32_t base = std::max<uint32_t>(MachineMemory::kHmaEnd, (ramdisk_end + 1023) & ~1023u);
+  const uint32_t pool_kb = memory_.size() > base ? (memory_.size() - base) / 1024 : 0;
+  XmsDriver::Config config{base,
+                           pool_kb,
+                           profile_.xms_free_kb.value_or(pool_kb),
+                           profile_.xms_handles,
+                           profile_.xms_free_handles.value_or(profile_.xms_handles),
+                           profile_.xms_umb_kb};
+  xms_ = std::make_unique<XmsDriver>(*this, config);
+  xms_->Install();
+}
+
+uint16_t Machine::cmos_extended_kb() const {
+  return uint16_t(profile_.cmos_extended_kb.value_or(std::min<uint32_t>(profile_.extended_kb + 64, 0xFFFF)));
+}
+
+uint16_t Machine::bios_extended_kb() const {
+  return uint16_t(profile_.bios_extended_kb.value_or(cmos_extended_kb()));
+}
+
+void Machine::PulseReset() {
+  protected_mode_.Reset();
+  pic_.SetVectorBases(0x08, 0x70);
+  bios_system::ResumeAfterReset(*this);
 }
 
 FarProc Machine::Vector(uint8_t n) { return memory_.Read<FarProc>(uint32_t(n) * 4); }

@@ -62,6 +62,15 @@ std::string MachineProfile::ToToml() const {
   if (!start_time.empty()) machine.insert("start_time", start_time);
   machine.insert("com1", SinkName(com1));
   if (!com1_file.empty()) machine.insert("com1_file", com1_file);
+  if (cmos_extended_kb) machine.insert("cmos_extended_kb", int64_t(*cmos_extended_kb));
+  if (bios_extended_kb) machine.insert("bios_extended_kb", int64_t(*bios_extended_kb));
+  machine.insert("ramdisk_kb", int64_t(ramdisk_kb));
+  machine.insert("xms", xms);
+  if (xms_free_kb) machine.insert("xms_free_kb", int64_t(*xms_free_kb));
+  machine.insert("xms_handles", int64_t(xms_handles));
+  if (xms_free_handles) machine.insert("xms_free_handles", int64_t(*xms_free_handles));
+  machine.insert("xms_umb_kb", int64_t(xms_umb_kb));
+  machine.insert("virtual_8086", virtual_8086);
   toml::array drive_array;
   for (const auto& d : drives)
     drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}});
@@ -95,7 +104,7 @@ std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::
   if (auto* m = root["machine"].as_table()) {
     p.name = (*m)["name"].value_or(p.name);
     p.processor = (*m)["processor"].value_or(p.processor);
-    static const char* kCpus[] = {"8086", "80186", "80286", "80386", "80486"};
+    static const char* kCpus[] = {"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"};
     bool known = false;
     for (auto* c : kCpus) known |= p.processor == c;
     if (!known) return fail("unknown processor \"" + p.processor + "\"");
@@ -128,6 +137,29 @@ std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::
     p.com1 = *com1;
     p.com1_file = (*m)["com1_file"].value_or(std::string());
     if (p.com1 == SerialSink::kFile && p.com1_file.empty()) return fail("com1 = \"file\" needs com1_file");
+    // Memory configuration.
+    auto optional_kb = [&](const char* key, int64_t max, auto* out) {
+      if (auto v = (*m)[key].value<int64_t>()) {
+        if (*v < 0 || *v > max) return false;
+        out->emplace(*v);
+      }
+      return true;
+    };
+    if (!optional_kb("cmos_extended_kb", 65535, &p.cmos_extended_kb)) return fail("cmos_extended_kb must be 0..65535");
+    if (!optional_kb("bios_extended_kb", 65535, &p.bios_extended_kb)) return fail("bios_extended_kb must be 0..65535");
+    const int64_t ramdisk = (*m)["ramdisk_kb"].value_or(int64_t(0));
+    if (ramdisk < 0 || ramdisk > int64_t(p.extended_kb) + 64) return fail("ramdisk_kb must be 0..extended_kb + 64");
+    p.ramdisk_kb = uint32_t(ramdisk);
+    p.xms = (*m)["xms"].value_or(p.xms);
+    if (!optional_kb("xms_free_kb", 65536, &p.xms_free_kb)) return fail("xms_free_kb must be 0..65536");
+    const int64_t handles = (*m)["xms_handles"].value_or(int64_t(p.xms_handles));
+    if (handles < 1 || handles > 255) return fail("xms_handles must be 1..255");
+    p.xms_handles = uint16_t(handles);
+    if (!optional_kb("xms_free_handles", handles, &p.xms_free_handles)) return fail("xms_free_handles must be 0..xms_handles");
+    const int64_t umb = (*m)["xms_umb_kb"].value_or(int64_t(0));
+    if (umb < 0 || umb > 64) return fail("xms_umb_kb must be 0..64");
+    p.xms_umb_kb = uint16_t(umb);
+    p.virtual_8086 = (*m)["virtual_8086"].value_or(p.virtual_8086);
   }
   if (auto* drives = root["drive"].as_array()) {
     p.drives.clear();
