@@ -71,6 +71,8 @@ uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* ra
   uint32_t result = 0;
   switch (kind) {
     case 1:
+      // No protected mode below the 80286: the answer of a switch that failed.
+      if (g.processor < 6) return StringOf(44);
       req.Advance = 1;
       if (read)
         result = DoFullReadTests(req);
