@@ -127,7 +127,9 @@ TEST_F(HardwareTest, ProtectedModeSwitchRefusals) {
     machine().Int(0x15, r);
     EXPECT_EQ(r.carry(), c.refused) << c.processor;
     EXPECT_EQ(machine().protected_mode().protected_mode(), !c.refused);
-    if (!c.refused) EXPECT_EQ(machine().pic().master_base(), 0x20);
+    if (!c.refused) {
+      EXPECT_EQ(machine().pic().master_base(), 0x20);
+    }
   }
 }
 
