@@ -7,6 +7,7 @@
 #include "modules/memtim/memtim.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/machine.h"
+#include "platform/memory/string_ops.h"
 
 namespace vt::memtim {
 namespace {
@@ -31,30 +32,33 @@ unsigned MoveWidth(uint16_t flags) {
   return 0;
 }
 
-// BLOCK_READ / BLOCK_WRITE: one repeated string instruction between two timer
-// readings. A real-mode block that runs past the end of its segment wraps to its
-// start, so it may lie in two host spans.
-uint16_t TimeBlock(uint8_t* first, size_t first_moves, uint8_t* rest, size_t rest_moves, unsigned width, bool read,
-                   uint16_t pattern) {
+// BLOCK_READ / BLOCK_WRITE in real mode: one repeated string instruction at ES:DI (ES:SI
+// for reading) between two timer readings, through the string primitives, which
+// serve RAM and the video windows alike and wrap the offset inside the segment.
+uint16_t RealModeBlock(FarPtr at, unsigned width, bool read, uint16_t pattern) {
+  MemoryBus& bus = M().bus();
+  uint16_t index = at.off;
+  const uint32_t moves = kBlockBytes / width;
   const uint16_t t0 = TIMER0_READ();
-  if (read) {
-    HostRepLods(first, first_moves, width);
-    if (rest_moves) HostRepLods(rest, rest_moves, width);
-  } else {
-    HostRepStos(first, first_moves, width, pattern);
-    if (rest_moves) HostRepStos(rest, rest_moves, width, pattern);
-  }
+  if (read)
+    RepLods(bus, at.seg, index, moves, width);
+  else
+    RepStos(bus, at.seg, index, pattern, moves, width);
   const uint16_t t1 = TIMER0_READ();
   return uint16_t(t0 - t1);
 }
 
-uint16_t RealModeBlock(FarPtr at, unsigned width, bool read, uint16_t pattern) {
-  MachineMemory& mem = M().memory();
+// The same in protected mode over the window's linear RAM, with the host's own
+// repeated string instruction.
+uint16_t ProtectedModeBlock(uint8_t* block, unsigned width, bool read, uint16_t pattern) {
   const size_t moves = kBlockBytes / width;
-  const size_t first_moves = std::min<size_t>(moves, (0x10000u - at.off) / width);
-  uint8_t* first = mem.Span(at, uint32_t(first_moves * width));
-  uint8_t* rest = first_moves < moves ? mem.Span(FarPtr{0, at.seg}, uint32_t((moves - first_moves) * width)) : nullptr;
-  return TimeBlock(first, first_moves, rest, moves - first_moves, width, read, pattern);
+  const uint16_t t0 = TIMER0_READ();
+  if (read)
+    HostRepLods(block, moves, width);
+  else
+    HostRepStos(block, moves, width, pattern);
+  const uint16_t t1 = TIMER0_READ();
+  return uint16_t(t0 - t1);
 }
 
 uint32_t Linear(const void* host) { return M().memory().LinearOf(host); }
@@ -255,7 +259,7 @@ uint16_t timemem(uint32_t linear, uint32_t count, uint16_t* results, uint16_t fl
       // Memory the profile claims but the machine lacks answers like a missing segment.
       if (uint64_t(window) + kBlockBytes > mem.size()) pm.Raise(kGeneralProtection);
       uint8_t* block = mem.Span(window, kBlockBytes);
-      uint16_t time = TimeBlock(block, kBlockBytes / width, nullptr, 0, width, flags & 1, pattern);
+      uint16_t time = ProtectedModeBlock(block, width, flags & 1, pattern);
       const uint8_t port61 = In(0x61);
       if (port61 & 0xC0) {
         Out(0x61, uint8_t(port61 | 0x0C));

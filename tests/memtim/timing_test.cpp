@@ -192,14 +192,14 @@ TEST_F(TimingTest, ConventionalBlocksFollowOneAnotherAndWrapInTheirSegment) {
   MachineMemory& mem = machine().memory();
   for (uint16_t start : {uint16_t(0x0000), uint16_t(0x0010)}) {
     SCOPED_TRACE(start);
-    std::memset(mem.Span(0xA0000, 0x10000), 0, 0x10000);
-    mem.Write<uint8_t>(0xB0000, 0x11);
-    EXPECT_EQ(conv_timemem(FarPtr{start, 0xA000}, 16, g().nTimings, 4, 0xFAFA), 0);
-    const uint8_t* seg = mem.Span(0xA0000, 0x10000);
+    std::memset(mem.Span(0x50000, 0x10000), 0, 0x10000);
+    mem.Write<uint8_t>(0x60000, 0x11);
+    EXPECT_EQ(conv_timemem(FarPtr{start, 0x5000}, 16, g().nTimings, 4, 0xFAFA), 0);
+    const uint8_t* seg = mem.Span(0x50000, 0x10000);
     EXPECT_TRUE(std::all_of(seg, seg + 0x10000, [](uint8_t b) { return b == 0xFA; }));
-    EXPECT_EQ(mem.Read<uint8_t>(0xB0000), 0x11);
+    EXPECT_EQ(mem.Read<uint8_t>(0x60000), 0x11);
   }
-  EXPECT_EQ(conv_timemem(FarPtr{0, 0xA000}, 16, g().nTimings, 1, 0), 1);
+  EXPECT_EQ(conv_timemem(FarPtr{0, 0x5000}, 16, g().nTimings, 1, 0), 1);
 }
 
 }  // namespace
