@@ -34,6 +34,14 @@ uint32_t BlocksOf(uint32_t start, uint32_t end) { return end > start ? (end - st
 
 uint32_t Saturated(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v); }
 
+// The rate of a measurement; notes when its blocks took less than one count together.
+uint32_t RateOf(uint64_t sum, uint32_t blocks) {
+  MemtimData& g = Globals();
+  g.BlocksTimed = blocks;
+  g.TooShort = blocks > 0 && sum == 0 ? 1 : 0;
+  return averagetimings(Saturated(sum), blocks);
+}
+
 }  // namespace
 
 void CalculateRWRanges() {
@@ -65,6 +73,7 @@ void resetRWRanges() {
 uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* rate) {
   MemtimData& g = Globals();
   TimeReq& req = g.Req;
+  g.TooShort = 0;
   req.Method = 1;
   req.Flags = uint16_t(width | (read ? 1 : 0));
   if (width == 8 && g.processor < 7) return StringOf(47);
@@ -114,8 +123,7 @@ uint32_t TimeConventional(TimeReq& req) {
   else
     fnWriteTest(req, g.nTimings, kPattern);
   const uint32_t blocks = uint16_t(req.Count);
-  g.BlocksTimed = blocks;
-  req.Rate = averagetimings(sumtimings(g.nTimings, blocks), blocks);
+  req.Rate = RateOf(sumtimings(g.nTimings, blocks), blocks);
   return 0;
 }
 
@@ -126,8 +134,7 @@ uint32_t DoFullReadTests(TimeReq& req) {
   uint64_t sum = 0;
   uint32_t timed = 0;
   if (const uint32_t error = ChunkLoop(req, n, false, &sum, &timed)) return error;
-  g.BlocksTimed = timed;
-  req.Rate = averagetimings(Saturated(sum), timed);
+  req.Rate = RateOf(sum, timed);
   return 0;
 }
 
@@ -138,8 +145,7 @@ uint32_t DoFullWriteTests(TimeReq& req) {
   uint64_t sum = 0;
   uint32_t timed = 0;
   if (const uint32_t error = ChunkLoop(req, n, true, &sum, &timed)) return error;
-  g.BlocksTimed = timed;
-  req.Rate = averagetimings(Saturated(sum), timed);
+  req.Rate = RateOf(sum, timed);
   return 0;
 }
 
@@ -151,8 +157,7 @@ uint32_t DoXMSWriteTests(TimeReq& req, XMSLockEntry* table, uint16_t n) {
     const uint32_t blocks = uint32_t(table[i].SizeKB) * 1024 / kBlockBytes;
     if (const uint32_t error = ChunkLoop(req, blocks, true, &sum, &timed)) return error;
   }
-  Globals().BlocksTimed = timed;
-  req.Rate = averagetimings(Saturated(sum), timed);
+  req.Rate = RateOf(sum, timed);
   return 0;
 }
 

@@ -117,6 +117,7 @@ struct MemtimData {
   TimeReq Req;
   uint16_t nTimings[kTimings];
   uint32_t BlocksTimed;  // blocks of the last measurement
+  uint16_t TooShort;     // 1: the last measurement's blocks summed to 0 timer counts
 
   // XMS layer.
   FarProc XmsEntry;

@@ -52,6 +52,17 @@ void ResultOrStatus(MSG_HANDLER& h, uint16_t kind) {
   Reply(h, MSG_STATUS, g.szTemp);
 }
 
+// After a result of 0 counts: the note that the interval was too short to resolve, as
+// a reply of its own before the step that follows the result.
+bool NoteTooShort(MSG_HANDLER& h) {
+  MemtimData& g = Globals();
+  if (!g.TooShort) return false;
+  g.TooShort = 0;
+  --g.Step;
+  Reply(h, MSG_STATUS, GetStringText(StringOf(54)));
+  return true;
+}
+
 void ReleaseLockTable() {
   MemtimData& g = Globals();
   if (g.XMSislocked != 0) {
@@ -202,6 +213,7 @@ void DoExtendedTiming(MSG_HANDLER& h) {
       if (g.Result == 0) return ReplyValue(h, g.CurrentTestNr, g.Rate);
       return ExtendedError(h, g.Result);
     case 5:
+      if (NoteTooShort(h)) return;
       if (g.Exported.xmsState != 2) return Reply(h, MSG_NULL, "");
       ReleaseLockTable();
       return FreeMem(h, &g.XMSlockP);
@@ -219,7 +231,9 @@ void DoGraphicTiming(MSG_HANDLER& h) {
   switch (g.Step++) {
     case 0: return StatusLine(h, text);
     case 1: return ResultOrStatus(h, text ? 4 : 5);
-    case 2: return Reply(h, MSG_NULL, "");
+    case 2:
+      if (NoteTooShort(h)) return;
+      return Reply(h, MSG_NULL, "");
     case 3: return Reply(h, MSG_RESTORE_SCREEN, "");
     default: return ReplyDone(h);
   }
@@ -231,7 +245,9 @@ void DoBIOSTiming(MSG_HANDLER& h) {
   switch (Globals().Step++) {
     case 0: return StatusLine(h, false);
     case 1: return ResultOrStatus(h, 3);
-    default: return ReplyDone(h);
+    default:
+      if (NoteTooShort(h)) return;
+      return ReplyDone(h);
   }
 }
 
@@ -257,6 +273,7 @@ void DoConventionalTiming(MSG_HANDLER& h) {
       if (!g.extptr1.IsNull() && g.convsize > 0) ResultOrStatus(h, 2);
       return;
     case 4:
+      if (NoteTooShort(h)) return;
       if (!g.extptr1.IsNull()) FreeMem(h, &g.extptr1);
       return;
     default: return ReplyDone(h);

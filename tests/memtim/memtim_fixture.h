@@ -22,9 +22,9 @@ class MemtimFixture : public testing::Test {
     return p;
   }
 
-  void Start(MachineProfile p, bool fast_return = false) {
+  void Start(MachineProfile p, bool fast_return = false, bool real_clock = false) {
     program_.reset();
-    p.virtual_clock = true;
+    p.virtual_clock = !real_clock;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(MemtimData), Machine::Create(p));
     const FarProc entry = machine().code().FarOf<MsgSendFn>(ProcessMessage);
     const MemtimData image = MakeImage(ImageFixups{program_->data_segment(), program_->code_segment(), entry}, fast_return);

@@ -97,6 +97,17 @@ TEST_F(TimingTest, RatesFromTimerCounts) {
   EXPECT_EQ(sumtimings(timings, 3), 3u);
 }
 
+TEST_F(TimingTest, HostMemoryTimedOnTheRealClockResolves) {
+  Start(EightMegabytes(), true, true);
+  Memtype_init();
+  uint32_t rate = 0;
+  resetRWRanges();
+  ASSERT_EQ(TGTimeMemory(1, 2, 1, &rate), 0u);
+  EXPECT_GT(rate, 0u);
+  EXPECT_EQ(g().TooShort, 0);
+  EXPECT_EQ(g().BlocksTimed, 2047u);
+}
+
 TEST_F(TimingTest, KernelErrors) {
   const struct {
     const char* what;
