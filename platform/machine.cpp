@@ -251,6 +251,7 @@ uint16_t Machine::cmos_extended_kb() const {
 }
 
 uint16_t Machine::bios_extended_kb() const {
+  if (xms_) return 0;  // the XMS driver has taken all of it through INT 15h
   return uint16_t(profile_.bios_extended_kb.value_or(cmos_extended_kb()));
 }
 

@@ -125,7 +125,8 @@ class Machine {
   KeyboardController& keyboard_controller() { return keyboard_controller_; }
   SystemControlPort& system_control_port() { return system_control_port_; }
   XmsDriver* xms() { return xms_.get(); }
-  // Extended memory above 1 MiB in KB as the CMOS and INT 15h function 88h report it.
+  // Extended memory above 1 MiB in KB as the CMOS and INT 15h function 88h report it
+  // (0 with an XMS driver, which takes it all).
   uint16_t cmos_extended_kb() const;
   uint16_t bios_extended_kb() const;
   // The processor's reset line (keyboard controller command FEh): real mode again, the

@@ -127,26 +127,29 @@ uint32_t TimeConventional(TimeReq& req) {
   return 0;
 }
 
-uint32_t DoFullReadTests(TimeReq& req) {
-  MemtimData& g = Globals();
-  const uint32_t n = BlocksOf(g.userReadStart, g.userReadEnd);
-  req.LinAddr = g.userReadStart;
+namespace {
+
+// One range of extended memory, `blocks` blocks from `start`, and its rate.
+uint32_t TimeRange(TimeReq& req, uint32_t start, uint32_t blocks, bool write) {
+  req.LinAddr = start;
   uint64_t sum = 0;
   uint32_t timed = 0;
-  if (const uint32_t error = ChunkLoop(req, n, false, &sum, &timed)) return error;
+  if (const uint32_t error = ChunkLoop(req, blocks, write, &sum, &timed)) return error;
   req.Rate = RateOf(sum, timed);
   return 0;
 }
 
+}  // namespace
+
+uint32_t DoFullReadTests(TimeReq& req) {
+  const MemtimData& g = Globals();
+  return TimeRange(req, g.userReadStart, BlocksOf(g.userReadStart, g.userReadEnd), false);
+}
+
 uint32_t DoFullWriteTests(TimeReq& req) {
-  MemtimData& g = Globals();
-  const uint32_t n = g.bDoWrite == 1 ? BlocksOf(g.userWriteStart, g.userWriteEnd) : 0;
-  req.LinAddr = g.userWriteStart;
-  uint64_t sum = 0;
-  uint32_t timed = 0;
-  if (const uint32_t error = ChunkLoop(req, n, true, &sum, &timed)) return error;
-  req.Rate = RateOf(sum, timed);
-  return 0;
+  const MemtimData& g = Globals();
+  const uint32_t blocks = g.bDoWrite == 1 ? BlocksOf(g.userWriteStart, g.userWriteEnd) : 0;
+  return TimeRange(req, g.userWriteStart, blocks, true);
 }
 
 uint32_t DoXMSWriteTests(TimeReq& req, XMSLockEntry* table, uint16_t n) {

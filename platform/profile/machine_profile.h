@@ -54,7 +54,7 @@ struct MachineProfile {
 
   // Memory configuration. Unset sizes follow the installed memory: CMOS registers
   // 17h/18h count all memory above 1 MiB (extended_kb + 64, at most 65535), INT 15h
-  // function 88h reports the CMOS size. A RAM disk of the VDISK kind takes the bottom
+  // function 88h reports the CMOS size (0 when an XMS driver has taken it). A RAM disk of the VDISK kind takes the bottom
   // of extended memory; the XMS driver manages what lies above the HMA and the RAM disk.
   std::optional<uint32_t> cmos_extended_kb;
   std::optional<uint32_t> bios_extended_kb;

@@ -42,7 +42,7 @@ TEST_F(DiscoveryTest, CmosSizesAreUnsignedAndMissingBelowThe80286) {
     p.cmos_extended_kb = c.cmos_kb;
     Start(p);
     Memtype_init();
-    EXPECT_EQ(g().lCMOSExt, c.expected) << c.processor << " " << c.cmos_kb;
+    EXPECT_EQ(+g().lCMOSExt, c.expected) << c.processor << " " << c.cmos_kb;
   }
   MachineProfile p;
   p.cmos_extended_kb = 15360;
@@ -52,9 +52,12 @@ TEST_F(DiscoveryTest, CmosSizesAreUnsignedAndMissingBelowThe80286) {
   EXPECT_TRUE(machine().cmos().nmi_enabled());
 }
 
-TEST_F(DiscoveryTest, BiosExtendedMemoryIsZeroWithoutFunction88h) {
+TEST_F(DiscoveryTest, BiosExtendedMemoryIsZeroWithoutFunction88hOrTakenByXms) {
   MachineProfile p;
   p.bios_extended_kb = 3072;
+  Start(p);
+  EXPECT_EQ(BIOSGetExtMemSize(), 0u);
+  p.xms = false;
   Start(p);
   EXPECT_EQ(BIOSGetExtMemSize(), 3072u);
   p.processor = "8086";
@@ -66,14 +69,14 @@ TEST_F(DiscoveryTest, RamDiskEndsFromHeaderAndBootRecord) {
   MachineProfile p = EightMegabytes();
   Start(p);
   EXPECT_EQ(VDISK_INIT(), 0);
-  EXPECT_EQ(g().VDISK_endlinear1, 0u);
-  EXPECT_EQ(g().VDISK_endlinear2, 0u);
+  EXPECT_EQ(+g().VDISK_endlinear1, 0u);
+  EXPECT_EQ(+g().VDISK_endlinear2, 0u);
 
   p.ramdisk_kb = 256;
   Start(p);
   EXPECT_EQ(VDISK_INIT(), 1);
-  EXPECT_EQ(g().VDISK_endlinear1, 0x140000u);
-  EXPECT_EQ(g().VDISK_endlinear2, 0x140000u);
+  EXPECT_EQ(+g().VDISK_endlinear1, 0x140000u);
+  EXPECT_EQ(+g().VDISK_endlinear2, 0x140000u);
   EXPECT_EQ(machine().memory().Read<uint16_t>(0x10001Eu), 1280);
 }
 
@@ -95,21 +98,18 @@ TEST_F(DiscoveryTest, RangesOfTheEightMegabyteMachine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MachineProfile p = EightMegabytes();
-    p.ramdisk_kb = c.ramdisk_kb;
-    if (!c.boot_record_readable) p.faults.push_back(FaultSpec{"bios.block_move"});
-    Start(p);
+    Start(EightMegabytes(c.ramdisk_kb, c.boot_record_readable));
     if (c.header_end) {
       const uint16_t seg = machine().Vector(0x19).seg;
       machine().memory().Write<uint16_t>(FarPtr{0x2C, seg}, uint16_t(c.header_end));
       machine().memory().Write<uint8_t>(FarPtr{0x2E, seg}, uint8_t(c.header_end >> 16));
     }
     Memtype_init();
-    EXPECT_EQ(g().lReadStart, 0x100000u);
-    EXPECT_EQ(g().lReadEnd, 0x8FF000u);
-    EXPECT_EQ(g().lWriteStart, c.write_start);
-    EXPECT_EQ(g().lWriteEnd, c.write_end);
-    EXPECT_EQ(g().bDoWrite, c.do_write);
+    EXPECT_EQ(+g().lReadStart, 0x100000u);
+    EXPECT_EQ(+g().lReadEnd, 0x8FF000u);
+    EXPECT_EQ(+g().lWriteStart, c.write_start);
+    EXPECT_EQ(+g().lWriteEnd, c.write_end);
+    EXPECT_EQ(+g().bDoWrite, c.do_write);
   }
 }
 
@@ -118,10 +118,10 @@ TEST_F(DiscoveryTest, WithXmsTheWriteRangeStaysEmpty) {
   p.xms = true;
   Start(p);
   Memtype_init();
-  EXPECT_EQ(g().XMS_here, 1);
-  EXPECT_EQ(g().userReadEnd, 0x8FF000u);
-  EXPECT_EQ(g().userWriteStart, 0u);
-  EXPECT_EQ(g().userWriteEnd, 0u);
+  EXPECT_EQ(+g().XMS_here, 1);
+  EXPECT_EQ(+g().userReadEnd, 0x8FF000u);
+  EXPECT_EQ(+g().userWriteStart, 0u);
+  EXPECT_EQ(+g().userWriteEnd, 0u);
 }
 
 }  // namespace

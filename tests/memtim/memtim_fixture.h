@@ -14,11 +14,14 @@ namespace vt::memtim {
 // A virtual-clock machine with MEMTIM's image laid out as its data segment, current.
 class MemtimFixture : public testing::Test {
  protected:
-  // The 8 MB machine: CMOS and BIOS say 8192 KB above 1 MiB, no XMS, no RAM disk.
-  static MachineProfile EightMegabytes() {
+  // The 8 MB machine: CMOS and BIOS say 8192 KB above 1 MiB, no XMS; a RAM disk of
+  // `ramdisk_kb`, whose boot record the BIOS block move may fail to read.
+  static MachineProfile EightMegabytes(uint32_t ramdisk_kb = 0, bool boot_record_readable = true) {
     MachineProfile p;
     p.extended_kb = 8192 - 64;
     p.xms = false;
+    p.ramdisk_kb = ramdisk_kb;
+    if (!boot_record_readable) p.faults.push_back(FaultSpec{"bios.block_move"});
     return p;
   }
 

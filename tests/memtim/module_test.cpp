@@ -96,14 +96,14 @@ class MemtimModuleTest : public testing::Test {
 
 TEST_F(MemtimModuleTest, FirstRunAsksForModuleElevenAfterTheProbesRan) {
   Start(MachineProfile{}, "MEMTIM", false);
-  EXPECT_EQ(Module().Exported.initDone, 0);
+  EXPECT_EQ(+Module().Exported.initDone, 0);
   shell_->RunTest("KORVA MEMTIM032");
   ASSERT_GE(shell_->transcript().size(), 2u);
   EXPECT_EQ(ReplyIds().front(), MSG_STRINGS_WANTED);
   EXPECT_EQ(Texts(false, MSG_STRINGS_WANTED).front(), "11");
-  EXPECT_EQ(Module().Exported.initDone, 1);
-  EXPECT_EQ(Module().processor, 9);
-  EXPECT_EQ(Module().XMS_here, 1);
+  EXPECT_EQ(+Module().Exported.initDone, 1);
+  EXPECT_EQ(+Module().processor, 9);
+  EXPECT_EQ(+Module().XMS_here, 1);
 }
 
 TEST_F(MemtimModuleTest, AddressRecordsAndUnknownIdsAreDoneAtOnce) {
@@ -112,7 +112,7 @@ TEST_F(MemtimModuleTest, AddressRecordsAndUnknownIdsAreDoneAtOnce) {
     shell_->ClearTranscript();
     shell_->RunTest(id);
     EXPECT_EQ(ReplyIds(), std::vector<int16_t>{MSG_DONE}) << id;
-    EXPECT_EQ(Module().Step, 0);
+    EXPECT_EQ(+Module().Step, 0);
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
   }
   // The lock table asked for one 8-byte entry per free handle, and gave everything back.
   EXPECT_EQ(Texts(false, MSG_GET_MEMORY), std::vector<std::string>{"24"});
-  EXPECT_EQ(Module().BlocksTimed, 2031u);
+  EXPECT_EQ(+Module().BlocksTimed, 2031u);
   EXPECT_EQ(XmsFreeKb(), 8128);
 }
 
@@ -185,7 +185,7 @@ TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {
     ASSERT_EQ(requests.size(), c.requests);
     for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i], std::to_string(15364 - 1024 * i));
     EXPECT_EQ(Texts(false, MSG_RESULT).size(), c.blocks ? 1u : 0u);
-    EXPECT_EQ(Module().BlocksTimed, c.blocks);
+    EXPECT_EQ(+Module().BlocksTimed, c.blocks);
     EXPECT_EQ(policy_.errors_seen.size(), c.refused.size());
     const auto statuses = Texts(false, MSG_STATUS);
     EXPECT_EQ(statuses.back() == String(52), c.no_memory_status);
@@ -228,7 +228,7 @@ TEST_F(MemtimModuleTest, RefusalsByProcessorAndAdapter) {
   Start(p286, "MEMTIF");
   EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM007").Succeeded());
   EXPECT_EQ(Texts(false, MSG_RESULT).size(), 3u);
-  EXPECT_EQ(Module().ReturnRoutine, 0);
+  EXPECT_EQ(+Module().ReturnRoutine, 0);
 }
 
 TEST_F(MemtimModuleTest, KernelFailuresEndTheExtendedTestWithTheirText) {

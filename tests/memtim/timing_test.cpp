@@ -37,15 +37,12 @@ TEST_F(TimingTest, ExtendedRangesAreWalkedIn256BlockKernelCalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MachineProfile p = EightMegabytes();
-    p.ramdisk_kb = c.ramdisk_kb;
-    if (!c.boot_record_readable) p.faults.push_back(FaultSpec{"bios.block_move"});
-    Start(p);
+    Start(EightMegabytes(c.ramdisk_kb, c.boot_record_readable));
     Memtype_init();
     CountModeSwitches();
     g().BlocksTimed = 12345;
     EXPECT_EQ(TimeExtended(2, c.read), 0u);
-    EXPECT_EQ(g().BlocksTimed, c.blocks);
+    EXPECT_EQ(+g().BlocksTimed, c.blocks);
     EXPECT_EQ(switches, c.calls);
   }
 }
@@ -60,8 +57,8 @@ TEST_F(TimingTest, LockTableTakesAllXmsMemoryClippedToTheReadRange) {
   const uint16_t loaded = XMS_loadlocktable(LockTable(lent, 32));
   ASSERT_EQ(loaded, 1);  // one block took all free memory; the next allocation fails
   const XMSLockEntry& e = *LockTable(lent, 1);
-  EXPECT_EQ(e.Base, 0x110000u);
-  EXPECT_EQ(e.SizeKB, 8124);  // 8128 KB less what lies above 8FF000h
+  EXPECT_EQ(+e.Base, 0x110000u);
+  EXPECT_EQ(+e.SizeKB, 8124);  // 8128 KB less what lies above 8FF000h
   uint16_t total = 0, largest = 0, hma = 0;
   XMS_QUERYFREE(&total, &largest, &hma);
   EXPECT_EQ(total, 0);
@@ -72,7 +69,7 @@ TEST_F(TimingTest, LockTableTakesAllXmsMemoryClippedToTheReadRange) {
   req.Advance = 1;
   req.Method = 1;
   EXPECT_EQ(DoXMSWriteTests(req, LockTable(lent, loaded), loaded), 0u);
-  EXPECT_EQ(g().BlocksTimed, 2031u);
+  EXPECT_EQ(+g().BlocksTimed, 2031u);
   EXPECT_EQ(switches, 8);
   EXPECT_EQ(machine().memory().Read<uint16_t>(0x110000u), 0xFAFA);
 
@@ -104,8 +101,8 @@ TEST_F(TimingTest, HostMemoryTimedOnTheRealClockResolves) {
   resetRWRanges();
   ASSERT_EQ(TGTimeMemory(1, 2, 1, &rate), 0u);
   EXPECT_GT(rate, 0u);
-  EXPECT_EQ(g().TooShort, 0);
-  EXPECT_EQ(g().BlocksTimed, 2047u);
+  EXPECT_EQ(+g().TooShort, 0);
+  EXPECT_EQ(+g().BlocksTimed, 2047u);
 }
 
 TEST_F(TimingTest, KernelErrors) {
@@ -141,9 +138,9 @@ TEST_F(TimingTest, KernelErrors) {
     EXPECT_TRUE(machine().InterruptsEnabled());
     if (c.code == 2) {
       // The block read when the check latched is left out; the run goes on.
-      EXPECT_EQ(g().nTimings[0], 0);
-      EXPECT_EQ(g().nTimings[1], 0xFFFF);
-      EXPECT_EQ(g().nTimings[3], 0);
+      EXPECT_EQ(+g().nTimings[0], 0);
+      EXPECT_EQ(+g().nTimings[1], 0xFFFF);
+      EXPECT_EQ(+g().nTimings[3], 0);
       EXPECT_EQ(machine().io().In(0x61) & 0xC0, 0);  // latch cleared by the kernel
     }
   }
@@ -181,7 +178,7 @@ TEST_F(TimingTest, ReturnsLeaveTheMachineAsTheyFoundIt) {
       p.processor = c.processor;
       Start(p, c.fast_build);
       Memtype_init();
-      EXPECT_EQ(g().Gates[31].Type, c.gate_type);
+      EXPECT_EQ(+g().Gates[31].Type, c.gate_type);
       machine().memory().SetA20(a20);
       machine().io().Out(0x21, 0x5B);
       EXPECT_EQ(timemem(0x200000, 3, g().nTimings, 5, 0), 0);

@@ -52,7 +52,7 @@ TEST_F(VideoIdTest, VideoTestsTimeTheAdaptersMemoryOrAreRefused) {
   uint32_t rate = 0;
   EXPECT_EQ(TGTimeMemory(5, 2, 0, &rate), StringOf(49));
   EXPECT_EQ(TGTimeMemory(4, 2, 0, &rate), 0u);
-  EXPECT_EQ(g().BlocksTimed, 1u);
+  EXPECT_EQ(+g().BlocksTimed, 1u);
   EXPECT_EQ(machine().bus().Read(FarPtr{0x0FFE, 0xB000}, 2), 0xFAFAu);
 }
 
