@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,6 +128,11 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
     }
   }
   MachineMemory memory(profile.extended_kb * 1024u);
+  // On the real clock guest memory is there from the start, as on a PC: no first-touch
+  // page faults inside a timed access (best effort: an older kernel lacks the advice).
+#ifdef MADV_POPULATE_WRITE
+  if (!profile.virtual_clock) madvise(memory.base(), memory.size(), MADV_POPULATE_WRITE);
+#endif
   SharedMachineState& s = memory.state();
   s.clock_mode = profile.virtual_clock ? 1 : 0;
   s.epoch_ns = MachineClock::HostMonotonicNs();
