@@ -17,6 +17,7 @@ void Reply(MSG_HANDLER& h, int16_t id, const char* text) { h.LoadMsg(id, text); 
 
 void ReplyDone(MSG_HANDLER& h) {
   Globals().Step = 0;
+  Globals().TooShort = 0;
   Reply(h, MSG_DONE, "");
 }
 
@@ -269,9 +270,10 @@ void DoConventionalTiming(MSG_HANDLER& h) {
       --g.Step;
       return AllocMem(h, &g.extptr1, uint16_t(g.convsize * kBlockBytes));
     case 3:
+      if (g.extptr1.IsNull()) return;
+      if (g.convsize > 0) return ResultOrStatus(h, 2);
       // A grant with no whole block left after holding one back times nothing.
-      if (!g.extptr1.IsNull() && g.convsize > 0) ResultOrStatus(h, 2);
-      return;
+      return Reply(h, MSG_STATUS, GetStringText(StringOf(52)));
     case 4:
       if (NoteTooShort(h)) return;
       if (!g.extptr1.IsNull()) FreeMem(h, &g.extptr1);
@@ -298,6 +300,7 @@ void CancelTest(MSG_HANDLER& h) {
     default:
       g.Step = 0;
       g.CancelStep = 0;
+      g.TooShort = 0;
       return Reply(h, MSG_DONE, "");
   }
 }

@@ -170,7 +170,7 @@ TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {
   } cases[] = {
       {{}, 1, 14, false},
       {{1, 2}, 3, 12, false},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, 0, false},  // one block granted
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, 0, true},  // one block granted
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 16, 0, true},
   };
   for (const auto& c : cases) {
