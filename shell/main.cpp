@@ -185,8 +185,6 @@ int Run(const Options& o) {
       view.Line(" " + id);
       guard.StartTest();
       TestOutcome outcome = shell.RunTest(id);
-      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                              &shell.results().outcomes().back());
       all_ok &= shell.results().outcomes().back().Succeeded();
       if (!o.json.empty()) {
         std::lock_guard lock(guard.mutex());
@@ -197,6 +195,13 @@ int Run(const Options& o) {
     shell.UnloadModule();
   }
 
+  // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+  // that no dialog used is the run's error, told once its last test is over.
+  if (!shell.results().outcomes().empty()) {
+    TestOutcome& last = shell.results().outcomes().back();
+    RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, &last);
+    all_ok &= last.Succeeded();
+  }
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
     std::lock_guard lock(guard.mutex());
