@@ -188,8 +188,6 @@ int Run(const Options& o) {
       guard.StartTest();
       TestOutcome outcome = shell.RunTest(id);
       screen.TestEnded();
-      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                              &shell.results().outcomes().back());
       all_ok &= shell.results().outcomes().back().Succeeded();
       if (!o.json.empty()) {
         std::lock_guard lock(guard.mutex());
@@ -200,6 +198,13 @@ int Run(const Options& o) {
     shell.UnloadModule();
   }
 
+  // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+  // that no dialog used is the run's error, told once its last test is over.
+  if (!shell.results().outcomes().empty()) {
+    TestOutcome& last = shell.results().outcomes().back();
+    RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, &last);
+    all_ok &= last.Succeeded();
+  }
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
     std::lock_guard lock(guard.mutex());
