@@ -144,8 +144,9 @@ int Run(const Options& o) {
   std::set<std::string> reported;  // --set names already reported as matching nothing
   // The results of the finished tests, which a signal that ends the shell keeps.
   ResultStore finished;
-  if (!o.json.empty())
-    guard.SetResultKeeper([&] { WriteJson(o, profile, finished, versions); });
+  const auto keeper = guard.KeepResultsWith([&] {
+    if (!o.json.empty()) WriteJson(o, profile, finished, versions);
+  });
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
