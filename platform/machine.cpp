@@ -15,6 +15,8 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/bios/bios_video.h"
+#include "platform/devices/video_system.h"
 #include "platform/devices/serial_port.h"
 #include "platform/dos/dos_country.h"
 #include "platform/dos/dos_files.h"
@@ -54,7 +56,9 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       mcb_(memory_, kFirstMcb),
       faults_(profile.faults),
       dos_(std::make_unique<DosKernel>(*this)),
-      drives_(std::make_unique<DriveMap>(profile.drives, std::string())) {
+      drives_(std::make_unique<DriveMap>(profile.drives, std::string())),
+      bus_(memory_),
+      video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)) {
   if (g_current) throw std::logic_error("a process has one machine");
   g_current = this;
   InstallServices();
@@ -122,6 +126,8 @@ void Machine::InstallServices() {
   pit_.Attach(io_);
   bios_timer::Install(*this);
   bios_equipment::Install(*this);
+  video_->Attach(io_, bus_);
+  bios_video::Install(*this);
   SetBuiltinHandler(0x21, DosInt);
   InstallDosMemory(*dos_);
   InstallDosClock(*dos_);
@@ -136,9 +142,7 @@ void Machine::LayOutMemory() {
   for (int n = 0; n < 256; ++n) SetVector(uint8_t(n), BuiltinVector(uint8_t(n)));
   memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
   memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
-  memory_.Write<uint8_t>(bda::kVideoMode, profile_.display == DisplayAdapter::kMonochrome ? 7 : 3);
-  memory_.Write<uint16_t>(bda::kVideoColumns, 80);
-  memory_.Write<uint8_t>(bda::kVideoRows, 24);
+  bios_video::SetMode(*this, MonochromeDisplay(profile_) ? 0x07 : 0x03);
 
   double seconds;
   int y;

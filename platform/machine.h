@@ -13,6 +13,7 @@
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
+#include "platform/memory/memory_bus.h"
 #include "platform/memory/mcb_chain.h"
 #include "platform/profile/fault_injector.h"
 #include "platform/profile/machine_profile.h"
@@ -23,6 +24,7 @@ namespace vt {
 class DosKernel;
 class DriveMap;
 class MachineOwnership;
+class VideoSystem;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
@@ -64,6 +66,10 @@ class Machine {
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
   DriveMap& drives() { return *drives_; }
+  // The address space as the processor sees it (RAM and device windows) and the
+  // display adapters behind the video windows.
+  MemoryBus& bus() { return bus_; }
+  VideoSystem& video() { return *video_; }
   const MachineProfile& profile() const { return profile_; }
   bool owner() const { return owner_; }
   // PSP segment of this process: the owner of the memory blocks it allocates.
@@ -130,6 +136,8 @@ class Machine {
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
   std::unique_ptr<DriveMap> drives_;
+  MemoryBus bus_;
+  std::unique_ptr<VideoSystem> video_;
   std::atomic<bool> interrupts_enabled_{true};
   std::recursive_mutex irq_mutex_;
   std::thread timer_;

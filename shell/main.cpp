@@ -5,11 +5,13 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 
+#include "platform/devices/screen_png.h"
 #include "shell/console_view.h"
 #include "shell/language_strings.h"
 #include "shell/module_catalog.h"
@@ -45,6 +47,7 @@ struct Options {
   std::vector<std::string> settings;
   std::string on_error = "ask";
   std::string lang;
+  std::string screens;
 };
 
 std::unique_ptr<Machine> MakeMachine(const std::string& profile_path, MachineProfile* profile) {
@@ -111,6 +114,10 @@ int Run(const Options& o) {
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
   if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
+  if (!o.screens.empty()) {
+    std::filesystem::create_directories(o.screens);
+    program.machine().video().SetScreenSink(PngScreenSink(o.screens));
+  }
 
   std::map<std::string, std::string> settings;
   for (const auto& s : o.settings) {
@@ -215,6 +222,7 @@ int main(int argc, char** argv) {
   run->add_option("--json", o.json, "Write the results to this JSON file");
   run->add_option("--machine", o.machine, "Machine profile (TOML); default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number)");
+  run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   for (auto* sub : {list, run}) sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");

@@ -18,15 +18,79 @@ const char* DisplayName(DisplayAdapter d) {
     case DisplayAdapter::kEga: return "ega";
     case DisplayAdapter::kMonochrome: return "mono";
     case DisplayAdapter::kCga: return "cga";
+    case DisplayAdapter::kHercules: return "hercules";
+    case DisplayAdapter::kHerculesPlus: return "hercules_plus";
+    case DisplayAdapter::kInColor: return "incolor";
+    case DisplayAdapter::kNone: return "none";
   }
   return "vga";
 }
 
 std::optional<DisplayAdapter> DisplayFromName(const std::string& name) {
-  for (auto d : {DisplayAdapter::kVga, DisplayAdapter::kEga, DisplayAdapter::kMonochrome,
-                 DisplayAdapter::kCga})
+  if (name == "mda") return DisplayAdapter::kMonochrome;
+  for (auto d : {DisplayAdapter::kVga, DisplayAdapter::kEga, DisplayAdapter::kMonochrome, DisplayAdapter::kCga,
+                 DisplayAdapter::kHercules, DisplayAdapter::kHerculesPlus, DisplayAdapter::kInColor,
+                 DisplayAdapter::kNone})
     if (name == DisplayName(d)) return d;
   return std::nullopt;
+}
+
+const char* MonitorName(DisplayMonitor m) {
+  switch (m) {
+    case DisplayMonitor::kDefault: return "default";
+    case DisplayMonitor::kColour: return "colour";
+    case DisplayMonitor::kMonochrome: return "monochrome";
+    case DisplayMonitor::kEnhanced: return "enhanced";
+    case DisplayMonitor::kAnalog: return "analog";
+  }
+  return "default";
+}
+
+std::optional<DisplayMonitor> MonitorFromName(const std::string& name) {
+  for (auto m : {DisplayMonitor::kDefault, DisplayMonitor::kColour, DisplayMonitor::kMonochrome,
+                 DisplayMonitor::kEnhanced, DisplayMonitor::kAnalog})
+    if (name == MonitorName(m)) return m;
+  return std::nullopt;
+}
+
+bool MonochromeAdapter(DisplayAdapter d) {
+  return d == DisplayAdapter::kMonochrome || d == DisplayAdapter::kHercules || d == DisplayAdapter::kHerculesPlus ||
+         d == DisplayAdapter::kInColor;
+}
+
+// Which monitors an adapter can drive; an empty text when the pair is fine.
+std::string DisplayProblem(const MachineProfile& p) {
+  if (p.display == DisplayAdapter::kNone) return "display must name an adapter";
+  const DisplayMonitor m = ActiveMonitor(p);
+  switch (p.display) {
+    case DisplayAdapter::kVga:
+      if (m != DisplayMonitor::kAnalog && m != DisplayMonitor::kMonochrome)
+        return "a vga display drives an analog or monochrome monitor";
+      break;
+    case DisplayAdapter::kEga:
+      if (m == DisplayMonitor::kAnalog) return "an ega display drives a colour, enhanced or monochrome monitor";
+      break;
+    case DisplayAdapter::kCga:
+      if (m != DisplayMonitor::kColour) return "a cga display drives a colour monitor";
+      break;
+    case DisplayAdapter::kInColor:
+      if (m != DisplayMonitor::kEnhanced) return "an incolor display drives an enhanced monitor";
+      break;
+    default:
+      if (m != DisplayMonitor::kMonochrome) return std::string(DisplayName(p.display)) + " drives a monochrome monitor";
+  }
+  if (p.second_display == DisplayAdapter::kNone) return "";
+  const bool planar = p.display == DisplayAdapter::kVga || p.display == DisplayAdapter::kEga;
+  const bool second_planar = p.second_display == DisplayAdapter::kVga || p.second_display == DisplayAdapter::kEga;
+  if (planar && second_planar) return "two ega or vga adapters cannot share the machine";
+  if (p.display == DisplayAdapter::kInColor || p.second_display == DisplayAdapter::kInColor)
+    return "an incolor card takes no second adapter";
+  // One adapter on the monochrome side, the other on the colour side.
+  const bool first_mono = MonochromeDisplay(p);
+  const bool second_mono = MonochromeAdapter(p.second_display);
+  if (first_mono == second_mono && !second_planar)
+    return "second_display must sit on the other side (one monochrome, one colour)";
+  return "";
 }
 
 const char* SinkName(SerialSink sink) {
@@ -54,6 +118,20 @@ bool ValidTimeOfDay(const std::string& t) {
 
 }  // namespace
 
+DisplayMonitor ActiveMonitor(const MachineProfile& p) {
+  if (p.monitor != DisplayMonitor::kDefault) return p.monitor;
+  switch (p.display) {
+    case DisplayAdapter::kVga: return DisplayMonitor::kAnalog;
+    case DisplayAdapter::kEga: case DisplayAdapter::kInColor: return DisplayMonitor::kEnhanced;
+    case DisplayAdapter::kCga: return DisplayMonitor::kColour;
+    default: return DisplayMonitor::kMonochrome;
+  }
+}
+
+bool MonochromeDisplay(const MachineProfile& p) {
+  return p.display != DisplayAdapter::kInColor && ActiveMonitor(p) == DisplayMonitor::kMonochrome;
+}
+
 std::string MachineProfile::ToToml() const {
   toml::table machine{{"name", name},
                       {"processor", processor},
@@ -65,6 +143,8 @@ std::string MachineProfile::ToToml() const {
                       {"dos_version", std::to_string(dos_major) + "." + std::to_string(dos_minor)},
                       {"country", int64_t(country)}};
   if (!start_time.empty()) machine.insert("start_time", start_time);
+  if (monitor != DisplayMonitor::kDefault) machine.insert("monitor", MonitorName(monitor));
+  if (second_display != DisplayAdapter::kNone) machine.insert("second_display", DisplayName(second_display));
   machine.insert("com1", SinkName(com1));
   if (!com1_file.empty()) machine.insert("com1_file", com1_file);
   toml::array drive_array;
@@ -102,7 +182,15 @@ const Field<MachineProfile> kMachineFields[] = {
        if (!p.start_time.empty() && !ValidTimeOfDay(p.start_time)) v.Refuse("must be HH:MM:SS");
      }},
     {"display", [](const Value& v, MachineProfile& p) {
-       p.display = *DisplayFromName(v.OneOf({"vga", "ega", "mono", "cga"}));
+       p.display = *DisplayFromName(
+           v.OneOf({"vga", "ega", "mono", "mda", "cga", "hercules", "hercules_plus", "incolor"}));
+     }},
+    {"monitor", [](const Value& v, MachineProfile& p) {
+       p.monitor = *MonitorFromName(v.OneOf({"default", "colour", "monochrome", "enhanced", "analog"}));
+     }},
+    {"second_display", [](const Value& v, MachineProfile& p) {
+       p.second_display = *DisplayFromName(
+           v.OneOf({"none", "vga", "ega", "mono", "mda", "cga", "hercules", "hercules_plus", "incolor"}));
      }},
     {"dos_version", [](const Value& v, MachineProfile& p) {
        unsigned major = 0, minor = 0;
@@ -157,6 +245,7 @@ const Field<MachineProfile> kTables[] = {
     {"machine", [](const Value& v, MachineProfile& p) {
        profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
        if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
+       if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
      }},
     {"drive", [](const Value& v, MachineProfile& p) {
        p.drives.clear();

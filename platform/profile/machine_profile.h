@@ -22,7 +22,10 @@ struct DriveSpec {
   std::string host_dir;  // empty: a scratch directory made by the machine's owner
 };
 
-enum class DisplayAdapter { kVga, kEga, kMonochrome, kCga };
+// Display adapters; kMonochrome is the IBM Monochrome Display Adapter ("mono", "mda").
+enum class DisplayAdapter { kVga, kEga, kMonochrome, kCga, kHercules, kHerculesPlus, kInColor, kNone };
+// The monitor on the active adapter; kDefault: the one the adapter usually drives.
+enum class DisplayMonitor { kDefault, kColour, kMonochrome, kEnhanced, kAnalog };
 
 // Where the bytes a program sends out of COM1 go.
 enum class SerialSink { kNowhere, kFile, kPty };
@@ -41,6 +44,9 @@ struct MachineProfile {
   // Local time of day the BIOS tick count starts from ("HH:MM:SS"); empty: the host's.
   std::string start_time;
   DisplayAdapter display = DisplayAdapter::kVga;
+  DisplayMonitor monitor = DisplayMonitor::kDefault;
+  // An inactive second adapter on the other side (monochrome or colour), or kNone.
+  DisplayAdapter second_display = DisplayAdapter::kNone;
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t country = 1;
   std::vector<DriveSpec> drives{DriveSpec{}};
@@ -52,6 +58,11 @@ struct MachineProfile {
   // The TOML text this profile reads back from.
   std::string ToToml() const;
 };
+
+// The monitor the active adapter drives (kDefault resolved), and whether the active
+// display is monochrome.
+DisplayMonitor ActiveMonitor(const MachineProfile& p);
+bool MonochromeDisplay(const MachineProfile& p);
 
 // Parses a profile; on bad input (a wrong type or range, a key or table that no field
 // names) returns nullopt and sets *error to a message naming the key and its line.
