@@ -24,6 +24,19 @@ TEST(KillTest, SigkillDuringAChildLeavesNoProcessOfTheMachine) {
   for (pid_t child : children) EXPECT_TRUE(WaitUntil([&] { return !Runs(child); }, 2s)) << "child " << child;
 }
 
+// The child's clock goes on while the owner's threads stand still: the mix child ends
+// its timed run with vantor stopped.
+TEST(KillTest, AChildsClockDoesNotStopWithTheOwner) {
+  TempDir dir("vantor-sigstop");
+  VantorProcess v({"run", "ALUSET001", "--quick"}, dir.path(), dir.path().string());
+  std::vector<pid_t> children;
+  ASSERT_TRUE(WaitUntil([&] { return !(children = ChildrenOf(v.pid())).empty(); }, 20s)) << v.Err();
+  kill(v.pid(), SIGSTOP);
+  for (pid_t child : children) EXPECT_TRUE(WaitUntil([&] { return !Runs(child); }, 10s)) << "child " << child;
+  kill(v.pid(), SIGCONT);
+  EXPECT_EQ(v.Wait(), 0) << v.Err();
+}
+
 // SIGTERM and SIGHUP end the shell at once, as a second Ctrl-C does.
 class EndingSignalTest : public testing::TestWithParam<int> {};
 
