@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,8 @@ int Run(const Options& o) {
   // The results of the finished tests, which a signal that ends the shell keeps.
   ResultStore finished;
   const auto keeper = guard.KeepResultsWith([&] {
+    std::printf("\n%s", finished.Table().c_str());
+    std::fflush(stdout);
     if (!o.json.empty()) WriteJson(o, profile, finished, versions);
   });
   for (size_t i = 0; i < picks.size();) {
@@ -189,10 +192,8 @@ int Run(const Options& o) {
       RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
                               &shell.results().outcomes().back());
       all_ok &= shell.results().outcomes().back().Succeeded();
-      if (!o.json.empty()) {
-        std::lock_guard lock(guard.mutex());
-        finished = shell.results();
-      }
+      std::lock_guard lock(guard.mutex());
+      finished = shell.results();
     }
     shell.EndGroup();
     shell.UnloadModule();

@@ -57,6 +57,7 @@ TEST_P(EndingSignalTest, DuringStreamKeepsTheFinishedTestsAndLeavesNoScratchFile
   EXPECT_EQ(v.Wait(), 128 + GetParam());
   EXPECT_NE(v.Err().find(std::string("ended by SIG") + sigabbrev_np(GetParam())), std::string::npos) << v.Err();
   EXPECT_TRUE(fs::is_empty(tmp)) << "the scratch directory is left";
+  EXPECT_NE(v.Out().find("KORVA ALUSET008  Prime number sieve"), std::string::npos) << v.Out();
   const auto results = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   ASSERT_EQ(results["results"].size(), 1u) << results.dump();
   EXPECT_EQ(results["results"][0]["id"], "KORVA ALUSET008");
