@@ -21,8 +21,9 @@ constexpr int kExitUsage = 2;        // bad command line, profile, language file
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 // After a test: every --set name that matched no field of any dialog shown so far is
-// an error of that test (once per name), said on standard error.
-void RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+// an error of that test (once per name), said on standard error. At the end of the run
+// (outcome null) the same for a run that showed no dialog; true when one was said.
+bool RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
                              std::set<std::string>* reported, TestOutcome* outcome);
 
 // Opens the language file; throws a message naming the file when it cannot.

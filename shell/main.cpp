@@ -199,6 +199,8 @@ int Run(const Options& o) {
     shell.UnloadModule();
   }
 
+  if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, nullptr))
+    all_ok = false;
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
     std::lock_guard lock(guard.mutex());

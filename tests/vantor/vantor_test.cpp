@@ -48,6 +48,9 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
        1,
        "--set Bogus=1 matches no field of the dialogs shown (Drive letter, Repetitions"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "9=1"}, 1, "--set 9=1 matches no field"},
+      {{"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--set", "Reps=2"},
+       1,
+       "--set Reps=2 matches no field: the run showed no dialog"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1.5"}, 1, "not \"1.5\""},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Drive=ZZ"}, 1, "not \"ZZ\""},
   };
