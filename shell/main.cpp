@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -153,8 +154,11 @@ int Run(const Options& o) {
   std::set<std::string> reported;  // --set names already reported as matching nothing
   // The results of the finished tests, which a signal that ends the shell keeps.
   ResultStore finished;
-  if (!o.json.empty())
-    guard.SetResultKeeper([&] { WriteJson(o, profile, finished, versions); });
+  const auto keeper = guard.KeepResultsWith([&] {
+    std::printf("\n%s", finished.Table().c_str());
+    std::fflush(stdout);
+    if (!o.json.empty()) WriteJson(o, profile, finished, versions);
+  });
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
@@ -189,22 +193,19 @@ int Run(const Options& o) {
       TestOutcome outcome = shell.RunTest(id);
       screen.TestEnded();
       all_ok &= shell.results().outcomes().back().Succeeded();
-      if (!o.json.empty()) {
-        std::lock_guard lock(guard.mutex());
-        finished = shell.results();
-      }
+      std::lock_guard lock(guard.mutex());
+      finished = shell.results();
     }
     shell.EndGroup();
     shell.UnloadModule();
   }
 
   // A --set is for any dialog of the run (Drive for one test, Disk for another): one
-  // that no dialog used is the run's error, told once its last test is over.
-  if (!shell.results().outcomes().empty()) {
-    TestOutcome& last = shell.results().outcomes().back();
-    RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, &last);
-    all_ok &= last.Succeeded();
-  }
+  // that no dialog used is the run's error, told once its last test is over and
+  // counted against that test.
+  TestOutcome* last = shell.results().outcomes().empty() ? nullptr : &shell.results().outcomes().back();
+  if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, last))
+    all_ok = false;
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
     std::lock_guard lock(guard.mutex());

@@ -76,8 +76,9 @@ class SettingUse {
  public:
   explicit SettingUse(const std::map<std::string, std::string>& settings) : settings_(settings) {}
   void Saw(const DialogRequest& request);
-  // The names that matched no field of any dialog shown so far (none before the first).
-  std::vector<std::string> Unmatched() const;
+  // The names that matched no field of any dialog shown so far; before the first
+  // dialog none, unless the run is over.
+  std::vector<std::string> Unmatched(bool run_over = false) const;
   // The labels of the fields shown so far, for the message.
   std::string Labels() const;
 
