@@ -46,26 +46,28 @@ std::string ResultStore::Table() const {
   return out.str();
 }
 
+nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
+  nlohmann::json j{{"test", item.test}, {"id", item.id},     {"name", item.name},
+                   {"unit", item.unit}, {"interim", item.interim}};
+  j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
+  if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
+  return j;
+}
+
+nlohmann::json ResultStore::OutcomeJson(const TestOutcome& t) {
+  return {{"id", t.id},           {"succeeded", t.Succeeded()}, {"cancelled", t.cancelled},
+          {"error", t.had_error}, {"faults", t.faults},         {"errors", t.errors}};
+}
+
 std::string ResultStore::Json(const std::map<std::string, std::string>& metadata,
                               const std::map<std::string, std::string>& versions) const {
   nlohmann::json root;
   root["metadata"] = metadata;
   root["metadata"]["versions"] = versions;
   root["results"] = nlohmann::json::array();
-  for (const auto& item : items_) {
-    nlohmann::json j{{"test", item.test}, {"id", item.id},     {"name", item.name},
-                     {"unit", item.unit}, {"interim", item.interim}};
-    j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
-    if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
-    root["results"].push_back(j);
-  }
+  for (const auto& item : items_) root["results"].push_back(ItemJson(item));
   root["tests"] = nlohmann::json::array();
-  for (const auto& t : outcomes_)
-    root["tests"].push_back({{"id", t.id},
-                             {"succeeded", t.Succeeded()},
-                             {"cancelled", t.cancelled},
-                             {"error", t.had_error},
-                             {"faults", t.faults}});
+  for (const auto& t : outcomes_) root["tests"].push_back(OutcomeJson(t));
   return root.dump(2) + "\n";
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vt {
 
 // One result item as the module reported it.
@@ -12,6 +14,7 @@ struct ResultItem {
   std::string id;    // item id ("KORVA STREAM001")
   std::string name;
   std::string unit;
+  uint32_t unit_string = 0;  // the unit's language string (0: none)
   uint16_t divisor = 1;  // plain value = value / divisor
   std::vector<uint32_t> interim;
   bool has_value = false;
@@ -24,6 +27,7 @@ struct TestOutcome {
   bool had_error = false;
   int results = 0;
   std::vector<std::string> faults;
+  std::vector<std::string> errors;  // texts of the error boxes the test showed
   // A test that ends without results and without a fault (a reserved test) succeeds.
   bool Succeeded() const { return !cancelled && !had_error && faults.empty(); }
 };
@@ -43,6 +47,9 @@ class ResultStore {
                    const std::map<std::string, std::string>& versions) const;
 
   static std::string PlainValue(uint32_t value, uint16_t divisor);
+  // One item and one test outcome as the result file holds them.
+  static nlohmann::json ItemJson(const ResultItem& item);
+  static nlohmann::json OutcomeJson(const TestOutcome& outcome);
 
  private:
   std::vector<ResultItem> items_;

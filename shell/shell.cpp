@@ -4,6 +4,7 @@
 
 #include "framework/data_segment.h"
 #include "platform/runtime/format.h"
+#include "strings/code_page_437.h"
 
 namespace vt {
 
@@ -205,6 +206,7 @@ void Shell::Handle(MSG_HANDLER& h) {
     default:
       break;
   }
+  if (view_) view_->Idle();
   if (policy_.CancelBeforeRequest(replies_in_test_ + 1)) h.SetCancelFlag();
   if (current_ && h.CancelFlag) current_->cancelled = true;
   // ExecTest's next request follows from the cancel flag.
@@ -228,6 +230,7 @@ void Shell::RecordResult(const char* text, bool interim) {
       if (item_id != entry.id) continue;
       item.name = Text(entry.name_string);
       if (entry.unit_string) item.unit = Text(entry.unit_string);
+      item.unit_string = entry.unit_string;
       item.divisor = entry.divisor ? entry.divisor : 1;
     }
   }
@@ -286,7 +289,10 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
   }
   if (view_) view_->MessageBox(error, message);
   if (!error) return;
-  if (current_) current_->had_error = true;
+  if (current_) {
+    current_->had_error = true;
+    current_->errors.push_back(Cp437ToUtf8(message));
+  }
   if (policy_.CancelOnError(message)) {
     h.SetCancelFlag();
   } else if (!policy_.interactive() && ++errors_in_test_[message] >= kMaxSameErrorUnattended) {

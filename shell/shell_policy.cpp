@@ -89,7 +89,8 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
     std::string preset = request.attempt == 1
                              ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
                              : f.value;
-    std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
+    const std::string hint = texts_ ? texts_->Get(text::kDialogHint) : "(empty keeps it, q cancels)";
+    std::cout << "  " << Trim(f.label) << " [" << preset << "] " << hint << ": " << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;
     line = Trim(line);
@@ -101,11 +102,16 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
 
 bool TerminalPolicy::CancelOnError(const std::string& text) {
   if (!ask_on_error_) return cancel_;
-  std::cout << "\n  " << text << "\n  Cancel the test? [Y/n] " << std::flush;
+  // The answer letters are the first letters of the language's "Yes" and "No".
+  const std::string question = texts_ ? texts_->Get(text::kCancelTheTest) : "Cancel the test?";
+  const char yes = texts_ ? char(std::tolower(uint8_t(texts_->Get(text::kYes)[0]))) : 'y';
+  const char no = texts_ ? char(std::tolower(uint8_t(texts_->Get(text::kNo)[0]))) : 'n';
+  std::cout << "\n  " << text << "\n  " << question << " [" << char(std::toupper(uint8_t(yes))) << "/" << no << "] "
+            << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) return true;
   line = Trim(line);
-  return line.empty() || line[0] == 'y' || line[0] == 'Y';
+  return line.empty() || std::tolower(uint8_t(line[0])) == yes;
 }
 
 }  // namespace vt

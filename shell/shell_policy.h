@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/shell_texts.h"
+
 namespace vt {
 
 // One edit field of a parameter dialog as the shell shows it.
@@ -100,11 +102,14 @@ class TerminalPolicy : public ShellPolicy {
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
+  // The language's texts for the prompts (none: the texts' numbers show).
+  void set_texts(const ShellTexts* texts) { texts_ = texts; }
 
  private:
   std::map<std::string, std::string> settings_;
   bool ask_on_error_;
   bool cancel_;
+  const ShellTexts* texts_ = nullptr;
 };
 
 }  // namespace vt

@@ -1,0 +1,24 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+
+namespace vt {
+
+// `text` padded to `width` characters (UTF-8 aware), on the left when `right`.
+inline std::string Column(const std::string& text, size_t width, bool right = false) {
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  const std::string pad(chars < width ? width - chars : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
+// `out` with each of `cells` appended after a blank.
+inline std::string& AddCells(std::string& out, std::initializer_list<std::string> cells) {
+  for (const auto& c : cells) {
+    out += ' ';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace vt
