@@ -10,15 +10,6 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr size_t kLineWidth = 76;
 
-// At most `width` characters of a UTF-8 text.
-std::string Cut(const std::string& text, size_t width) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((uint8_t(text[i]) & 0xC0) != 0x80 && chars++ == width) return text.substr(0, i);
-  }
-  return text;
-}
-
 }  // namespace
 
 // The cursor stays at the start of the status line; clearing to the end of the
@@ -60,9 +51,9 @@ void ConsoleView::Status(const std::string& dos_text) {
 void ConsoleView::Result(const ResultItem& item, uint32_t value, bool interim) {
   ClearLive();
   const ReadableValue r = MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts_);
-  const std::string label = interim ? "  " + texts_.Get(text::kInterim) : texts_.Get(text::kResult);
-  std::printf("  %s %-15s %s %14s %s\n", Column(label, 9).c_str(), item.id.c_str(), Column(Cut(item.name, 36), 36).c_str(),
-              r.value.c_str(), r.unit.c_str());
+  const std::string label = texts_.Get(interim ? text::kInterim : text::kResult);
+  std::printf("%s%s %s %s %12s %s\n", interim ? "    " : "  ", Column(Cut(label, 8), 8).c_str(), Column(ShortId(item.id), 9).c_str(),
+              Column(Cut(item.name, 36), 36).c_str(), r.value.c_str(), r.unit.c_str());
   std::fflush(stdout);
   DrawLive();
 }

@@ -22,6 +22,8 @@ class ConsoleView : public ShellView {
   // Between two module calls: the live lines are redrawn, a few times a second at most.
   void Idle() override;
   void Line(const std::string& text);
+  // Takes the live lines off the screen before a prompt; the next redraw brings them back.
+  void Suspend() { ClearLive(); }
   // The text of the progress line (empty function: none).
   void SetProgress(std::function<std::string()> progress) { progress_ = std::move(progress); }
 

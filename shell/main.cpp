@@ -34,17 +34,25 @@ void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the shell
 }
 
-// Ctrl-C cancels the running test through its cancel sequence.
+// Ctrl-C cancels the running test through its cancel sequence. The live lines leave
+// the screen while the user is asked.
 class InterruptiblePolicy : public ShellPolicy {
  public:
-  explicit InterruptiblePolicy(ShellPolicy& inner) : inner_(inner) {}
-  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override { return inner_.EditDialog(r); }
-  bool CancelOnError(const std::string& t) override { return inner_.CancelOnError(t); }
+  InterruptiblePolicy(ShellPolicy& inner, ConsoleView& view) : inner_(inner), view_(view) {}
+  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override {
+    view_.Suspend();
+    return inner_.EditDialog(r);
+  }
+  bool CancelOnError(const std::string& t) override {
+    view_.Suspend();
+    return inner_.CancelOnError(t);
+  }
   bool CancelBeforeRequest(int) override { return g_interrupted != 0; }
   bool interactive() const override { return inner_.interactive(); }
 
  private:
   ShellPolicy& inner_;
+  ConsoleView& view_;
 };
 
 struct Options {
@@ -147,8 +155,8 @@ int Run(const Options& o) {
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
   interactive.set_texts(&texts);
-  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options);
   ConsoleView view(isatty(1), texts);
+  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, view);
   Shell shell(program, policy, &strings, &view);
 
   const std::string dir = Machine::ProgramDirectory();
@@ -356,6 +364,8 @@ int main(int argc, char** argv) {
   try {
     if (*list) return List(list_groups, o.lang);
     if (*results || *compare || *report) {
+      // The language strings live in machine memory.
+      rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
       LanguageStrings strings;
       if (!strings.Open(LanguageStrings::Locate(o.lang))) return 2;
       const ShellTexts texts(&strings);

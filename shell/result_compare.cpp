@@ -85,20 +85,20 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
     out += FileLabel(f) + " " + files[f].path + "  (" + files[f].profile() + ", " + files[f].mode() + ", " +
            files[f].start() + ")\n";
   out += '\n';
-  out += Column(texts.Get(text::kResult), 16, false);
-  AddCells(out, {Column(texts.Get(text::kName), 36, false)});
+  out += Column(texts.Get(text::kResult), 9, false);
+  AddCells(out, {Column(texts.Get(text::kName), 32, false)});
   for (size_t f = 0; f < files.size(); ++f) {
-    AddCells(out, {Column(FileLabel(f), 14, true)});
+    AddCells(out, {Column(FileLabel(f), 12, true)});
     if (f > 0) AddCells(out, {Column(texts.Get(text::kRatio), 7, true), ""});
   }
   AddCells(out, {"", texts.Get(text::kUnit)}) += '\n';
   bool any_flag = false;
   for (const auto& item : items) {
-    out += Column(item.id, 16, false);
-    AddCells(out, {Column(item.name.substr(0, 36), 36, false)});
+    out += Column(ShortId(item.id), 9, false);
+    AddCells(out, {Column(Cut(item.name, 32), 32, false)});
     for (size_t f = 0; f < files.size(); ++f) {
       const auto& s = item.files[f];
-      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 14, true)});
+      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 12, true)});
       if (f > 0) {
         char ratio[16] = "-";
         if (item.ratios[f]) std::snprintf(ratio, sizeof ratio, "%.3f", *item.ratios[f]);

@@ -40,25 +40,25 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
     return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
   };
-  std::string out = Column(texts.Get(text::kResult), 16);
-  AddCells(out, {Column(texts.Get(text::kName), 40)});
+  std::string out = Column(texts.Get(text::kResult), 9);
+  AddCells(out, {Column(texts.Get(text::kName), 35)});
   if (runs > 1)
-    AddCells(out, {Column(texts.Get(text::kMean), 14, true), Column(texts.Get(text::kMinimum), 14, true),
-                   Column(texts.Get(text::kMaximum), 14, true), Column(texts.Get(text::kSpread), 8, true)});
+    AddCells(out, {Column(texts.Get(text::kMean), 12, true), Column(texts.Get(text::kMinimum), 12, true),
+                   Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
   else
-    AddCells(out, {Column(texts.Get(text::kValue), 14, true)});
-  AddCells(out, {"", Column(texts.Get(text::kUnit), 22), Column(texts.Get(text::kRaw), 12, true)}) += '\n';
+    AddCells(out, {Column(texts.Get(text::kValue), 12, true)});
+  AddCells(out, {Column(texts.Get(text::kRaw), 10, true), "", texts.Get(text::kUnit)}) += '\n';
   for (const ResultItem* item : order) {
     const RunStatistics s = Summarize(values[{item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
-    out += Column(item->id, 16);
-    AddCells(out, {Column(item->name.substr(0, 40), 40), Column(mean.value, 14, true)});
+    out += Column(ShortId(item->id), 9);
+    AddCells(out, {Column(Cut(item->name, 35), 35), Column(mean.value, 12, true)});
     if (runs > 1)
-      AddCells(out, {Column(plain(*item, s.min).value, 14, true), Column(plain(*item, s.max).value, 14, true),
-                     Column(Percent(s.rsd_percent), 8, true)});
+      AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
+                     Column(Percent(s.rsd_percent), 7, true)});
     char raw[24];
     std::snprintf(raw, sizeof raw, "%.0f", s.mean);
-    AddCells(out, {"", Column(mean.unit, 22), Column(raw, 12, true)}) += '\n';
+    AddCells(out, {Column(raw, 10, true), "", mean.unit}) += '\n';
   }
   size_t succeeded = 0;
   std::string failed_ids;

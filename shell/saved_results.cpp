@@ -19,11 +19,11 @@ std::string Meta(const nlohmann::json& doc, const char* key) {
   return v != m->end() && v->is_string() ? v->get<std::string>() : "";
 }
 
-// Letters, digits, '-', '_' and '.' (not first); anything else becomes '_'.
+// Letters, digits, '-' and '_'; anything else becomes '_'.
 std::string SafeName(const std::string& name) {
   std::string out;
   for (char c : name.substr(0, 64)) {
-    const bool plain = std::isalnum(uint8_t(c)) || c == '-' || c == '_' || (c == '.' && !out.empty());
+    const bool plain = std::isalnum(uint8_t(c)) || c == '-' || c == '_';
     out += plain ? c : '_';
   }
   return out.empty() ? "profile" : out;
