@@ -53,7 +53,7 @@ void ConsoleView::Result(const ResultItem& item, uint32_t value, bool interim) {
   const ReadableValue r = MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts_);
   const std::string label = texts_.Get(interim ? text::kInterim : text::kResult);
   std::printf("%s%s %s %s %12s %s\n", interim ? "    " : "  ", Column(Cut(label, 8), 8).c_str(), Column(ShortId(item.id), 9).c_str(),
-              Column(Cut(item.name, 36), 36).c_str(), r.value.c_str(), r.unit.c_str());
+              Column(Cut(item.name, 40), 40).c_str(), r.value.c_str(), r.unit.c_str());
   std::fflush(stdout);
   DrawLive();
 }

@@ -41,7 +41,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
   };
   std::string out = Column(texts.Get(text::kResult), 9);
-  AddCells(out, {Column(texts.Get(text::kName), 35)});
+  AddCells(out, {Column(texts.Get(text::kName), 40)});
   if (runs > 1)
     AddCells(out, {Column(texts.Get(text::kMean), 12, true), Column(texts.Get(text::kMinimum), 12, true),
                    Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
@@ -52,7 +52,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const RunStatistics s = Summarize(values[{item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
     out += Column(ShortId(item->id), 9);
-    AddCells(out, {Column(Cut(item->name, 35), 35), Column(mean.value, 12, true)});
+    AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 12, true)});
     if (runs > 1)
       AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
                      Column(Percent(s.rsd_percent), 7, true)});

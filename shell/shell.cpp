@@ -4,6 +4,7 @@
 
 #include "framework/data_segment.h"
 #include "platform/runtime/format.h"
+#include "shell/shell_texts.h"
 #include "strings/code_page_437.h"
 
 namespace vt {
@@ -112,7 +113,7 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
     outcome.cancelled = true;
   }
   if (!lent_.empty()) {
-    Fault(std::to_string(lent_.size()) + " lent block(s) not given back; reclaimed");
+    Fault(ShellTexts(strings_).Get(text::kBlockStillLent) + " (" + std::to_string(lent_.size()) + ")");
     for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
     lent_.clear();
   }
@@ -191,7 +192,7 @@ void Shell::Handle(MSG_HANDLER& h) {
       rt::Scan(text.c_str(), "%d", &module);
       FarPtr vantor{}, tests{};
       if (strings_) {
-        if (!strings_->LoadTestModule(module)) Fault("language module " + std::to_string(module) + " not loaded");
+        if (!strings_->LoadTestModule(module)) Fault(ShellTexts(strings_).Say(text::kLanguageModuleMissing, module));
         vantor = strings_->VantorObject();
         tests = strings_->TestObject();
       }
@@ -273,7 +274,7 @@ void Shell::TakeBack(const char* text) {
     lent_.erase(it);
     return;
   }
-  Fault(std::string("gave back a block that was not lent: ") + text);
+  Fault(ShellTexts(strings_).Get(text::kBlockNotLent) + ": " + text);
 }
 
 void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {

@@ -24,6 +24,9 @@ enum : uint16_t {
   kAllTestsSucceeded = 23,
   kSomeTestsSucceeded = 24,  // %d of %d
   kUnknownTest = 27,         // %s: test id
+  kLanguageModuleMissing = 28,  // %d: language module
+  kBlockNotLent = 30,
+  kBlockStillLent = 31,
   kCancelTheTest = 34,
   kQuickRun = 37,
   kFullRun = 38,
