@@ -23,6 +23,7 @@
 #include "shell/saved_results.h"
 #include "shell/shell_records.h"
 #include "shell/unit_conversion.h"
+#include "tests/shell/temp_dir.h"
 
 namespace vt {
 namespace {
@@ -46,25 +47,6 @@ class LanguageTest : public ::testing::Test {
   std::unique_ptr<rt::ProgramContext> program_;
   std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<ShellTexts> texts_;
-};
-
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vt-results-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  size_t Entries() const { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
-  fs::path dir_;
 };
 
 constexpr uint32_t Id(uint32_t m, uint32_t n) { return m << 16 | n; }

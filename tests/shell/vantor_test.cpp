@@ -14,20 +14,14 @@
 #include <thread>
 
 #include "platform/machine.h"
+#include "tests/shell/temp_dir.h"
 
 namespace vt {
 namespace {
 namespace fs = std::filesystem;
 
-class VantorTest : public ::testing::Test {
+class VantorTest : public TempDir {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vt-vantor-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "results");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Starts vantor with `args` (its output in out.txt); the results directory is ours.
   pid_t Start(std::vector<std::string> args) {
@@ -55,15 +49,11 @@ class VantorTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
   int Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
-  std::string Output() const {
-    std::ifstream in(dir_ / "out.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Output() const { return Read(dir_ / "out.txt"); }
   std::vector<fs::path> ResultFiles() const {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir_ / "vantor" / "results")) files.push_back(e.path());
+    std::error_code ec;  // none yet before the shell makes the directory
+    for (const auto& e : fs::directory_iterator(dir_ / "vantor" / "results", ec)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
   }
@@ -78,8 +68,6 @@ class VantorTest : public ::testing::Test {
     for (const auto& c : Common()) args.push_back(c);
     return args;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(VantorTest, AResultPathThatCannotBeWrittenEndsTheRunBeforeItsFirstTest) {
