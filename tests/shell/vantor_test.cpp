@@ -143,5 +143,22 @@ TEST_F(VantorTest, AKilledRunLeavesAValidFileWithTheTestsItHadFinished) {
   EXPECT_EQ(doc["results"].size(), doc["tests"].size());
 }
 
+TEST_F(VantorTest, AResultFileThatCannotBeRewrittenEndsTheRunWithTheReason) {
+  const fs::path sub = dir_ / "sub";
+  fs::create_directories(sub);
+  const pid_t pid = Start(RunArgs({"TSTMOD003", "--runs", "200", "--json", (sub / "out.json").string()}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(sub / "out.json") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  fs::remove_all(sub);  // the next rewrite finds no directory
+  EXPECT_EQ(Wait(pid), 2);
+  const std::string out = Output();
+  EXPECT_NE(out.find("Cannot write the result file " + (sub / "out.json").string() +
+                     ": cannot create a file in " + sub.string() + ": No such file or directory"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Test 200 of 200"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vt
