@@ -88,7 +88,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
   out += Column(texts.Get(text::kResult), 9, false);
   AddCells(out, {Column(texts.Get(text::kName), 32, false)});
   for (size_t f = 0; f < files.size(); ++f) {
-    AddCells(out, {Column(FileLabel(f), 12, true)});
+    AddCells(out, {Column(FileLabel(f), 13, true)});
     if (f > 0) AddCells(out, {Column(texts.Get(text::kRatio), 7, true), ""});
   }
   AddCells(out, {"", texts.Get(text::kUnit)}) += '\n';
@@ -98,7 +98,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
     AddCells(out, {Column(Cut(item.name, 32), 32, false)});
     for (size_t f = 0; f < files.size(); ++f) {
       const auto& s = item.files[f];
-      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 12, true)});
+      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 13, true)});
       if (f > 0) {
         char ratio[16] = "-";
         if (item.ratios[f]) std::snprintf(ratio, sizeof ratio, "%.3f", *item.ratios[f]);

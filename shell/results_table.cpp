@@ -43,22 +43,22 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   std::string out = Column(texts.Get(text::kResult), 9);
   AddCells(out, {Column(texts.Get(text::kName), 40)});
   if (runs > 1)
-    AddCells(out, {Column(texts.Get(text::kMean), 12, true), Column(texts.Get(text::kMinimum), 12, true),
+    AddCells(out, {Column(texts.Get(text::kMean), 13, true), Column(texts.Get(text::kMinimum), 12, true),
                    Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
   else
-    AddCells(out, {Column(texts.Get(text::kValue), 12, true)});
-  AddCells(out, {Column(texts.Get(text::kRaw), 10, true), "", texts.Get(text::kUnit)}) += '\n';
+    AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
+  AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
   for (const ResultItem* item : order) {
     const RunStatistics s = Summarize(values[{item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
     out += Column(ShortId(item->id), 9);
-    AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 12, true)});
+    AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});
     if (runs > 1)
       AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
                      Column(Percent(s.rsd_percent), 7, true)});
     char raw[24];
     std::snprintf(raw, sizeof raw, "%.0f", s.mean);
-    AddCells(out, {Column(raw, 10, true), "", mean.unit}) += '\n';
+    AddCells(out, {Column(raw, 11, true), "", mean.unit}) += '\n';
   }
   size_t succeeded = 0;
   std::string failed_ids;
