@@ -1,8 +1,6 @@
 #include "shell/result_store.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace vt {
 
@@ -14,36 +12,6 @@ ResultItem& ResultStore::Item(const std::string& test, const std::string& id) {
   item.id = id;
   items_.push_back(item);
   return items_.back();
-}
-
-std::string ResultStore::PlainValue(uint32_t value, uint16_t divisor) {
-  if (divisor <= 1) return std::to_string(value);
-  int decimals = 0;
-  for (uint32_t d = divisor; d > 1; d /= 10) ++decimals;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, double(value) / divisor);
-  return text;
-}
-
-std::string ResultStore::Table() const {
-  std::ostringstream out;
-  char line[256];
-  std::snprintf(line, sizeof line, "%-16s %-40s %12s  %s\n", "Item", "Name", "Value", "Unit");
-  out << line;
-  for (const auto& item : items_) {
-    if (!item.has_value) continue;
-    std::snprintf(line, sizeof line, "%-16s %-40.40s %12s  %s\n", item.id.c_str(), item.name.c_str(),
-                  PlainValue(item.value, item.divisor).c_str(), item.unit.c_str());
-    out << line;
-  }
-  for (const auto& t : outcomes_) {
-    if (t.Succeeded() && t.results > 0) continue;
-    out << t.id << ": "
-        << (t.cancelled ? "cancelled" : t.had_error ? "ended with an error" : !t.faults.empty() ? "module fault" : "no result");
-    for (const auto& f : t.faults) out << "; " << f;
-    out << "\n";
-  }
-  return out.str();
 }
 
 nlohmann::json ResultStore::ItemJson(const ResultItem& item) {

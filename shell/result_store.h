@@ -40,13 +40,10 @@ class ResultStore {
   std::vector<TestOutcome>& outcomes() { return outcomes_; }
   const std::vector<TestOutcome>& outcomes() const { return outcomes_; }
 
-  // The table printed at the end of a run.
-  std::string Table() const;
   // The JSON result file: metadata and every item with its interim values.
   std::string Json(const std::map<std::string, std::string>& metadata,
                    const std::map<std::string, std::string>& versions) const;
 
-  static std::string PlainValue(uint32_t value, uint16_t divisor);
   // One item and one test outcome as the result file holds them.
   static nlohmann::json ItemJson(const ResultItem& item);
   static nlohmann::json OutcomeJson(const TestOutcome& outcome);

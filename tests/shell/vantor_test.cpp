@@ -35,6 +35,7 @@ class VantorTest : public TempDir {
       const int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
       setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+      setenv("TMPDIR", dir_.c_str(), 1);  // a killed shell's scratch directory goes with ours
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
