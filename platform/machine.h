@@ -10,9 +10,11 @@
 #include "platform/code/code_table.h"
 #include "platform/cpu/regs.h"
 #include "platform/devices/io_bus.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
+#include "platform/memory/memory_bus.h"
 #include "platform/memory/mcb_chain.h"
 #include "platform/profile/fault_injector.h"
 #include "platform/profile/machine_profile.h"
@@ -22,6 +24,8 @@ namespace vt {
 
 class DosKernel;
 class DriveMap;
+class MachineOwnership;
+class VideoSystem;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
@@ -59,10 +63,15 @@ class Machine {
   MachineClock& clock() { return clock_; }
   Pit& pit() { return pit_; }
   Pic& pic() { return pic_; }
+  Keyboard& keyboard() { return keyboard_; }
   McbChain& mcb() { return mcb_; }
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
   DriveMap& drives() { return *drives_; }
+  // The address space as the processor sees it (RAM and device windows) and the
+  // display adapters behind the video windows.
+  MemoryBus& bus() { return bus_; }
+  VideoSystem& video() { return *video_; }
   const MachineProfile& profile() const { return profile_; }
   bool owner() const { return owner_; }
   // PSP segment of this process: the owner of the memory blocks it allocates.
@@ -78,8 +87,9 @@ class Machine {
   }
   void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
 
-  // The processor's interrupt flag, as cli/sti set it.
-  void DisableInterrupts() { interrupts_enabled_ = false; }
+  // The processor's interrupt flag, as cli/sti set it. Once cli returns, no timer
+  // interrupt handler is running on another thread, and none starts until sti.
+  void DisableInterrupts();
   void EnableInterrupts();
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
@@ -88,6 +98,13 @@ class Machine {
   void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
   // Virtual clock: time moves on by this much at every BIOS time-of-day read.
   void SetVirtualStepPerRead(uint64_t pit_counts) { memory_.state().virtual_counts_per_read = pit_counts; }
+  // Virtual clock in a shell run: time moves on by `microseconds` at every clock read
+  // and every DOS call, so that every timed loop ends and a run repeats to the digit.
+  void SetVirtualClockStep(uint32_t microseconds);
+  // A program read the clock (INT 1Ah, or the tick count in the BIOS data area).
+  void VirtualClockRead();
+  // A DOS call was made.
+  void VirtualClockCall();
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 
@@ -118,14 +135,19 @@ class Machine {
   MachineClock clock_;
   Pit pit_;
   Pic pic_;
+  Keyboard keyboard_;
   McbChain mcb_;
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
   std::unique_ptr<DriveMap> drives_;
+  MemoryBus bus_;
+  std::unique_ptr<VideoSystem> video_;
   std::atomic<bool> interrupts_enabled_{true};
   std::recursive_mutex irq_mutex_;
   std::thread timer_;
   std::atomic<bool> timer_stop_{false};
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

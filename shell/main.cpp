@@ -4,11 +4,15 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 
+#include "platform/devices/screen_png.h"
 #include "platform/dos/drive_map.h"
 #include "shell/atomic_file.h"
+#include "shell/command_checks.h"
 #include "shell/console_view.h"
 #include "shell/host_facts.h"
 #include "shell/html_report.h"
@@ -17,6 +21,7 @@
 #include "shell/result_compare.h"
 #include "shell/result_writer.h"
 #include "shell/results_table.h"
+#include "shell/run_guard.h"
 #include "shell/run_progress.h"
 #include "shell/run_record.h"
 #include "shell/saved_results.h"
@@ -27,18 +32,13 @@ using namespace vt;
 namespace {
 
 constexpr uint32_t kQuickFactor = 10;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) {
-  g_interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the shell
-}
 
 // Ctrl-C cancels the running test through its cancel sequence. The live lines leave
 // the screen while the user is asked.
 class InterruptiblePolicy : public ShellPolicy {
  public:
-  InterruptiblePolicy(ShellPolicy& inner, ConsoleView& view) : inner_(inner), view_(view) {}
+  InterruptiblePolicy(ShellPolicy& inner, const RunGuard& guard, ConsoleView& view)
+      : inner_(inner), guard_(guard), view_(view) {}
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override {
     view_.Suspend();
     return inner_.EditDialog(r);
@@ -47,11 +47,12 @@ class InterruptiblePolicy : public ShellPolicy {
     view_.Suspend();
     return inner_.CancelOnError(t);
   }
-  bool CancelBeforeRequest(int) override { return g_interrupted != 0; }
+  bool CancelBeforeRequest(int) override { return guard_.CancelRequested(); }
   bool interactive() const override { return inner_.interactive(); }
 
  private:
   ShellPolicy& inner_;
+  const RunGuard& guard_;
   ConsoleView& view_;
 };
 
@@ -63,6 +64,7 @@ struct Options {
   std::vector<std::string> settings;
   std::string on_error = "ask";
   std::string lang;
+  std::string screens;
   std::string results;  // results directory (default: under XDG_DATA_HOME)
   int runs = 1;
 };
@@ -81,7 +83,7 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), Machine::Create(profile));
   LanguageStrings strings;
-  if (!strings.Open(LanguageStrings::Locate(lang))) return 2;
+  OpenLanguageFile(strings, LanguageStrings::Locate(lang));
   OptionPolicy policy({}, OptionPolicy::OnError::kCancel);
   Shell shell(program, policy, &strings, nullptr);
   const std::string dir = Machine::ProgramDirectory();
@@ -90,7 +92,7 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   for (auto group : groups) {
     for (char& c : group) c = char(std::toupper(uint8_t(c)));
     std::string error;
-    if (!shell.LoadModule(LoadedModule::PathFor(dir, group), &error)) {
+    if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       status = 1;
       continue;
@@ -114,8 +116,8 @@ struct RunFiles {
 };
 RunFiles g_run_files;
 
-// Writes the results so far to every result file of the run (also after a cancel or
-// on the way out); the first failure, if any.
+// Writes the results so far to every result file of the run (the run guard's keeper
+// when a signal ends the shell); the first failure, if any.
 WriteFailure SaveResultsSoFar() {
   if (!g_run_files.writer || !g_run_files.record) return {};
   return g_run_files.writer->Save(g_run_files.record->Json());
@@ -136,9 +138,15 @@ struct PlannedTest {
 };
 
 int Run(const Options& o) {
+  RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
+  if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
+  if (!o.screens.empty()) {
+    std::filesystem::create_directories(o.screens);
+    program.machine().video().SetScreenSink(PngScreenSink(o.screens));
+  }
 
   std::map<std::string, std::string> settings;
   for (const auto& s : o.settings) {
@@ -149,14 +157,14 @@ int Run(const Options& o) {
   const bool terminal = isatty(0) && isatty(1);
   const bool ask = o.on_error == "ask" && terminal;
   LanguageStrings strings;
-  if (!strings.Open(LanguageStrings::Locate(o.lang))) return 2;
+  OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
   const ShellTexts texts(&strings);
   OptionPolicy options(settings, o.on_error == "continue" ? OptionPolicy::OnError::kContinue
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
   interactive.set_texts(&texts);
   ConsoleView view(isatty(1), texts);
-  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, view);
+  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard, view);
   Shell shell(program, policy, &strings, &view);
 
   const std::string dir = Machine::ProgramDirectory();
@@ -175,7 +183,7 @@ int Run(const Options& o) {
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
-    if (!shell.LoadModule(LoadedModule::PathFor(dir, group), &error)) {
+    if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
       while (i < picks.size() && picks[i].group == group) ++i;
@@ -211,7 +219,7 @@ int Run(const Options& o) {
   ResultWriter writer(paths);
   if (const WriteFailure f = writer.Prepare(results_dir)) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
-    return 2;
+    return kExitUsage;
   }
   const std::string mode = o.quick ? "quick" : "full";
   const std::string version = VT_VERSION;
@@ -226,13 +234,16 @@ int Run(const Options& o) {
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   g_run_files = {&writer, &record};
+  guard.SetResultKeeper([] { SaveResultsSoFar(); });
   auto save = [&] {
+    std::lock_guard lock(guard.mutex());
     if (const WriteFailure f = SaveResultsSoFar()) {
       g_run_files = {};
       throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
     }
   };
   save();
+  std::set<std::string> reported;  // --set names already reported as matching nothing
 
   RunProgress progress(texts, [&] {
     std::vector<std::string> ids;
@@ -240,7 +251,6 @@ int Run(const Options& o) {
     return ids;
   }(), EarlierDurations(results_dir, profile.name, mode, paths[0]));
   view.SetProgress([&] { return progress.Line(); });
-  std::signal(SIGINT, OnInterrupt);
 
   for (size_t i = 0; i < plan.size();) {
     const PlannedTest& first = plan[i];
@@ -248,7 +258,7 @@ int Run(const Options& o) {
       view.Line(texts.Say(text::kRunOfRuns, int16_t(first.run), int16_t(o.runs)));
     if (first.run > 1 && (i == 0 || plan[i - 1].run != first.run)) shell.results() = ResultStore();
     std::string error;
-    if (!shell.LoadModule(LoadedModule::PathFor(dir, first.group), &error)) {
+    if (!LoadBuiltModule(shell, dir, first.group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
       for (const std::string group = first.group; i < plan.size() && plan[i].group == group;) ++i;
@@ -268,13 +278,19 @@ int Run(const Options& o) {
       done.run = plan[i].run;
       done.group = first.group;
       done.start = RunRecord::Now();
-      g_interrupted = 0;
-      done.outcome = shell.RunTest(id);
+      guard.StartTest();
+      shell.RunTest(id);
       done.seconds = progress.TestSeconds();
+      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                              &shell.results().outcomes().back());
+      done.outcome = shell.results().outcomes().back();
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
       all_ok &= done.outcome.Succeeded();
-      record.Add(done);
+      {
+        std::lock_guard lock(guard.mutex());
+        record.Add(done);
+      }
       save();
       if (!isatty(1))
         view.Line(" " + texts.Say(text::kTestDone, id.c_str(), RunProgress::Clock(done.seconds).c_str()));
@@ -283,13 +299,19 @@ int Run(const Options& o) {
     shell.UnloadModule();
   }
   view.SetProgress(nullptr);
-  record.Finish(true);
+  {
+    std::lock_guard lock(guard.mutex());
+    record.Finish(true);
+  }
   save();
-  g_run_files = {};
+  {
+    std::lock_guard lock(guard.mutex());
+    g_run_files = {};
+  }
 
   std::cout << "\n" << ResultsTable(record, o.runs, texts);
   for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
-  return all_ok ? 0 : 1;
+  return all_ok ? kExitOk : kExitTestsFailed;
 }
 
 std::vector<SavedResults> LoadAll(const std::vector<std::string>& paths, const ShellTexts& texts) {
@@ -345,6 +367,7 @@ int main(int argc, char** argv) {
   run->add_option("--json", o.json, "Write the results to this JSON file");
   run->add_option("--machine", o.machine, "Machine profile (TOML); default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number)");
+  run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   run->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
@@ -360,14 +383,14 @@ int main(int argc, char** argv) {
   report->add_option("--html", html, "The page to write")->required();
   for (auto* sub : {list, run, results, compare, report})
     sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
     if (*list) return List(list_groups, o.lang);
     if (*results || *compare || *report) {
       // The language strings live in machine memory.
       rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
       LanguageStrings strings;
-      if (!strings.Open(LanguageStrings::Locate(o.lang))) return 2;
+      OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
       const ShellTexts texts(&strings);
       if (*results) return Results(o.results, texts);
       if (*compare) return Compare(files, texts);
@@ -376,6 +399,6 @@ int main(int argc, char** argv) {
     return Run(o);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
-    return 2;
+    return kExitUsage;
   }
 }

@@ -19,6 +19,7 @@ nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
                    {"unit", item.unit}, {"interim", item.interim}};
   j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
   if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
+  if (!item.note.empty()) j["note"] = item.note;
   return j;
 }
 
