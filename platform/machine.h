@@ -120,7 +120,7 @@ class Machine {
   static std::string ProgramDirectory();
 
  private:
-  Machine(MachineMemory memory, const MachineProfile& profile, bool owner);
+  Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root);
   void LayOutMemory();
   void InstallServices();
   void StartTimer();

@@ -10,6 +10,10 @@ constexpr const char* kFaultKinds[] = {
     "dos.XX",               // DosKernel::Dispatch: INT 21h function XXh fails with `code`
     "disk.read",            // handle reads: INT 24h, then the read fails
     "disk.write",           // handle writes: INT 24h, then the write fails
+    "bios.13.08",           // INT 13h 08h: the drive-parameter call fails with status `code`
+    "disk.seek",            // INT 13h 0Ch: the seek fails with status `code` (default 40h)
+    "dos.25.read",          // INT 25h: the read fails with error word `code`
+    "dos.25.crit",          // INT 25h: INT 24h with critical-error code `code`, then the read fails
     "spawn",                // ProgramExec: the start fails with status `code`
     "extender.biosseg",     // DosGetBiosSeg fails
     "extender.maprealseg",  // DosMapRealSeg fails
