@@ -143,8 +143,9 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
     std::string preset = request.attempt == 1
                              ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
                              : f.value;
+    const std::string hint = texts_ ? texts_->Get(text::kDialogHint) : "(empty keeps it, q cancels)";
     for (;;) {
-      std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
+      std::cout << "  " << Trim(f.label) << " [" << preset << "] " << hint << ": " << std::flush;
       std::string line;
       if (!std::getline(std::cin, line)) return std::nullopt;
       line = Trim(line);
@@ -163,14 +164,18 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
 
 bool TerminalPolicy::CancelOnError(const std::string& text) {
   if (!ask_on_error_) return cancel_;
+  // The answers are the language's "Yes" and "No" or their first letters.
+  const std::string question = texts_ ? texts_->Get(text::kCancelTheTest) : "Cancel the test?";
+  const std::string yes = Lower(texts_ ? texts_->Get(text::kYes) : "yes");
+  const std::string no = Lower(texts_ ? texts_->Get(text::kNo) : "no");
   std::cout << "\n  " << text << "\n";
   for (;;) {
-    std::cout << "  Cancel the test? [Y/n] " << std::flush;
+    std::cout << "  " << question << " [" << char(std::toupper(uint8_t(yes[0]))) << "/" << no[0] << "] " << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return true;
     line = Lower(Trim(line));
-    if (line.empty() || line == "y" || line == "yes") return true;
-    if (line == "n" || line == "no") return false;
+    if (line.empty() || line == yes.substr(0, 1) || line == yes) return true;
+    if (line == no.substr(0, 1) || line == no) return false;
   }
 }
 

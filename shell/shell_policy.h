@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/shell_texts.h"
+
 namespace vt {
 
 // One edit field of a parameter dialog as the shell shows it.
@@ -127,12 +129,15 @@ class TerminalPolicy : public ShellPolicy {
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
   const SettingUse& use() const { return use_; }
+  // The language's texts for the prompts (none: English).
+  void set_texts(const ShellTexts* texts) { texts_ = texts; }
 
  private:
   std::map<std::string, std::string> settings_;
   bool ask_on_error_;
   bool cancel_;
   SettingUse use_{settings_};
+  const ShellTexts* texts_ = nullptr;
 };
 
 }  // namespace vt
