@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -19,13 +20,14 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/host_thread.h"
 #include "platform/memory/shared_machine_state.h"
 
 namespace vt {
 namespace {
 
 Machine* g_current = nullptr;
-thread_local uint16_t t_ds = 0;
+[[gnu::tls_model("initial-exec")]] thread_local uint16_t t_ds = 0;
 std::string g_scratch_root;  // made by this process's machine, removed with it
 
 void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
@@ -206,12 +208,23 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
+  builtin_handlers_[n].store(handler, std::memory_order_release);
 }
 
 void Machine::Int(uint8_t n, Regs& regs) {
+  // The vector table lies at the start of every machine's memory.
+  FarProc vector;
+  std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
+  InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire);
+  if (vector != BuiltinVector(n) || !handler) return IntThroughCodeTable(n, vector, regs);
+  CodeTable::SegmentScope scope(code_, vector.seg);
+  handler(regs);
+}
+
+void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {
   // A vector this process cannot resolve (another program's hook) falls back to the
   // built-in handler of that vector.
-  if (!code_.FarCall<InterruptHandler>(Vector(n), regs))
+  if (!code_.FarCall<InterruptHandler>(vector, regs))
     code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
 }
 
@@ -238,6 +251,7 @@ void Machine::DeliverDueTimerInterrupts() {
 
 void Machine::StartTimer() {
   timer_ = std::thread([this] {
+    LeaveDescriptorTable();
     auto& delivered = memory_.state().irq0_delivered;
     while (!timer_stop_) {
       const int64_t due_ns = clock_.HostNsAt((delivered.load() + 1) * MachineClock::kCountsPerTick);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,7 @@ class Machine {
   Machine(MachineMemory memory, const MachineProfile& profile, bool owner);
   void LayOutMemory();
   void InstallServices();
+  [[gnu::noinline]] void IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs);
   void StartTimer();
   void StopTimer();
 
@@ -122,6 +124,9 @@ class Machine {
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
   std::unique_ptr<DriveMap> drives_;
+  // The built-in handlers by vector: a vector that holds its built-in address is
+  // called through here, without a code table lookup.
+  std::array<std::atomic<InterruptHandler*>, 256> builtin_handlers_{};
   std::atomic<bool> interrupts_enabled_{true};
   std::recursive_mutex irq_mutex_;
   std::thread timer_;

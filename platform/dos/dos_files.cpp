@@ -97,6 +97,7 @@ void Close(Machine&, Regs& r) {
 // the handler chose to go on as if the transfer had happened.
 bool SurvivesDiskFault(Machine& m, const DosFileHandles::File& f, bool writing, bool* ignored) {
   *ignored = false;
+  if (m.faults().empty()) return true;
   for (;;) {
     const auto code = m.faults().Hit(writing ? "disk.write" : "disk.read");
     if (!code) return true;
