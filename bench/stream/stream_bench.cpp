@@ -94,11 +94,35 @@ void HostSeq(benchmark::State& state) {
 void BM_HostSeqRead(benchmark::State& state) { HostSeq<false>(state); }
 void BM_HostSeqWrite(benchmark::State& state) { HostSeq<true>(state); }
 
+// One seek through INT 21h (42h) against lseek(2): the platform's cost of one DOS call
+// when the host call is the cheapest there is.
+void BM_PlatformSeek(benchmark::State& state) {
+  Setup s;
+  uint32_t at = 0;
+  for (auto _ : state) dos_file::Seek(s.handle, (at += 512) & 0x3FFFF);
+}
+
+void BM_PlatformCallOnly(benchmark::State& state) {
+  Setup s;
+  for (auto _ : state) dos_file::Seek(99, 0);
+}
+BENCHMARK(BM_PlatformCallOnly);
+
+void BM_HostSeek(benchmark::State& state) {
+  Setup s;
+  const int fd = ::open(s.host_path.c_str(), O_RDWR);
+  uint32_t at = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(::lseek(fd, (at += 512) & 0x3FFFF, SEEK_SET));
+  ::close(fd);
+}
+
 #define RECORD_LENGTHS Arg(200)->Arg(512)->Arg(2048)->Arg(4096)
 BENCHMARK(BM_PlatformSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_PlatformSeqWrite)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqWrite)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformSeek);
+BENCHMARK(BM_HostSeek);
 
 }  // namespace
 }  // namespace vt::stream
