@@ -14,6 +14,7 @@
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
+#include "platform/memory/memory_bus.h"
 #include "platform/memory/mcb_chain.h"
 #include "platform/profile/fault_injector.h"
 #include "platform/profile/machine_profile.h"
@@ -23,6 +24,8 @@ namespace vt {
 
 class DosKernel;
 class DriveMap;
+class MachineOwnership;
+class VideoSystem;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
@@ -64,6 +67,10 @@ class Machine {
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
   DriveMap& drives() { return *drives_; }
+  // The address space as the processor sees it (RAM and device windows) and the
+  // display adapters behind the video windows.
+  MemoryBus& bus() { return bus_; }
+  VideoSystem& video() { return *video_; }
   const MachineProfile& profile() const { return profile_; }
   bool owner() const { return owner_; }
   // PSP segment of this process: the owner of the memory blocks it allocates.
@@ -89,6 +96,13 @@ class Machine {
   void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
   // Virtual clock: time moves on by this much at every BIOS time-of-day read.
   void SetVirtualStepPerRead(uint64_t pit_counts) { memory_.state().virtual_counts_per_read = pit_counts; }
+  // Virtual clock in a shell run: time moves on by `microseconds` at every clock read
+  // and every DOS call, so that every timed loop ends and a run repeats to the digit.
+  void SetVirtualClockStep(uint32_t microseconds);
+  // A program read the clock (INT 1Ah, or the tick count in the BIOS data area).
+  void VirtualClockRead();
+  // A DOS call was made.
+  void VirtualClockCall();
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 
@@ -124,6 +138,8 @@ class Machine {
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
   std::unique_ptr<DriveMap> drives_;
+  MemoryBus bus_;
+  std::unique_ptr<VideoSystem> video_;
   // The built-in handlers by vector: a vector that holds its built-in address is
   // called through here, without a code table lookup.
   std::array<std::atomic<InterruptHandler*>, 256> builtin_handlers_{};
@@ -131,6 +147,8 @@ class Machine {
   std::recursive_mutex irq_mutex_;
   std::thread timer_;
   std::atomic<bool> timer_stop_{false};
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

@@ -4,6 +4,7 @@
 
 #include "framework/data_segment.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 
@@ -16,10 +17,12 @@ constexpr uint32_t kMaxBoxText = 127;
 // Without a person to ask, an error that keeps coming back in one test ends it.
 constexpr int kMaxSameErrorUnattended = 3;
 
-uint16_t DisplayCode(DisplayAdapter d) {
-  switch (d) {
+// 9 VGA, 5 any monochrome display, 2 CGA, 4 the other colour adapters (EGA class).
+uint16_t DisplayCode(const MachineProfile& p) {
+  if (MonochromeDisplay(p)) return SysConfig::kMonochrome;
+  switch (p.display) {
     case DisplayAdapter::kVga: return SysConfig::kVga;
-    case DisplayAdapter::kMonochrome: return SysConfig::kMonochrome;
+    case DisplayAdapter::kCga: return SysConfig::kCga;
     default: return SysConfig::kEga;
   }
 }
@@ -33,7 +36,7 @@ Shell::Shell(rt::ProgramContext& program, ShellPolicy& policy, ShellStrings* str
   std::memset(static_cast<void*>(&d), 0, sizeof d);
   d.Endpoint.Init();
   for (int id = 0; id < kMessageSlots; ++id) d.Endpoint.SetProcessFunct(int16_t(id), OnReply);
-  d.Config.Display = DisplayCode(program_.machine().profile().display);
+  d.Config.Display = DisplayCode(program_.machine().profile());
   // The shell's critical-error handler fills the record the modules read.
   Machine& m = program_.machine();
   old_int24_ = m.Vector(0x24);
@@ -236,6 +239,7 @@ void Shell::RecordResult(const char* text, bool interim) {
   } else {
     item.has_value = true;
     item.value = value;
+    item.note = rt::TakeResultNote(item_id);
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

@@ -15,7 +15,7 @@ struct CritErrRec {
 
 // The shell's configuration record; the display adapter word is at offset 4.
 struct SysConfig {
-  enum : uint16_t { kVga = 9, kMonochrome = 5, kEga = 4 };
+  enum : uint16_t { kVga = 9, kMonochrome = 5, kEga = 4, kCga = 2 };
   uint16_t Version;
   uint16_t Machine;
   uint16_t Display;

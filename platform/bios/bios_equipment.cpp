@@ -16,7 +16,7 @@ uint16_t EquipmentWord(const MachineProfile& p) {
   uint16_t word = 0x0001;  // a diskette drive
   if (p.fpu) word |= 0x0002;
   // Initial video mode: 11b monochrome 80x25, 10b colour 80x25.
-  word |= p.display == DisplayAdapter::kMonochrome ? 0x0030 : 0x0020;
+  word |= MonochromeDisplay(p) ? 0x0030 : 0x0020;
   return word;
 }
 

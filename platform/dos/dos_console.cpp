@@ -1,15 +1,33 @@
 // DOS console output: 02h (character), 09h (print "$"-terminated string), 30h (version).
+// Characters go to the screen through the video BIOS teletype; in a text mode they are
+// also echoed to the host's standard output, which stands in for the screen there.
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bios/bios_video.h"
+#include "platform/devices/video_mode.h"
+#include "platform/devices/video_system.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/machine.h"
 
 namespace vt {
 namespace {
 
-void PutChar(Machine&, Regs& r) {
-  std::fputc(r.dl(), stdout);
+// The colour DOS gives the teletype in graphics modes.
+constexpr uint8_t kConsoleColour = 0x07;
+
+bool EchoToHost(Machine& m) {
+  const VideoMode* mode = FindVideoMode(m.video().active().mode());
+  return !mode || mode->text;
+}
+
+void ConsoleOut(Machine& m, uint8_t c) {
+  bios_video::Teletype(m, c, kConsoleColour);
+  if (EchoToHost(m)) std::fputc(c, stdout);
+}
+
+void PutChar(Machine& m, Regs& r) {
+  ConsoleOut(m, r.dl());
   std::fflush(stdout);
   r.set_al(r.dl());
 }
@@ -20,7 +38,7 @@ void PrintString(Machine& m, Regs& r) {
   for (uint32_t i = 0; i < 0x10000; ++i) {
     const char c = m.memory().Read<char>(start + i);
     if (c == '$') break;
-    std::fputc(c, stdout);
+    ConsoleOut(m, uint8_t(c));
   }
   std::fflush(stdout);
   r.set_al('$');

@@ -22,7 +22,10 @@ struct DriveSpec {
   std::string host_dir;  // empty: a scratch directory made by the machine's owner
 };
 
-enum class DisplayAdapter { kVga, kEga, kMonochrome, kCga };
+// Display adapters; kMonochrome is the IBM Monochrome Display Adapter ("mono", "mda").
+enum class DisplayAdapter { kVga, kEga, kMonochrome, kCga, kHercules, kHerculesPlus, kInColor, kNone };
+// The monitor on the active adapter; kDefault: the one the adapter usually drives.
+enum class DisplayMonitor { kDefault, kColour, kMonochrome, kEnhanced, kAnalog };
 
 // Where the bytes a program sends out of COM1 go.
 enum class SerialSink { kNowhere, kFile, kPty };
@@ -35,9 +38,15 @@ struct MachineProfile {
   bool fpu = true;
   uint32_t extended_kb = 15360;
   bool virtual_clock = false;
+  // Virtual clock in a shell run: microseconds it moves on at every clock read and
+  // every DOS call, so that a run ends and gives the same figures every time.
+  uint32_t clock_step_us = 1000;
   // Local time of day the BIOS tick count starts from ("HH:MM:SS"); empty: the host's.
   std::string start_time;
   DisplayAdapter display = DisplayAdapter::kVga;
+  DisplayMonitor monitor = DisplayMonitor::kDefault;
+  // An inactive second adapter on the other side (monochrome or colour), or kNone.
+  DisplayAdapter second_display = DisplayAdapter::kNone;
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t country = 1;
   std::vector<DriveSpec> drives{DriveSpec{}};
@@ -50,8 +59,16 @@ struct MachineProfile {
   std::string ToToml() const;
 };
 
-// Parses a profile; on bad input returns nullopt and sets *error to a clear message.
+// The monitor the active adapter drives (kDefault resolved), and whether the active
+// display is monochrome.
+DisplayMonitor ActiveMonitor(const MachineProfile& p);
+bool MonochromeDisplay(const MachineProfile& p);
+
+// Parses a profile; on bad input (a wrong type or range, a key or table that no field
+// names) returns nullopt and sets *error to a message naming the key and its line.
 std::optional<MachineProfile> ParseMachineProfile(const std::string& toml_text, std::string* error);
+// Reads a profile file; a relative drive path is taken from the current directory and
+// made absolute, and every drive path must be a directory.
 std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::string* error);
 
 }  // namespace vt

@@ -1,0 +1,48 @@
+#include "platform/memory/memory_bus.h"
+
+namespace vt {
+
+void MemoryBus::Map(uint32_t first, uint32_t end, DeviceWindow* window) {
+  for (uint32_t a = first; a < end; a += kPage)
+    if (a >= kWindowsStart && a < kWindowsEnd) windows_[(a - kWindowsStart) / kPage] = window ? window : &open_bus_;
+}
+
+DeviceWindow* MemoryBus::At(uint32_t linear, uint32_t* run_end) const {
+  if (linear < kWindowsStart) {
+    *run_end = kWindowsStart;
+    return nullptr;
+  }
+  if (linear >= kWindowsEnd) {
+    *run_end = linear < MachineMemory::kOneMiB ? MachineMemory::kOneMiB : memory_.size();
+    return nullptr;
+  }
+  size_t page = (linear - kWindowsStart) / kPage;
+  DeviceWindow* w = windows_[page];
+  while (page + 1 < windows_.size() && windows_[page + 1] == w) ++page;
+  *run_end = kWindowsStart + uint32_t(page + 1) * kPage;
+  return w;
+}
+
+uint8_t MemoryBus::Read8(uint32_t linear) {
+  uint32_t end;
+  if (DeviceWindow* w = At(linear, &end)) return w->Read8(linear);
+  return memory_.Read<uint8_t>(linear);
+}
+
+void MemoryBus::Write8(uint32_t linear, uint8_t value) {
+  uint32_t end;
+  if (DeviceWindow* w = At(linear, &end)) return w->Write8(linear, value);
+  memory_.Write<uint8_t>(linear, value);
+}
+
+uint32_t MemoryBus::Read(FarPtr p, unsigned width) {
+  uint32_t value = 0;
+  for (unsigned b = 0; b < width; ++b) value |= uint32_t(Read8(memory_.Linear(p + int32_t(b)))) << (8 * b);
+  return value;
+}
+
+void MemoryBus::Write(FarPtr p, uint32_t value, unsigned width) {
+  for (unsigned b = 0; b < width; ++b) Write8(memory_.Linear(p + int32_t(b)), uint8_t(value >> (8 * b)));
+}
+
+}  // namespace vt

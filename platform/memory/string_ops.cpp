@@ -1,0 +1,182 @@
+#include "platform/memory/string_ops.h"
+
+#include <cstring>
+
+namespace vt {
+namespace {
+
+// Bytes from p to the end of its segment, and to the end of the run that serves it.
+uint32_t RunBytes(MemoryBus& bus, FarPtr p, uint32_t linear, DeviceWindow** window) {
+  uint32_t end;
+  *window = bus.At(linear, &end);
+  const uint32_t to_wrap = 0x10000u - p.off;
+  const uint32_t to_end = end - linear;
+  return to_wrap < to_end ? to_wrap : to_end;
+}
+
+void FillRam(uint8_t* dst, uint32_t value, uint32_t count, unsigned width) {
+  if (width == 1) return void(std::memset(dst, int(value & 0xFF), count));
+  uint8_t pattern[4];
+  std::memcpy(pattern, &value, 4);
+  if (width == 2) {
+    const uint16_t v = uint16_t(value);
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + 2 * i, &v, 2);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + 4 * i, pattern, 4);
+  }
+}
+
+// A forward element-by-element copy on host memory.
+void MoveRam(uint8_t* dst, const uint8_t* src, uint32_t bytes, unsigned width) {
+  if (dst > src && dst < src + bytes) {
+    for (uint32_t i = 0; i < bytes; i += width) std::memmove(dst + i, src + i, width);
+  } else {
+    std::memmove(dst, src, bytes);
+  }
+}
+
+uint32_t ReadRam(const uint8_t* src, uint32_t bytes, unsigned width) {
+  // Every byte is really read (fold into one value the compiler cannot skip).
+  uint64_t fold = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    fold ^= v;
+  }
+  for (; i < bytes; ++i) fold ^= src[i];
+  asm volatile("" : : "r"(fold));
+  uint32_t last = 0;
+  std::memcpy(&last, src + bytes - width, width);
+  return last;
+}
+
+uint8_t* HostBytes(MemoryBus& bus, DeviceWindow* w, uint32_t linear, uint32_t bytes) {
+  return w ? w->Direct(linear, bytes) : bus.memory().Span(linear, bytes);
+}
+
+}  // namespace
+
+void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t count, unsigned width) {
+  MachineMemory& mem = bus.memory();
+  while (count) {
+    const FarPtr p{di, es};
+    const uint32_t linear = mem.Linear(p);
+    DeviceWindow* w;
+    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
+    if (elements == 0) {  // an element across a wrap or a window edge
+      bus.Write(p, value, width);
+      di = uint16_t(di + width);
+      --count;
+      continue;
+    }
+    const uint32_t n = count < elements ? count : elements;
+    if (uint8_t* host = HostBytes(bus, w, linear, n * width)) {
+      FillRam(host, value, n, width);
+    } else {
+      w->Fill(linear, value, n, width);
+    }
+    di = uint16_t(di + n * width);
+    count -= n;
+  }
+}
+
+void RepMovs(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& di, uint32_t count,
+             unsigned width) {
+  MachineMemory& mem = bus.memory();
+  while (count) {
+    const FarPtr from{si, ds}, to{di, es};
+    const uint32_t src = mem.Linear(from), dst = mem.Linear(to);
+    DeviceWindow *sw, *dw;
+    const uint32_t src_run = RunBytes(bus, from, src, &sw), dst_run = RunBytes(bus, to, dst, &dw);
+    const uint32_t elements = (src_run < dst_run ? src_run : dst_run) / width;
+    if (elements == 0) {
+      bus.Write(to, bus.Read(from, width), width);
+      si = uint16_t(si + width);
+      di = uint16_t(di + width);
+      --count;
+      continue;
+    }
+    const uint32_t n = count < elements ? count : elements;
+    const uint32_t bytes = n * width;
+    uint8_t* src_host = HostBytes(bus, sw, src, bytes);
+    uint8_t* dst_host = HostBytes(bus, dw, dst, bytes);
+    if (src_host && dst_host) {
+      MoveRam(dst_host, src_host, bytes, width);
+    } else if (src_host) {
+      dw->WriteFrom(dst, src_host, bytes);
+    } else if (dst_host) {
+      sw->ReadInto(src, dst_host, bytes);
+    } else if (sw == dw) {
+      sw->Move(dst, src, bytes);
+    } else {
+      for (uint32_t i = 0; i < bytes; ++i) dw->Write8(dst + i, sw->Read8(src + i));
+    }
+    si = uint16_t(si + bytes);
+    di = uint16_t(di + bytes);
+    count -= n;
+  }
+}
+
+uint32_t RepLods(MemoryBus& bus, uint16_t ds, uint16_t& si, uint32_t count, unsigned width, uint32_t accumulator) {
+  MachineMemory& mem = bus.memory();
+  while (count) {
+    const FarPtr p{si, ds};
+    const uint32_t linear = mem.Linear(p);
+    DeviceWindow* w;
+    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
+    if (elements == 0) {
+      accumulator = bus.Read(p, width);
+      si = uint16_t(si + width);
+      --count;
+      continue;
+    }
+    const uint32_t n = count < elements ? count : elements;
+    if (const uint8_t* host = HostBytes(bus, w, linear, n * width)) {
+      accumulator = ReadRam(host, n * width, width);
+    } else {
+      accumulator = w->ReadRun(linear, n * width, width);
+    }
+    si = uint16_t(si + n * width);
+    count -= n;
+  }
+  return accumulator;
+}
+
+void CopyToHost(MemoryBus& bus, FarPtr source, uint8_t* destination, uint32_t bytes) {
+  MachineMemory& mem = bus.memory();
+  while (bytes) {
+    const uint32_t linear = mem.Linear(source);
+    DeviceWindow* w;
+    uint32_t n = RunBytes(bus, source, linear, &w);
+    if (n > bytes) n = bytes;
+    if (const uint8_t* host = HostBytes(bus, w, linear, n)) {
+      std::memcpy(destination, host, n);
+    } else {
+      w->ReadInto(linear, destination, n);
+    }
+    source = source + int32_t(n);
+    destination += n;
+    bytes -= n;
+  }
+}
+
+void CopyFromHost(MemoryBus& bus, FarPtr destination, const uint8_t* source, uint32_t bytes) {
+  MachineMemory& mem = bus.memory();
+  while (bytes) {
+    const uint32_t linear = mem.Linear(destination);
+    DeviceWindow* w;
+    uint32_t n = RunBytes(bus, destination, linear, &w);
+    if (n > bytes) n = bytes;
+    if (uint8_t* host = HostBytes(bus, w, linear, n)) {
+      std::memcpy(host, source, n);
+    } else {
+      w->WriteFrom(linear, source, n);
+    }
+    destination = destination + int32_t(n);
+    source += n;
+    bytes -= n;
+  }
+}
+
+}  // namespace vt
