@@ -66,6 +66,20 @@ void BM_PlatformSeqWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
 }
 
+void BM_PlatformRandRead(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  for (auto _ : state) ReadRand(s.handle, s.read_buffer, length, kRecordsPerPass, kFileBytes / length);
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+void BM_PlatformRandWrite(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  for (auto _ : state) WriteRand(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length);
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
 // The same passes straight on the host descriptor: a record, and a seek back to the
 // start after the records of the file.
 template <bool kWrite>
@@ -121,6 +135,8 @@ BENCHMARK(BM_PlatformSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_PlatformSeqWrite)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqWrite)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformRandRead)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformRandWrite)->RECORD_LENGTHS;
 BENCHMARK(BM_PlatformSeek);
 BENCHMARK(BM_HostSeek);
 

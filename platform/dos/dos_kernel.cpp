@@ -16,7 +16,7 @@ bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
 
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
-  machine_.VirtualClockCall();
+  if (machine_.clock().IsVirtual()) machine_.VirtualClockCall();
   if (!machine_.faults().empty() && FailedByProfile(function, regs)) return;
   if (!functions_[function]) {
     Fail(regs, kInvalidFunction);
