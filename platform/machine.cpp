@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -176,16 +175,6 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
   builtin_handlers_[n].store(handler, std::memory_order_release);
-}
-
-void Machine::Int(uint8_t n, Regs& regs) {
-  // The vector table lies at the start of every machine's memory.
-  FarProc vector;
-  std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
-  InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire);
-  if (vector != BuiltinVector(n) || !handler) return IntThroughCodeTable(n, vector, regs);
-  CodeTable::SegmentScope scope(code_, vector.seg);
-  handler(regs);
 }
 
 void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {

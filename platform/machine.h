@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,8 +77,16 @@ class Machine {
   // PSP segment of this process: the owner of the memory blocks it allocates.
   uint16_t psp() const { return psp_; }
 
-  // Interrupts: the vector table at 0000:0000 holds FarProcs.
-  void Int(uint8_t n, Regs& regs);
+  // Interrupts: the vector table at 0000:0000 holds FarProcs. Inline, so that a DOS
+  // call in a timed loop reaches its handler with no frame of its own in between.
+  void Int(uint8_t n, Regs& regs) {
+    FarProc vector;
+    std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
+    InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire);
+    if (vector != BuiltinVector(n) || !handler) return IntThroughCodeTable(n, vector, regs);
+    CodeTable::SegmentScope scope(code_, vector.seg);
+    handler(regs);
+  }
   FarProc Vector(uint8_t n);
   void SetVector(uint8_t n, FarProc handler);
   // The fixed address of vector n's built-in handler, the same in every process.

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,8 +143,10 @@ class PlainSide {
 void BM_ModuleVsPlain(benchmark::State& state) {
   static ModuleSide module;  // one machine per process
   PlainSide plain(module.host_path(), module.write_data());
-  if (!plain.open()) std::fprintf(stderr, "open: %s\n", std::strerror(errno));
-  if (!plain.open()) return state.SkipWithError(("cannot open " + module.host_path() + ": " + std::strerror(errno)).c_str());
+  if (!plain.open()) {
+    const std::string error = "cannot open " + module.host_path() + ": " + std::strerror(errno);
+    return state.SkipWithError(error.c_str());
+  }
   const auto kind = Kind(state.range(0));
   const auto length = uint16_t(state.range(1));
   static uint32_t pair = 0;
