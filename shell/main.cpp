@@ -14,6 +14,7 @@
 #include "platform/devices/screen_png.h"
 #include "shell/console_view.h"
 #include "shell/language_strings.h"
+#include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
 #include "shell/run_guard.h"
 #include "shell/command_checks.h"
@@ -134,7 +135,8 @@ int Run(const Options& o) {
   ConsoleView view(isatty(1));
   LanguageStrings strings;
   OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
-  Shell shell(program, policy, &strings, &view);
+  LiveTextScreen screen(program.machine(), view, isatty(1));
+  Shell shell(program, policy, &strings, &screen);
 
   const std::string dir = Machine::ProgramDirectory();
   std::vector<Selection> picks;
@@ -185,6 +187,7 @@ int Run(const Options& o) {
       view.Line(" " + id);
       guard.StartTest();
       TestOutcome outcome = shell.RunTest(id);
+      screen.TestEnded();
       RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
                               &shell.results().outcomes().back());
       all_ok &= shell.results().outcomes().back().Succeeded();
