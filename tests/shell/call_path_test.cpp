@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/host_thread.h"
 #include "platform/machine.h"
 
 namespace vt {
@@ -79,6 +81,25 @@ TEST(CallPathTest, TimerThreadHoldsNoneOfTheProgramsFiles) {
   ASSERT_EQ(poll(&reader, 1, 2000), 1);
   EXPECT_TRUE(reader.revents & POLLHUP);
   close(pipe_fds[0]);
+}
+
+// A helper thread keeps the descriptors it names and loses the others.
+TEST(CallPathTest, AHelperThreadKeepsWhatItNames) {
+  int kept[2], dropped[2];
+  ASSERT_EQ(pipe(kept), 0);
+  ASSERT_EQ(pipe(dropped), 0);
+  char byte = 0;
+  bool dropped_open = true;
+  std::thread helper([&] {
+    LeaveDescriptorTable({kept[0]});
+    dropped_open = fcntl(dropped[0], F_GETFD) >= 0;
+    if (read(kept[0], &byte, 1) != 1) byte = 0;
+  });
+  ASSERT_EQ(write(kept[1], "k", 1), 1);
+  helper.join();
+  EXPECT_EQ(byte, 'k');
+  EXPECT_FALSE(dropped_open);
+  for (int fd : {kept[0], kept[1], dropped[0], dropped[1]}) EXPECT_EQ(close(fd), 0);  // still the program's
 }
 
 }  // namespace
