@@ -13,11 +13,6 @@ std::optional<uint16_t> DosFileHandles::Add(int fd, char drive) {
   return std::nullopt;
 }
 
-DosFileHandles::File* DosFileHandles::Find(uint16_t handle) {
-  if (handle < kFirstFile || handle >= kHandles || files_[handle].fd < 0) return nullptr;
-  return &files_[handle];
-}
-
 DosFileHandles::File DosFileHandles::Remove(uint16_t handle) {
   File* f = Find(handle);
   if (!f) return File{};

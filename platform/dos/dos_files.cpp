@@ -112,7 +112,8 @@ void Read(Machine& m, Regs& r) {
   DosFileHandles::File* f = g_handles.Find(r.bx);
   if (!f) return DosKernel::Fail(r, kInvalidHandle);
   bool ignored = false;
-  if (!SurvivesDiskFault(m, *f, false, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (!m.faults().empty() && !SurvivesDiskFault(m, *f, false, &ignored))
+    return DosKernel::Fail(r, critical_error::kFailedOnInt24);
   if (ignored) {
     r.ax = r.cx;
     return DosKernel::Succeed(r);
@@ -128,7 +129,8 @@ void Write(Machine& m, Regs& r) {
   DosFileHandles::File* f = g_handles.Find(r.bx);
   if (!f) return DosKernel::Fail(r, kInvalidHandle);
   bool ignored = false;
-  if (!SurvivesDiskFault(m, *f, true, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (!m.faults().empty() && !SurvivesDiskFault(m, *f, true, &ignored))
+    return DosKernel::Fail(r, critical_error::kFailedOnInt24);
   if (ignored) {
     r.ax = r.cx;
     return DosKernel::Succeed(r);
