@@ -24,6 +24,7 @@ namespace vt {
 
 class DosKernel;
 class DriveMap;
+class MachineOwnership;
 class VideoSystem;
 
 // A register-level interrupt or service handler.
@@ -97,6 +98,13 @@ class Machine {
   void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
   // Virtual clock: time moves on by this much at every BIOS time-of-day read.
   void SetVirtualStepPerRead(uint64_t pit_counts) { memory_.state().virtual_counts_per_read = pit_counts; }
+  // Virtual clock in a shell run: time moves on by `microseconds` at every clock read
+  // and every DOS call, so that every timed loop ends and a run repeats to the digit.
+  void SetVirtualClockStep(uint32_t microseconds);
+  // A program read the clock (INT 1Ah, or the tick count in the BIOS data area).
+  void VirtualClockRead();
+  // A DOS call was made.
+  void VirtualClockCall();
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 
@@ -138,6 +146,8 @@ class Machine {
   std::recursive_mutex irq_mutex_;
   std::thread timer_;
   std::atomic<bool> timer_stop_{false};
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.
