@@ -10,6 +10,7 @@ constexpr const char* kFaultKinds[] = {
     "dos.XX",               // DosKernel::Dispatch: INT 21h function XXh fails with `code`
     "disk.read",            // handle reads: INT 24h, then the read fails
     "disk.write",           // handle writes: INT 24h, then the write fails
+    "disk.commit",          // handle close of a written file: the commit fails, so the close
     "spawn",                // ProgramExec: the start fails with status `code`
     "extender.biosseg",     // DosGetBiosSeg fails
     "extender.maprealseg",  // DosMapRealSeg fails
