@@ -17,6 +17,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
+#include "tests/screen/small_screen.h"
 
 namespace vt {
 namespace {
@@ -31,16 +32,7 @@ std::string ReadAll(int fd) {
   return out;
 }
 
-TextSnapshot Hello() {
-  TextSnapshot s;
-  s.text_mode = true;
-  s.columns = 5;
-  s.rows = 1;
-  s.cursor_visible = false;
-  const char* text = "Hello";
-  for (int i = 0; i < 5; ++i) s.cells[size_t(i)] = uint16_t(0x0700 | uint8_t(text[i]));
-  return s;
-}
+TextSnapshot Hello() { return SmallScreen(5, 1, "Hello"); }
 
 TEST(TextScreenViewTest, DrawsOnTheAlternateScreenAndGivesTheTerminalBack) {
   int pipe_fds[2];
