@@ -77,6 +77,43 @@ TEST(TextScreenViewTest, ASignalGivesTheTerminalBackBeforeTheProgramEnds) {
   }
 }
 
+// A program that handles Ctrl-C itself (the shell cancels the running test) still gets
+// its handler called, with the terminal given back first, and can show a view again.
+TEST(TextScreenViewTest, CtrlCReachesTheProgramsOwnHandlerAfterTheTerminalIsBack) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    static volatile sig_atomic_t interrupted = 0;
+    signal(SIGINT, [](int) { interrupted = 1; });
+    TextScreenView view;
+    view.Start(Hello, TextScreenView::Options{pipe_fds[1], 30});
+    usleep(50'000);  // the first frame drawn; later ones send nothing
+    raise(SIGINT);
+    view.Stop();
+    const char marker[] = "|after|";
+    if (write(pipe_fds[1], marker, sizeof marker - 1) < 0) _exit(3);
+    view.Start(Hello, TextScreenView::Options{pipe_fds[1], 30});
+    view.Stop();
+    _exit(interrupted ? 0 : 2);
+  }
+  close(pipe_fds[1]);
+  const std::string out = ReadAll(pipe_fds[0]);
+  close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's handler ran";
+  const size_t after = out.find("|after|");
+  ASSERT_NE(after, std::string::npos);
+  const std::string first = out.substr(0, after);
+  EXPECT_EQ(first.substr(first.size() - std::strlen(kLeave)), kLeave);
+  EXPECT_EQ(first.find(kLeave), first.size() - std::strlen(kLeave)) << "given back once, by the signal";
+  EXPECT_NE(out.find("Hello", after), std::string::npos) << "the second view draws";
+  EXPECT_EQ(out.substr(out.size() - std::strlen(kLeave)), kLeave);
+}
+
 TEST(TerminalKeyboardTest, RawModeDeliversEachKeyAndStopPutsTheModeBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
