@@ -66,7 +66,8 @@ std::string ResultStore::Json(const std::map<std::string, std::string>& metadata
                              {"succeeded", t.Succeeded()},
                              {"cancelled", t.cancelled},
                              {"error", t.had_error},
-                             {"faults", t.faults}});
+                             {"faults", t.faults},
+                             {"last_status", t.last_status}});
   return root.dump(2) + "\n";
 }
 

@@ -40,7 +40,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
 
 TEST(ProfileTest, BadInputGetsAClearError) {
   const std::pair<const char*, const char*> cases[] = {
-      {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"80186\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
+      {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"8088\", \"V30\", \"V20\", \"80186\", \"80188\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
       {"[machine]\nextended_kb = 100000", "extended_kb"},
       {"[machine]\nclock = \"fast\"", "clock"},
       {"[machine]\nstart_time = \"25:00:00\"", "start_time"},
@@ -56,7 +56,7 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"[[drive]]\nletter = \"C\"\npath = 5", "line 3: path must be a text in quotes, not 5"},
       {"[machine]\nbogus_key = 1", "line 2: unknown key \"bogus_key\" in [machine]"},
       {"[machine]\n\n[machinery]\nx = 1", "line 3: unknown table [machinery]"},
-      {"[[disk]]\nx = 1", "line 1: unknown table [[disk]]"},
+      {"[[disks]]\nx = 1", "line 1: unknown table [[disks]]"},
       {"name = \"top\"", "line 1: unknown key \"name\""},
       {"machine = 5", "line 1: machine must be a table"},
       {"[[fault]]\nkind = \"spawn\"\nwhen = 2", "line 3: unknown key \"when\" in [[fault]]"},
