@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/devices/screen_png.h"
 #include "shell/console_view.h"
 #include "shell/language_strings.h"
+#include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
 #include "shell/run_guard.h"
 #include "shell/command_checks.h"
@@ -134,7 +136,8 @@ int Run(const Options& o) {
   ConsoleView view(isatty(1));
   LanguageStrings strings;
   OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
-  Shell shell(program, policy, &strings, &view);
+  LiveTextScreen screen(program.machine(), view, isatty(1));
+  Shell shell(program, policy, &strings, &screen);
 
   const std::string dir = Machine::ProgramDirectory();
   std::vector<Selection> picks;
@@ -151,8 +154,11 @@ int Run(const Options& o) {
   std::set<std::string> reported;  // --set names already reported as matching nothing
   // The results of the finished tests, which a signal that ends the shell keeps.
   ResultStore finished;
-  if (!o.json.empty())
-    guard.SetResultKeeper([&] { WriteJson(o, profile, finished, versions); });
+  const auto keeper = guard.KeepResultsWith([&] {
+    std::printf("\n%s", finished.Table().c_str());
+    std::fflush(stdout);
+    if (!o.json.empty()) WriteJson(o, profile, finished, versions);
+  });
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
@@ -185,18 +191,21 @@ int Run(const Options& o) {
       view.Line(" " + id);
       guard.StartTest();
       TestOutcome outcome = shell.RunTest(id);
-      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                              &shell.results().outcomes().back());
+      screen.TestEnded();
       all_ok &= shell.results().outcomes().back().Succeeded();
-      if (!o.json.empty()) {
-        std::lock_guard lock(guard.mutex());
-        finished = shell.results();
-      }
+      std::lock_guard lock(guard.mutex());
+      finished = shell.results();
     }
     shell.EndGroup();
     shell.UnloadModule();
   }
 
+  // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+  // that no dialog used is the run's error, told once its last test is over and
+  // counted against that test.
+  TestOutcome* last = shell.results().outcomes().empty() ? nullptr : &shell.results().outcomes().back();
+  if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported, last))
+    all_ok = false;
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
     std::lock_guard lock(guard.mutex());
