@@ -17,6 +17,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_system.h"
+#include "platform/bios/bios_keyboard.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/bios/ram_disk.h"
 #include "platform/bios/bios_video.h"
@@ -28,13 +29,13 @@
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/xms/xms_driver.h"
+#include "platform/ownership/machine_ownership.h"
 
 namespace vt {
 namespace {
 
 Machine* g_current = nullptr;
 thread_local uint16_t t_ds = 0;
-std::string g_scratch_root;  // made by this process's machine, removed with it
 
 void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
 
@@ -50,35 +51,6 @@ void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
   *d = unsigned(tm.tm_mday);
 }
 
-constexpr const char* kScratchOwnerFile = ".owner";
-
-// Removes the scratch directories of machines whose owner died without cleaning up.
-void RemoveOrphanedScratch(const std::string& tmp) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(tmp, ec)) {
-    if (entry.path().filename().string().rfind("vantor-", 0) != 0) continue;
-    std::FILE* f = std::fopen((entry.path() / kScratchOwnerFile).c_str(), "r");
-    if (!f) continue;
-    long pid = 0;
-    const bool read = std::fscanf(f, "%ld", &pid) == 1;
-    std::fclose(f);
-    if (read && pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
-  }
-}
-
-std::string MakeScratchRoot() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string tmp = env && *env ? env : "/tmp";
-  RemoveOrphanedScratch(tmp);
-  std::string pattern = tmp + "/vantor-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-  if (std::FILE* f = std::fopen((pattern + "/" + kScratchOwnerFile).c_str(), "w")) {
-    std::fprintf(f, "%ld\n", long(getpid()));
-    std::fclose(f);
-  }
-  return pattern;
-}
-
 }  // namespace
 
 Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner)
@@ -90,7 +62,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       mcb_(memory_, kFirstMcb),
       faults_(profile.faults),
       dos_(std::make_unique<DosKernel>(*this)),
-      drives_(std::make_unique<DriveMap>(profile.drives, g_scratch_root)),
+      drives_(std::make_unique<DriveMap>(profile.drives, std::string())),
       bus_(memory_),
       video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)),
       processor_(ProcessorModel::FromName(profile.processor).value_or(ProcessorModel(ProcessorModel::k80486))),
@@ -117,16 +89,8 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
 
 std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
-  bool needs_scratch = false;
-  for (auto& d : profile.drives) needs_scratch |= d.host_dir.empty();
-  if (needs_scratch) {
-    g_scratch_root = MakeScratchRoot();
-    for (auto& d : profile.drives) {
-      if (!d.host_dir.empty()) continue;
-      d.host_dir = g_scratch_root + "/" + d.letter;
-      std::filesystem::create_directories(d.host_dir);
-    }
-  }
+  // Scratch directories for drives without a path, and a lock on every drive directory.
+  auto ownership = std::make_unique<MachineOwnership>(profile.drives);
   MachineMemory memory(profile.extended_kb * 1024u);
   // On the real clock guest memory is there from the start, as on a PC: no first-touch
   // page faults inside a timed access (best effort: an older kernel lacks the advice).
@@ -139,6 +103,7 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   s.owner_pid = getpid();
   memory.SetProfileText(profile.ToToml());
   std::unique_ptr<Machine> m(new Machine(std::move(memory), profile, true));
+  m->ownership_ = std::move(ownership);
   if (!profile.virtual_clock) m->StartTimer();
   return m;
 }
@@ -153,6 +118,7 @@ std::unique_ptr<Machine> Machine::AttachInherited() {
   std::string error;
   auto profile = ParseMachineProfile(memory.ProfileText(), &error);
   if (!profile) throw std::runtime_error("inherited machine: " + error);
+  EndWithParent();
   std::unique_ptr<Machine> m(new Machine(std::move(memory), *profile, false));
   if (const char* psp = std::getenv(kPspVariable)) {
     const unsigned long seg = std::strtoul(psp, &end, 16);
@@ -160,6 +126,8 @@ std::unique_ptr<Machine> Machine::AttachInherited() {
   }
   if (m->psp_ == 0) m->psp_ = m->mcb_.Allocate(16, 0xFFFF).value;
   m->code_.AddSegment(m->psp_);
+  // The child keeps its clock ticking itself: it must not stop with the owner's thread.
+  if (!profile->virtual_clock) m->StartTimer();
   return m;
 }
 
@@ -178,11 +146,6 @@ bool Machine::Exists() { return g_current != nullptr; }
 Machine::~Machine() {
   StopTimer();
   g_current = nullptr;
-  if (owner_ && !g_scratch_root.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(g_scratch_root, ec);
-    g_scratch_root.clear();
-  }
 }
 
 void Machine::InstallServices() {
@@ -190,6 +153,7 @@ void Machine::InstallServices() {
   pit_.Attach(io_);
   bios_timer::Install(*this);
   bios_equipment::Install(*this);
+  bios_keyboard::Install(*this);
   video_->Attach(io_, bus_);
   bios_video::Install(*this);
   SetBuiltinHandler(0x21, DosInt);
@@ -207,6 +171,7 @@ void Machine::LayOutMemory() {
   memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
   memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
   bios_video::SetMode(*this, MonochromeDisplay(profile_) ? 0x07 : 0x03);
+  bios_keyboard::ResetBuffer(*this);
 
   double seconds;
   int y;
@@ -281,6 +246,11 @@ void Machine::Int(uint8_t n, Regs& regs) {
     code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
 }
 
+void Machine::DisableInterrupts() {
+  std::lock_guard lock(irq_mutex_);
+  interrupts_enabled_ = false;
+}
+
 void Machine::EnableInterrupts() {
   interrupts_enabled_ = true;
   if (clock_.IsVirtual()) DeliverDueTimerInterrupts();
@@ -291,12 +261,31 @@ void Machine::AdvanceClock(uint64_t pit_counts) {
   DeliverDueTimerInterrupts();
 }
 
+void Machine::SetVirtualClockStep(uint32_t microseconds) {
+  const uint64_t counts = std::max<uint64_t>(1, uint64_t(microseconds) * MachineClock::kPitHz / 1000000u);
+  memory_.state().virtual_counts_per_read = counts;
+  memory_.state().virtual_counts_per_call = counts;
+}
+
+void Machine::VirtualClockRead() {
+  if (!clock_.IsVirtual()) return;
+  if (const uint64_t step = memory_.state().virtual_counts_per_read.load()) AdvanceClock(step);
+}
+
+void Machine::VirtualClockCall() {
+  if (!clock_.IsVirtual()) return;
+  if (const uint64_t step = memory_.state().virtual_counts_per_call.load()) AdvanceClock(step);
+}
+
 void Machine::DeliverDueTimerInterrupts() {
   std::lock_guard lock(irq_mutex_);
   auto& delivered = memory_.state().irq0_delivered;
   const uint64_t due = clock_.PitCounts() / MachineClock::kCountsPerTick;
-  while (delivered.load() < due && interrupts_enabled_ && !pic_.Irq0Masked()) {
-    delivered.fetch_add(1);
+  // The owner and every attached program run a timer; each tick is claimed once.
+  uint64_t next = delivered.load();
+  while (next < due && interrupts_enabled_ && !pic_.Irq0Masked()) {
+    if (!delivered.compare_exchange_weak(next, next + 1)) continue;
+    ++next;
     Regs regs;
     Int(0x08, regs);
   }

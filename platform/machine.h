@@ -15,6 +15,7 @@
 #include "platform/devices/io_bus.h"
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/system_control_port.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
@@ -29,6 +30,7 @@ namespace vt {
 class DosKernel;
 class DriveMap;
 class XmsDriver;
+class MachineOwnership;
 class VideoSystem;
 
 // A register-level interrupt or service handler.
@@ -69,6 +71,7 @@ class Machine {
   MachineClock& clock() { return clock_; }
   Pit& pit() { return pit_; }
   Pic& pic() { return pic_; }
+  Keyboard& keyboard() { return keyboard_; }
   McbChain& mcb() { return mcb_; }
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
@@ -92,8 +95,9 @@ class Machine {
   }
   void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
 
-  // The processor's interrupt flag, as cli/sti set it.
-  void DisableInterrupts() { interrupts_enabled_ = false; }
+  // The processor's interrupt flag, as cli/sti set it. Once cli returns, no timer
+  // interrupt handler is running on another thread, and none starts until sti.
+  void DisableInterrupts();
   void EnableInterrupts();
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
@@ -102,6 +106,13 @@ class Machine {
   void AdvanceTicks(uint32_t ticks) { AdvanceClock(uint64_t(ticks) * MachineClock::kCountsPerTick); }
   // Virtual clock: time moves on by this much at every BIOS time-of-day read.
   void SetVirtualStepPerRead(uint64_t pit_counts) { memory_.state().virtual_counts_per_read = pit_counts; }
+  // Virtual clock in a shell run: time moves on by `microseconds` at every clock read
+  // and every DOS call, so that every timed loop ends and a run repeats to the digit.
+  void SetVirtualClockStep(uint32_t microseconds);
+  // A program read the clock (INT 1Ah, or the tick count in the BIOS data area).
+  void VirtualClockRead();
+  // A DOS call was made.
+  void VirtualClockCall();
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 
@@ -149,6 +160,7 @@ class Machine {
   MachineClock clock_;
   Pit pit_;
   Pic pic_;
+  Keyboard keyboard_;
   McbChain mcb_;
   FaultInjector faults_;
   std::unique_ptr<DosKernel> dos_;
@@ -167,6 +179,8 @@ class Machine {
   SystemControlPort system_control_port_;
   std::unique_ptr<XmsDriver> xms_;
   void InstallMemoryServices();
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

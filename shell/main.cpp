@@ -5,13 +5,18 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 
+#include "platform/devices/screen_png.h"
 #include "shell/console_view.h"
 #include "shell/language_strings.h"
 #include "shell/module_catalog.h"
+#include "shell/run_guard.h"
+#include "shell/command_checks.h"
 #include "shell/shell.h"
 
 using namespace vt;
@@ -19,24 +24,19 @@ using namespace vt;
 namespace {
 
 constexpr uint32_t kQuickFactor = 10;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) {
-  g_interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the shell
-}
 
 // Ctrl-C cancels the running test through its cancel sequence.
 class InterruptiblePolicy : public ShellPolicy {
  public:
-  explicit InterruptiblePolicy(ShellPolicy& inner) : inner_(inner) {}
+  InterruptiblePolicy(ShellPolicy& inner, const RunGuard& guard) : inner_(inner), guard_(guard) {}
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override { return inner_.EditDialog(r); }
   bool CancelOnError(const std::string& t) override { return inner_.CancelOnError(t); }
-  bool CancelBeforeRequest(int) override { return g_interrupted != 0; }
+  bool CancelBeforeRequest(int) override { return guard_.CancelRequested(); }
   bool interactive() const override { return inner_.interactive(); }
 
  private:
   ShellPolicy& inner_;
+  const RunGuard& guard_;
 };
 
 struct Options {
@@ -47,6 +47,7 @@ struct Options {
   std::vector<std::string> settings;
   std::string on_error = "ask";
   std::string lang;
+  std::string screens;
 };
 
 std::unique_ptr<Machine> MakeMachine(const std::string& profile_path, MachineProfile* profile) {
@@ -66,11 +67,22 @@ std::string NowIso() {
   return text;
 }
 
+void WriteJson(const Options& o, const MachineProfile& profile, ResultStore& results,
+               const std::map<std::string, std::string>& versions) {
+  std::ofstream out(o.json);
+  out << results.Json({{"profile", profile.name},
+                       {"profile_toml", profile.ToToml()},
+                       {"mode", o.quick ? "quick" : "full"},
+                       {"date", NowIso()}},
+                      versions);
+  if (!out) throw std::runtime_error("cannot write " + o.json);
+}
+
 int List(const std::vector<std::string>& groups_asked, const std::string& lang) {
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), Machine::Create(profile));
   LanguageStrings strings;
-  if (!strings.Open(LanguageStrings::Locate(lang))) return 2;
+  OpenLanguageFile(strings, LanguageStrings::Locate(lang));
   OptionPolicy policy({}, OptionPolicy::OnError::kCancel);
   Shell shell(program, policy, &strings, nullptr);
   const std::string dir = Machine::ProgramDirectory();
@@ -79,7 +91,7 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   for (auto group : groups) {
     for (char& c : group) c = char(std::toupper(uint8_t(c)));
     std::string error;
-    if (!shell.LoadModule(LoadedModule::PathFor(dir, group), &error)) {
+    if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       status = 1;
       continue;
@@ -97,9 +109,15 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
 }
 
 int Run(const Options& o) {
+  RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
+  if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
+  if (!o.screens.empty()) {
+    std::filesystem::create_directories(o.screens);
+    program.machine().video().SetScreenSink(PngScreenSink(o.screens));
+  }
 
   std::map<std::string, std::string> settings;
   for (const auto& s : o.settings) {
@@ -112,12 +130,11 @@ int Run(const Options& o) {
   OptionPolicy options(settings, o.on_error == "continue" ? OptionPolicy::OnError::kContinue
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
-  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options);
+  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard);
   ConsoleView view(isatty(1));
   LanguageStrings strings;
-  if (!strings.Open(LanguageStrings::Locate(o.lang))) return 2;
+  OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
   Shell shell(program, policy, &strings, &view);
-  std::signal(SIGINT, OnInterrupt);
 
   const std::string dir = Machine::ProgramDirectory();
   std::vector<Selection> picks;
@@ -131,10 +148,15 @@ int Run(const Options& o) {
 
   bool all_ok = true;
   std::map<std::string, std::string> versions{{"vantor", VT_VERSION}};
+  std::set<std::string> reported;  // --set names already reported as matching nothing
+  // The results of the finished tests, which a signal that ends the shell keeps.
+  ResultStore finished;
+  if (!o.json.empty())
+    guard.SetResultKeeper([&] { WriteJson(o, profile, finished, versions); });
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
-    if (!shell.LoadModule(LoadedModule::PathFor(dir, group), &error)) {
+    if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
       while (i < picks.size() && picks[i].group == group) ++i;
@@ -161,9 +183,15 @@ int Run(const Options& o) {
     }
     for (const auto& id : tests) {
       view.Line(" " + id);
-      g_interrupted = 0;
-      const TestOutcome outcome = shell.RunTest(id);
-      all_ok &= outcome.Succeeded();
+      guard.StartTest();
+      TestOutcome outcome = shell.RunTest(id);
+      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                              &shell.results().outcomes().back());
+      all_ok &= shell.results().outcomes().back().Succeeded();
+      if (!o.json.empty()) {
+        std::lock_guard lock(guard.mutex());
+        finished = shell.results();
+      }
     }
     shell.EndGroup();
     shell.UnloadModule();
@@ -171,13 +199,8 @@ int Run(const Options& o) {
 
   std::cout << "\n" << shell.results().Table();
   if (!o.json.empty()) {
-    std::ofstream out(o.json);
-    out << shell.results().Json({{"profile", profile.name},
-                                 {"profile_toml", profile.ToToml()},
-                                 {"mode", o.quick ? "quick" : "full"},
-                                 {"date", NowIso()}},
-                                versions);
-    if (!out) throw std::runtime_error("cannot write " + o.json);
+    std::lock_guard lock(guard.mutex());
+    WriteJson(o, profile, shell.results(), versions);
   }
   return all_ok ? 0 : 1;
 }
@@ -198,10 +221,11 @@ int main(int argc, char** argv) {
   run->add_option("--json", o.json, "Write the results to this JSON file");
   run->add_option("--machine", o.machine, "Machine profile (TOML); default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number)");
+  run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   for (auto* sub : {list, run}) sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
     if (*list) return List(list_groups, o.lang);
     return Run(o);

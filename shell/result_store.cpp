@@ -57,6 +57,7 @@ std::string ResultStore::Json(const std::map<std::string, std::string>& metadata
                      {"unit", item.unit}, {"interim", item.interim}};
     j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
     if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
+    if (!item.note.empty()) j["note"] = item.note;
     root["results"].push_back(j);
   }
   root["tests"] = nlohmann::json::array();

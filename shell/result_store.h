@@ -16,6 +16,7 @@ struct ResultItem {
   std::vector<uint32_t> interim;
   bool has_value = false;
   uint32_t value = 0;
+  std::string note;  // the module's remark on the value, if any
 };
 
 struct TestOutcome {

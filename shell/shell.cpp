@@ -4,6 +4,7 @@
 
 #include "framework/data_segment.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 
@@ -239,6 +240,7 @@ void Shell::RecordResult(const char* text, bool interim) {
   } else {
     item.has_value = true;
     item.value = value;
+    item.note = rt::TakeResultNote(item_id);
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

@@ -1,6 +1,8 @@
 #include "shell/shell_policy.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 namespace vt {
@@ -44,29 +46,74 @@ bool Abbreviates(const std::string& key, const std::string& word) {
   return true;
 }
 
-}  // namespace
+constexpr int kMatchStrengths = 4;
 
-// A setting names a field by its number, by the start of its label or of a word in
-// it, or by an abbreviation of such a word; the stronger kind of match wins.
-std::optional<std::string> OptionPolicy::MatchSetting(const std::map<std::string, std::string>& settings,
-                                                      const DialogField& field, size_t position) {
+// A setting names a field by its number (strength 0), by the start of its label (1) or
+// of a word in it (2), or by an abbreviation of such a word (3).
+bool Names(const std::string& name, const DialogField& field, size_t position, int strength) {
+  const std::string key = Lower(name);
+  if (key.empty()) return false;
   const std::string label = Lower(Trim(field.label));
   const auto words = Words(label);
-  for (int strength = 0; strength < 4; ++strength) {
-    for (const auto& [name, value] : settings) {
-      const std::string key = Lower(name);
-      if (key.empty()) continue;
-      bool match = false;
-      switch (strength) {
-        case 0: match = key == std::to_string(position + 1); break;
-        case 1: match = label.rfind(key, 0) == 0; break;
-        case 2: for (const auto& w : words) match |= w.rfind(key, 0) == 0; break;
-        default: for (const auto& w : words) match |= Abbreviates(key, w); break;
-      }
-      if (match) return value;
-    }
+  bool match = false;
+  switch (strength) {
+    case 0: match = key == std::to_string(position + 1); break;
+    case 1: match = label.rfind(key, 0) == 0; break;
+    case 2: for (const auto& w : words) match |= w.rfind(key, 0) == 0; break;
+    default: for (const auto& w : words) match |= Abbreviates(key, w); break;
   }
+  return match;
+}
+
+}  // namespace
+
+// The stronger kind of match wins.
+std::optional<std::string> OptionPolicy::MatchSetting(const std::map<std::string, std::string>& settings,
+                                                      const DialogField& field, size_t position) {
+  for (int strength = 0; strength < kMatchStrengths; ++strength)
+    for (const auto& [name, value] : settings)
+      if (Names(name, field, position, strength)) return value;
   return std::nullopt;
+}
+
+void SettingUse::Saw(const DialogRequest& request) {
+  for (size_t i = 0; i < request.fields.size(); ++i) {
+    labels_.insert(Trim(request.fields[i].label));
+    for (const auto& [name, value] : settings_)
+      for (int strength = 0; strength < kMatchStrengths; ++strength)
+        if (Names(name, request.fields[i], i, strength)) matched_.insert(name);
+  }
+}
+
+std::vector<std::string> SettingUse::Unmatched() const {
+  std::vector<std::string> names;
+  if (labels_.empty()) return names;
+  for (const auto& [name, value] : settings_)
+    if (!matched_.count(name)) names.push_back(name);
+  return names;
+}
+
+std::string SettingUse::Labels() const {
+  std::string list;
+  for (const auto& l : labels_) list += (list.empty() ? "" : ", ") + l;
+  return list;
+}
+
+std::optional<std::string> FieldValueError(const DialogField& field, const std::string& value) {
+  const std::string label = Trim(field.label);
+  if (field.value_type == 1) {
+    if (value.size() == 1 && std::isalpha(uint8_t(value[0]))) return std::nullopt;
+    return label + " takes one drive letter, not \"" + value + "\"";
+  }
+  const long low = field.value_type == 8 ? 0 : -32768, high = field.value_type == 8 ? 255 : 32767;
+  char* end = nullptr;
+  errno = 0;
+  const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+  if (!value.empty() && !std::isspace(uint8_t(value[0])) && *end == 0 && errno == 0 && number >= low &&
+      number <= high)
+    return std::nullopt;
+  return label + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+         ", not \"" + value + "\"";
 }
 
 std::optional<std::vector<std::string>> OptionPolicy::EditDialog(const DialogRequest& request) {
@@ -75,12 +122,20 @@ std::optional<std::vector<std::string>> OptionPolicy::EditDialog(const DialogReq
     return std::nullopt;
   }
   std::vector<std::string> values;
-  for (size_t i = 0; i < request.fields.size(); ++i)
+  use_.Saw(request);
+  for (size_t i = 0; i < request.fields.size(); ++i) {
     values.push_back(MatchSetting(settings_, request.fields[i], i).value_or(request.fields[i].value));
+    if (auto error = FieldValueError(request.fields[i], values.back())) {
+      refusal_ = *error;
+      std::cerr << "vantor: " << refusal_ << "\n";
+      return std::nullopt;
+    }
+  }
   return values;
 }
 
 std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogRequest& request) {
+  use_.Saw(request);
   std::cout << "\n[" << Trim(request.title) << "]\n";
   if (!Trim(request.message).empty()) std::cout << "  " << Trim(request.message) << "\n";
   std::vector<std::string> values;
@@ -89,23 +144,35 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
     std::string preset = request.attempt == 1
                              ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
                              : f.value;
-    std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return std::nullopt;
-    line = Trim(line);
-    if (line == "q" || line == "Q") return std::nullopt;
-    values.push_back(line.empty() ? preset : line);
+    for (;;) {
+      std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
+      std::string line;
+      if (!std::getline(std::cin, line)) return std::nullopt;
+      line = Trim(line);
+      if (line == "q" || line == "Q") return std::nullopt;
+      const std::string value = line.empty() ? preset : line;
+      if (auto error = FieldValueError(f, value)) {
+        std::cout << "  " << *error << "\n";
+        continue;
+      }
+      values.push_back(value);
+      break;
+    }
   }
   return values;
 }
 
 bool TerminalPolicy::CancelOnError(const std::string& text) {
   if (!ask_on_error_) return cancel_;
-  std::cout << "\n  " << text << "\n  Cancel the test? [Y/n] " << std::flush;
-  std::string line;
-  if (!std::getline(std::cin, line)) return true;
-  line = Trim(line);
-  return line.empty() || line[0] == 'y' || line[0] == 'Y';
+  std::cout << "\n  " << text << "\n";
+  for (;;) {
+    std::cout << "  Cancel the test? [Y/n] " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return true;
+    line = Lower(Trim(line));
+    if (line.empty() || line == "y" || line == "yes") return true;
+    if (line == "n" || line == "no") return false;
+  }
 }
 
 }  // namespace vt

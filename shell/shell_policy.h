@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,26 @@ class ScriptedPolicy : public ShellPolicy {
   bool CancelBeforeRequest(int n) override { return cancel_before_request != 0 && n == cancel_before_request; }
 };
 
+// Which NAME=VALUE settings matched a field of a dialog shown in the run.
+class SettingUse {
+ public:
+  explicit SettingUse(const std::map<std::string, std::string>& settings) : settings_(settings) {}
+  void Saw(const DialogRequest& request);
+  // The names that matched no field of any dialog shown so far (none before the first).
+  std::vector<std::string> Unmatched() const;
+  // The labels of the fields shown so far, for the message.
+  std::string Labels() const;
+
+ private:
+  std::map<std::string, std::string> settings_;
+  std::set<std::string> matched_;
+  std::set<std::string> labels_;
+};
+
+// Why `value` does not fit the field (a drive letter is one letter; a number is all
+// digits and in the field's range), or nullopt when it does.
+std::optional<std::string> FieldValueError(const DialogField& field, const std::string& value);
+
 // Answers from command-line options: dialog values from NAME=VALUE pairs matched to a
 // field's label (case-insensitive, leading part of the label) or to its position
 // ("1", "2"); error boxes by mode. A refused dialog is an error, not a loop.
@@ -80,6 +101,7 @@ class OptionPolicy : public ShellPolicy {
   bool CancelOnError(const std::string&) override { return on_error_ == OnError::kCancel; }
   // The reason the last dialog was given up, for the shell's report.
   const std::string& refusal() const { return refusal_; }
+  const SettingUse& use() const { return use_; }
 
   static std::optional<std::string> MatchSetting(const std::map<std::string, std::string>& settings,
                                                  const DialogField& field, size_t position);
@@ -88,6 +110,7 @@ class OptionPolicy : public ShellPolicy {
   std::map<std::string, std::string> settings_;
   OnError on_error_;
   std::string refusal_;
+  SettingUse use_{settings_};
 };
 
 // Asks on the terminal: dialog fields with their current values as defaults (values
@@ -100,11 +123,13 @@ class TerminalPolicy : public ShellPolicy {
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
+  const SettingUse& use() const { return use_; }
 
  private:
   std::map<std::string, std::string> settings_;
   bool ask_on_error_;
   bool cancel_;
+  SettingUse use_{settings_};
 };
 
 }  // namespace vt

@@ -43,7 +43,12 @@ constexpr int kCaseMapField = 9;
 
 }  // namespace
 
-const char* LanguageFileName() { return g_file_name; }
+// The file loaded last on this machine, by whichever copy of the loader; this copy's
+// own when there is no machine.
+const char* LanguageFileName() {
+  if (Machine::Exists() && Mem().state().language_file[0]) return Mem().state().language_file;
+  return g_file_name;
+}
 
 void ILS::Construct() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -132,6 +137,11 @@ int16_t ILS::Init(int16_t check, const char* file_name) {
     return 0;
   }
   std::memcpy(g_file_name, file_name, name_length + 1);
+  if (Machine::Exists()) {
+    char* shared = Mem().state().language_file;
+    const bool fits = name_length < SharedMachineState::kLanguageFileMax;
+    std::memcpy(shared, fits ? file_name : "", fits ? name_length + 1 : 1);
+  }
   const int16_t ok = ReadModuleZero(check, file);
   file.Close();
   SetCountry(Header.CountryCode);

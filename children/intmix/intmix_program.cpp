@@ -75,6 +75,7 @@ void IntmixProgram::ReadTicks(FarPtr variable) {
 }
 
 uint32_t IntmixProgram::TickCount() {
+  machine_.VirtualClockRead();
   MachineMemory& memory = machine_.memory();
   const FarPtr p = globals().tick_pointer;
   uint32_t linear = memory.Linear(p);

@@ -116,7 +116,9 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
   switch (g.Step) {
     case 0:
       g.ForceAbort = 0;
-      ReplyStatus(h, b + 1, 1);
+      // Before the dialog the repetition count is not known yet: the pass name alone.
+      if (g.PromptForParams) Reply(h, MSG_STATUS, GetStringText(g.Exported.TOCRec[b + 1].NameStr));
+      else ReplyStatus(h, b + 1, 1);
       std::memset(g.MessageField, ' ', 40);
       g.MessageField[40] = 0;
       SetText(g.FileNameText, kScratchName);

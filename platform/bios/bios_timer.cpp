@@ -32,8 +32,7 @@ void TimeOfDay(Regs& r) {
   Machine& m = Machine::Current();
   switch (r.ah()) {
     case 0x00: {
-      if (m.clock().IsVirtual())
-        if (const uint64_t step = m.memory().state().virtual_counts_per_read.load()) m.AdvanceClock(step);
+      m.VirtualClockRead();
       const uint32_t ticks = ReadTickCount(m);
       r.cx = uint16_t(ticks >> 16);
       r.dx = uint16_t(ticks);

@@ -6,6 +6,7 @@
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
 #include "platform/machine.h"
+#include "platform/memory/string_ops.h"
 
 namespace vt::bios_video {
 namespace {
@@ -167,6 +168,57 @@ void TeletypeOn(Screen& s, uint8_t page, uint8_t ch, uint8_t attr, bool with_att
   SetCursorOf(s.m, s.mode, page, uint8_t(row), uint8_t(col));
 }
 
+// Write string: teletype output of `count` characters (each followed by its attribute
+// byte when `attributes`) from the cursor of `page`. In text modes runs of printable
+// characters are stored straight into their row's cells and the cursor is written back
+// once, where the teletype would leave it; control characters go through the teletype.
+void WriteString(Screen& s, uint8_t page, FarPtr text, uint16_t count, bool attributes, uint8_t attr) {
+  Machine& m = s.m;
+  const unsigned step = attributes ? 2 : 1;
+  uint8_t chunk[512];
+  const uint16_t per_chunk = uint16_t(sizeof chunk / step);
+  uint16_t pos = CursorOf(m, page);
+  int row = pos >> 8, col = pos & 0xFF;
+  for (uint16_t done = 0; done < count;) {
+    const uint16_t n = std::min<uint16_t>(per_chunk, uint16_t(count - done));
+    CopyToHost(m.bus(), text, chunk, uint32_t(n) * step);
+    text = text + uint16_t(n * step);
+    done = uint16_t(done + n);
+    for (uint16_t i = 0; i < n;) {
+      const uint8_t* in = chunk + size_t(i) * step;
+      const uint8_t ch = in[0];
+      if (!s.mode.text || ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D) {
+        SetCursorOf(m, s.mode, page, uint8_t(row), uint8_t(col));
+        TeletypeOn(s, page, ch, attributes ? in[1] : attr, true);
+        pos = CursorOf(m, page);
+        row = pos >> 8, col = pos & 0xFF;
+        ++i;
+        continue;
+      }
+      uint16_t run = 0;
+      const uint16_t room = uint16_t(s.mode.columns - col);
+      while (run < room && i + run < n) {
+        const uint8_t c = chunk[size_t(i + run) * step];
+        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) break;
+        ++run;
+      }
+      uint8_t* cell = Cell(s, page, row, col);
+      for (uint16_t k = 0; k < run; ++k) {
+        cell[2 * k] = in[size_t(k) * step];
+        cell[2 * k + 1] = attributes ? in[size_t(k) * step + 1] : attr;
+      }
+      i = uint16_t(i + run);
+      col += run;
+      if (col >= s.mode.columns) col = 0, ++row;
+      if (row >= s.mode.rows) {
+        row = s.mode.rows - 1;
+        Scroll(s, page, true, 1, 0, 0, s.mode.rows - 1, s.mode.columns - 1, Cell(s, page, row, col)[1]);
+      }
+    }
+  }
+  SetCursorOf(m, s.mode, page, uint8_t(row), uint8_t(col));
+}
+
 void DoSetMode(Machine& m, uint8_t request) {
   const uint8_t number = request & 0x7F;
   const bool clear = !(request & 0x80);
@@ -287,18 +339,7 @@ void Int10(Regs& r) {
       const uint8_t page = r.bh() % pages;
       const uint16_t saved = CursorOf(m, page);
       SetCursorOf(m, *mode, page, r.dh(), r.dl());
-      const bool attributes = r.al() & 2;
-      FarPtr text{r.bp, r.es};
-      for (uint16_t i = 0; i < r.cx; ++i) {
-        const uint8_t ch = m.bus().Read8(m.memory().Linear(text));
-        text = text + 1;
-        uint8_t attr = r.bl();
-        if (attributes) {
-          attr = m.bus().Read8(m.memory().Linear(text));
-          text = text + 1;
-        }
-        TeletypeOn(s, page, ch, attr, true);
-      }
+      WriteString(s, page, FarPtr{r.bp, r.es}, r.cx, r.al() & 2, r.bl());
       if (!(r.al() & 1)) SetCursorOf(m, *mode, page, uint8_t(saved >> 8), uint8_t(saved));
       return;
     }

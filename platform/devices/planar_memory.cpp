@@ -139,23 +139,22 @@ void PlanarMemory::WriteFrom(uint32_t linear, const uint8_t* source, uint32_t by
   // Latches stay fixed while only stores happen: each plane's byte is a function of the
   // CPU byte alone, so one table per plane covers the run.
   const uint8_t map = MapMask();
+  const bool plain = WriteMode() == 0 && gc_[kDataRotate] == 0 && gc_[kBitMask] == 0xFF;
   for (int p = 0; p < 4; ++p) {
     if (!(map >> p & 1)) continue;
-    uint8_t table[256];
-    bool identity = true, constant = true;
-    for (int v = 0; v < 256; ++v) {
-      table[v] = PlaneByte(p, uint8_t(v));
-      identity &= table[v] == v;
-      constant &= table[v] == table[0];
-    }
     uint8_t* dst = plane(p) + offset;
-    if (identity) {
-      std::memcpy(dst, source, bytes);
-    } else if (constant) {
-      std::memset(dst, table[0], bytes);
-    } else {
-      for (uint32_t i = 0; i < bytes; ++i) dst[i] = table[source[i]];
+    const bool from_set_reset = WriteMode() == 0 && (gc_[kEnableSetReset] >> p & 1);
+    if (WriteMode() == 1 || from_set_reset) {
+      std::memset(dst, PlaneByte(p, 0), bytes);  // the CPU byte does not matter
+      continue;
     }
+    if (plain) {
+      std::memcpy(dst, source, bytes);
+      continue;
+    }
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = PlaneByte(p, uint8_t(v));
+    for (uint32_t i = 0; i < bytes; ++i) dst[i] = table[source[i]];
   }
 }
 

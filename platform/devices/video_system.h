@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/devices/video_adapter.h"
 #include "platform/profile/machine_profile.h"
@@ -29,9 +31,19 @@ class VideoSystem {
   // What the active adapter's text screen shows; thread-safe.
   void SnapshotText(TextSnapshot* out) const { active_->SnapshotText(out); }
 
+  // Who wants a picture of each complete screen (the shell's --screens), or nobody.
+  using ScreenSink = std::function<void(const VideoAdapter& adapter, const std::string& name)>;
+  void SetScreenSink(ScreenSink sink) { sink_ = std::move(sink); }
+  // A program's screen is complete (never called inside a timed loop): hands the active
+  // adapter to the sink under `name`.
+  void ScreenComplete(const std::string& name) {
+    if (sink_) sink_(*active_, name);
+  }
+
  private:
   std::unique_ptr<VideoAdapter> active_;
   std::unique_ptr<VideoAdapter> inactive_;
+  ScreenSink sink_;
 };
 
 }  // namespace vt

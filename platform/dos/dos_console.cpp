@@ -1,6 +1,7 @@
 // DOS console output: 02h (character), 09h (print "$"-terminated string), 30h (version).
 // Characters go to the screen through the video BIOS teletype; in a text mode they are
-// also echoed to the host's standard output, which stands in for the screen there.
+// also echoed to the host's standard output, which stands in for the screen there
+// unless the live terminal view shows the screen itself.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "platform/devices/video_system.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/machine.h"
+#include "platform/screen/text_screen_view.h"
 
 namespace vt {
 namespace {
@@ -18,7 +20,7 @@ constexpr uint8_t kConsoleColour = 0x07;
 
 bool EchoToHost(Machine& m) {
   const VideoMode* mode = FindVideoMode(m.video().active().mode());
-  return !mode || mode->text;
+  return (!mode || mode->text) && !TextScreenView::ShowingScreen();
 }
 
 void ConsoleOut(Machine& m, uint8_t c) {

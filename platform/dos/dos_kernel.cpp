@@ -8,6 +8,7 @@ namespace vt {
 
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
+  machine_.VirtualClockCall();
   if (!machine_.faults().empty()) {
     char kind[8];
     std::snprintf(kind, sizeof kind, "dos.%02X", function);

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,14 @@
 
 #include "platform/devices/serial_port.h"
 #include "platform/machine.h"
+#include "platform/ownership/machine_ownership.h"
 
 extern char** environ;
 
 namespace vt {
 namespace {
+
+std::atomic<pid_t> g_running_child{0};
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -26,6 +31,10 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+void ProgramExec::EndRunningChild() {
+  if (const pid_t pid = g_running_child.load()) kill(pid, SIGKILL);
+}
 
 std::string ProgramExec::Resolve(const std::string& directory, const std::string& dos_name) {
   if (dos_name.empty() || dos_name == "." || dos_name == ".." ||
@@ -66,7 +75,8 @@ ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_n
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       if (entry.rfind(Machine::kMachineFdVariable + std::string("="), 0) == 0 ||
-          entry.rfind(Machine::kPspVariable + std::string("="), 0) == 0)
+          entry.rfind(Machine::kPspVariable + std::string("="), 0) == 0 ||
+          entry.rfind(kParentPidVariable + std::string("="), 0) == 0)
         continue;
       env_strings.push_back(entry);
     }
@@ -75,6 +85,8 @@ ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_n
   char psp_text[8];
   std::snprintf(psp_text, sizeof psp_text, "%04X", psp_segment);
   env_strings.push_back(std::string(Machine::kPspVariable) + "=" + psp_text);
+  // The child ends when this process does.
+  env_strings.push_back(std::string(kParentPidVariable) + "=" + std::to_string(getpid()));
 
   std::vector<char*> argv_ptrs, env_ptrs;
   for (const auto& a : argv) argv_ptrs.push_back(const_cast<char*>(a.c_str()));
@@ -83,8 +95,17 @@ ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_n
   for (const auto& e : env_strings) env_ptrs.push_back(const_cast<char*>(e.c_str()));
   env_ptrs.push_back(nullptr);
 
+  // The child starts with no signal blocked, whatever this thread blocks.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv_ptrs.data(), env_ptrs.data());
+  const int error = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv_ptrs.data(), env_ptrs.data());
+  posix_spawnattr_destroy(&attributes);
+  if (error == 0) g_running_child = pid;
   Outcome outcome{kStarted, 0};
   if (error != 0) {
     outcome.status = (error == ENOMEM || error == E2BIG) ? kNoMemory
@@ -94,6 +115,7 @@ ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_n
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
+    g_running_child = 0;
     outcome.exit_code = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
   machine.mcb().FreeOwnedBy(psp_segment);

@@ -25,6 +25,10 @@ class ProgramExec {
   static Outcome Run(Machine& machine, const std::string& dos_name, const std::vector<std::string>& argv,
                      const std::vector<std::string>* env);
 
+  // Ends (SIGKILL) the child that Run is waiting for, if any; for the owner's
+  // emergency exit, from any thread.
+  static void EndRunningChild();
+
   // Host path of a DOS program name in `directory`, or "" when it is not there or the
   // name is not a plain file name.
   static std::string Resolve(const std::string& directory, const std::string& dos_name);

@@ -12,6 +12,8 @@
 #include "platform/memory/shared_machine_state.h"
 
 namespace vt {
+
+static_assert(sizeof(SharedMachineState) <= MachineMemory::kProfileTextOffset);
 namespace {
 
 [[noreturn]] void ThrowErrno(const char* what) {

@@ -28,6 +28,12 @@ struct SharedMachineState {
   std::atomic<uint64_t> virtual_counts_per_read;
   // Quick-run scale for minimum times (1 in a full run).
   uint32_t quick_factor;
+  // Virtual mode: PIT counts the clock moves on at every DOS call (0: none).
+  std::atomic<uint64_t> virtual_counts_per_call;
+  // The language file the shell loaded (NUL-terminated; empty: none yet), so that every
+  // copy of the loader, in each module and child, reads the same file.
+  static constexpr uint32_t kLanguageFileMax = 2048;
+  char language_file[kLanguageFileMax];
 };
 
 }  // namespace vt

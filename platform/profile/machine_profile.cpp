@@ -1,9 +1,13 @@
 #include "platform/profile/machine_profile.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <toml++/toml.h>
+
+#include "platform/profile/fault_kinds.h"
+#include "platform/profile/profile_fields.h"
 
 namespace vt {
 namespace {
@@ -134,6 +138,7 @@ std::string MachineProfile::ToToml() const {
                       {"fpu", fpu},
                       {"extended_kb", int64_t(extended_kb)},
                       {"clock", virtual_clock ? "virtual" : "real"},
+                      {"clock_step_us", int64_t(clock_step_us)},
                       {"display", DisplayName(display)},
                       {"dos_version", std::to_string(dos_major) + "." + std::to_string(dos_minor)},
                       {"country", int64_t(country)}};
@@ -166,125 +171,144 @@ std::string MachineProfile::ToToml() const {
   return out.str();
 }
 
+namespace {
+
+using profile_fields::Field;
+using profile_fields::Value;
+
+// The keys of each table, one line each with the code that reads it.
+const Field<MachineProfile> kMachineFields[] = {
+    {"name", [](const Value& v, MachineProfile& p) { p.name = v.Text(); }},
+    {"processor", [](const Value& v, MachineProfile& p) {
+       p.processor = v.OneOf({"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"});
+     }},
+    {"fpu", [](const Value& v, MachineProfile& p) { p.fpu = v.Flag(); }},
+    {"extended_kb", [](const Value& v, MachineProfile& p) { p.extended_kb = uint32_t(v.Integer(0, 65536)); }},
+    {"clock", [](const Value& v, MachineProfile& p) { p.virtual_clock = v.OneOf({"real", "virtual"}) == "virtual"; }},
+    {"clock_step_us", [](const Value& v, MachineProfile& p) { p.clock_step_us = uint32_t(v.Integer(1, 1000000)); }},
+    {"start_time", [](const Value& v, MachineProfile& p) {
+       p.start_time = v.Text();
+       if (!p.start_time.empty() && !ValidTimeOfDay(p.start_time)) v.Refuse("must be HH:MM:SS");
+     }},
+    {"display", [](const Value& v, MachineProfile& p) {
+       p.display = *DisplayFromName(
+           v.OneOf({"vga", "ega", "mono", "mda", "cga", "hercules", "hercules_plus", "incolor"}));
+     }},
+    {"monitor", [](const Value& v, MachineProfile& p) {
+       p.monitor = *MonitorFromName(v.OneOf({"default", "colour", "monochrome", "enhanced", "analog"}));
+     }},
+    {"second_display", [](const Value& v, MachineProfile& p) {
+       p.second_display = *DisplayFromName(
+           v.OneOf({"none", "vga", "ega", "mono", "mda", "cga", "hercules", "hercules_plus", "incolor"}));
+     }},
+    {"dos_version", [](const Value& v, MachineProfile& p) {
+       unsigned major = 0, minor = 0;
+       char dot = 0;
+       std::istringstream in(v.Text());
+       if (!(in >> major >> dot >> minor) || dot != '.' || major > 9 || minor > 99 || !in.eof())
+         v.Refuse("must look like \"6.22\"");
+       p.dos_major = uint8_t(major);
+       p.dos_minor = uint8_t(minor);
+     }},
+    {"country", [](const Value& v, MachineProfile& p) { p.country = uint16_t(v.Integer(1, 999)); }},
+    {"com1", [](const Value& v, MachineProfile& p) { p.com1 = *SinkFromName(v.OneOf({"nowhere", "file", "pty"})); }},
+    {"com1_file", [](const Value& v, MachineProfile& p) { p.com1_file = v.Text(); }},
+    // Memory configuration.
+    {"cmos_extended_kb", [](const Value& v, MachineProfile& p) { p.cmos_extended_kb = uint32_t(v.Integer(0, 65535)); }},
+    {"bios_extended_kb", [](const Value& v, MachineProfile& p) { p.bios_extended_kb = uint32_t(v.Integer(0, 65535)); }},
+    {"ramdisk_kb", [](const Value& v, MachineProfile& p) { p.ramdisk_kb = uint32_t(v.Integer(0, 65536 + 64)); }},
+    {"xms", [](const Value& v, MachineProfile& p) { p.xms = v.Flag(); }},
+    {"xms_free_kb", [](const Value& v, MachineProfile& p) { p.xms_free_kb = uint32_t(v.Integer(0, 65536)); }},
+    {"xms_handles", [](const Value& v, MachineProfile& p) { p.xms_handles = uint16_t(v.Integer(1, 255)); }},
+    {"xms_free_handles", [](const Value& v, MachineProfile& p) { p.xms_free_handles = uint16_t(v.Integer(0, 255)); }},
+    {"xms_umb_kb", [](const Value& v, MachineProfile& p) { p.xms_umb_kb = uint16_t(v.Integer(0, 64)); }},
+    {"virtual_8086", [](const Value& v, MachineProfile& p) { p.virtual_8086 = v.Flag(); }},
+};
+
+const Field<DriveSpec> kDriveFields[] = {
+    {"letter", [](const Value& v, DriveSpec& d) {
+       const std::string letter = v.Text();
+       if (letter.size() != 1 || !std::isalpha(uint8_t(letter[0]))) v.Refuse("must be one letter");
+       d.letter = char(std::toupper(uint8_t(letter[0])));
+     }},
+    {"path", [](const Value& v, DriveSpec& d) { d.host_dir = v.Text(); }},
+};
+
+const Field<FaultSpec> kFaultFields[] = {
+    {"kind", [](const Value& v, FaultSpec& f) {
+       const std::string kind = v.Text();
+       const auto canonical = CanonicalFaultKind(kind);
+       if (!canonical) v.Refuse("\"" + kind + "\" is no fault kind; known: " + KnownFaultKinds());
+       f.kind = *canonical;
+     }},
+    {"at", [](const Value& v, FaultSpec& f) { f.at = uint32_t(v.Integer(1, UINT32_MAX)); }},
+    {"every", [](const Value& v, FaultSpec& f) { f.every = uint32_t(v.Integer(0, UINT32_MAX)); }},
+    {"code", [](const Value& v, FaultSpec& f) { f.code = int32_t(v.Integer(INT32_MIN, INT32_MAX)); }},
+};
+
+// Reads every table of an array of tables ([[drive]], [[fault]]) into a list.
+template <class T, size_t N>
+std::vector<std::pair<T, toml::source_region>> ReadEach(const Value& v, const char* name,
+                                                         const Field<T> (&fields)[N], const T& blank) {
+  std::vector<std::pair<T, toml::source_region>> items;
+  for (const toml::table* t : v.Tables()) {
+    T item = blank;
+    profile_fields::ReadTable<T>(*t, name, fields, item);
+    items.emplace_back(item, t->source());
+  }
+  return items;
+}
+
+// The tables a profile may have.
+const Field<MachineProfile> kTables[] = {
+    {"machine", [](const Value& v, MachineProfile& p) {
+       profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
+       if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
+       if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
+       if (p.ramdisk_kb > p.extended_kb + 64) v.Refuse("has ramdisk_kb above extended_kb + 64");
+       if (p.xms_free_handles && *p.xms_free_handles > p.xms_handles) v.Refuse("has xms_free_handles above xms_handles");
+     }},
+    {"drive", [](const Value& v, MachineProfile& p) {
+       p.drives.clear();
+       for (const auto& [d, at] : ReadEach(v, "[[drive]]", kDriveFields, DriveSpec{0, ""})) {
+         if (d.letter == 0) profile_fields::Refuse(at, "a [[drive]] needs a letter");
+         for (const auto& other : p.drives)
+           if (other.letter == d.letter) profile_fields::Refuse(at, std::string("drive ") + d.letter + ": given twice");
+         p.drives.push_back(d);
+       }
+     }},
+    {"fault", [](const Value& v, MachineProfile& p) {
+       for (const auto& [f, at] : ReadEach(v, "[[fault]]", kFaultFields, FaultSpec{})) {
+         if (f.kind.empty()) profile_fields::Refuse(at, "a [[fault]] needs a kind");
+         p.faults.push_back(f);
+       }
+     }},
+};
+
+}  // namespace
+
 std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::string* error) {
-  toml::table root;
   try {
-    root = toml::parse(text);
+    const toml::table root = toml::parse(text);
+    MachineProfile p;
+    profile_fields::ReadTable<MachineProfile>(root, "", kTables, p);
+    return p;
   } catch (const toml::parse_error& e) {
     std::ostringstream msg;
-    msg << "profile: " << e.description() << " at line " << e.source().begin.line;
+    msg << "profile: line " << e.source().begin.line << ": " << e.description();
     *error = msg.str();
-    return std::nullopt;
+  } catch (const profile_fields::ProfileError& e) {
+    *error = std::string("profile: ") + e.what();
   }
-  MachineProfile p;
-  auto fail = [&](const std::string& what) {
-    *error = "profile: " + what;
-    return std::optional<MachineProfile>{};
-  };
-  if (auto* m = root["machine"].as_table()) {
-    p.name = (*m)["name"].value_or(p.name);
-    p.processor = (*m)["processor"].value_or(p.processor);
-    static const char* kCpus[] = {"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"};
-    bool known = false;
-    for (auto* c : kCpus) known |= p.processor == c;
-    if (!known) return fail("unknown processor \"" + p.processor + "\"");
-    p.fpu = (*m)["fpu"].value_or(p.fpu);
-    int64_t ext = (*m)["extended_kb"].value_or(int64_t(p.extended_kb));
-    if (ext < 0 || ext > 65536) return fail("extended_kb must be 0..65536");
-    p.extended_kb = uint32_t(ext);
-    std::string clock = (*m)["clock"].value_or(std::string("real"));
-    if (clock != "real" && clock != "virtual") return fail("clock must be \"real\" or \"virtual\"");
-    p.virtual_clock = clock == "virtual";
-    p.start_time = (*m)["start_time"].value_or(std::string());
-    if (!p.start_time.empty() && !ValidTimeOfDay(p.start_time))
-      return fail("start_time must be HH:MM:SS");
-    auto display = DisplayFromName((*m)["display"].value_or(std::string("vga")));
-    if (!display) return fail("display must be vga, ega, mono, mda, cga, hercules, hercules_plus or incolor");
-    p.display = *display;
-    auto monitor = MonitorFromName((*m)["monitor"].value_or(std::string("default")));
-    if (!monitor) return fail("monitor must be colour, monochrome, enhanced or analog");
-    p.monitor = *monitor;
-    auto second = DisplayFromName((*m)["second_display"].value_or(std::string("none")));
-    if (!second) return fail("second_display must name an adapter or none");
-    p.second_display = *second;
-    if (const std::string problem = DisplayProblem(p); !problem.empty()) return fail(problem);
-    std::string version = (*m)["dos_version"].value_or(std::string("6.22"));
-    unsigned major = 0, minor = 0;
-    char dot = 0;
-    std::istringstream vin(version);
-    if (!(vin >> major >> dot >> minor) || dot != '.' || major > 9 || minor > 99)
-      return fail("dos_version must look like 6.22");
-    p.dos_major = uint8_t(major);
-    p.dos_minor = uint8_t(minor);
-    int64_t country = (*m)["country"].value_or(int64_t(1));
-    if (country < 1 || country > 999) return fail("country must be 1..999");
-    p.country = uint16_t(country);
-    auto com1 = SinkFromName((*m)["com1"].value_or(std::string("nowhere")));
-    if (!com1) return fail("com1 must be nowhere, file or pty");
-    p.com1 = *com1;
-    p.com1_file = (*m)["com1_file"].value_or(std::string());
-    if (p.com1 == SerialSink::kFile && p.com1_file.empty()) return fail("com1 = \"file\" needs com1_file");
-    // Memory configuration.
-    auto optional_kb = [&](const char* key, int64_t max, auto* out) {
-      if (auto v = (*m)[key].value<int64_t>()) {
-        if (*v < 0 || *v > max) return false;
-        out->emplace(*v);
-      }
-      return true;
-    };
-    if (!optional_kb("cmos_extended_kb", 65535, &p.cmos_extended_kb)) return fail("cmos_extended_kb must be 0..65535");
-    if (!optional_kb("bios_extended_kb", 65535, &p.bios_extended_kb)) return fail("bios_extended_kb must be 0..65535");
-    const int64_t ramdisk = (*m)["ramdisk_kb"].value_or(int64_t(0));
-    if (ramdisk < 0 || ramdisk > int64_t(p.extended_kb) + 64) return fail("ramdisk_kb must be 0..extended_kb + 64");
-    p.ramdisk_kb = uint32_t(ramdisk);
-    p.xms = (*m)["xms"].value_or(p.xms);
-    if (!optional_kb("xms_free_kb", 65536, &p.xms_free_kb)) return fail("xms_free_kb must be 0..65536");
-    const int64_t handles = (*m)["xms_handles"].value_or(int64_t(p.xms_handles));
-    if (handles < 1 || handles > 255) return fail("xms_handles must be 1..255");
-    p.xms_handles = uint16_t(handles);
-    if (!optional_kb("xms_free_handles", handles, &p.xms_free_handles)) return fail("xms_free_handles must be 0..xms_handles");
-    const int64_t umb = (*m)["xms_umb_kb"].value_or(int64_t(0));
-    if (umb < 0 || umb > 64) return fail("xms_umb_kb must be 0..64");
-    p.xms_umb_kb = uint16_t(umb);
-    p.virtual_8086 = (*m)["virtual_8086"].value_or(p.virtual_8086);
-  }
-  if (auto* drives = root["drive"].as_array()) {
-    p.drives.clear();
-    for (auto& node : *drives) {
-      auto* t = node.as_table();
-      if (!t) return fail("every [[drive]] must be a table");
-      std::string letter = (*t)["letter"].value_or(std::string());
-      if (letter.size() != 1 || !std::isalpha(uint8_t(letter[0])))
-        return fail("drive letter must be one letter");
-      DriveSpec d;
-      d.letter = char(std::toupper(uint8_t(letter[0])));
-      d.host_dir = (*t)["path"].value_or(std::string());
-      for (auto& other : p.drives)
-        if (other.letter == d.letter) return fail(std::string("drive ") + d.letter + ": given twice");
-      p.drives.push_back(d);
-    }
-  }
-  if (auto* faults = root["fault"].as_array()) {
-    for (auto& node : *faults) {
-      auto* t = node.as_table();
-      if (!t) return fail("every [[fault]] must be a table");
-      FaultSpec f;
-      f.kind = (*t)["kind"].value_or(std::string());
-      if (f.kind.empty()) return fail("a fault needs a kind");
-      int64_t at = (*t)["at"].value_or(int64_t(1));
-      int64_t every = (*t)["every"].value_or(int64_t(0));
-      if (at < 1 || at > UINT32_MAX || every < 0 || every > UINT32_MAX)
-        return fail("fault at must be 1 or more, every 0 or more");
-      f.at = uint32_t(at);
-      f.every = uint32_t(every);
-      f.code = int32_t((*t)["code"].value_or(int64_t(0)));
-      p.faults.push_back(f);
-    }
-  }
-  return p;
+  return std::nullopt;
 }
 
 std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = "machine profile " + path + " is a directory, not a file";
+    return std::nullopt;
+  }
   std::ifstream in(path);
   if (!in) {
     *error = "cannot read machine profile " + path;
@@ -292,7 +316,21 @@ std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::s
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseMachineProfile(text.str(), error);
+  auto profile = ParseMachineProfile(text.str(), error);
+  if (!profile) {
+    *error = path + ": " + *error;
+    return std::nullopt;
+  }
+  for (auto& d : profile->drives) {
+    if (d.host_dir.empty()) continue;
+    d.host_dir = std::filesystem::absolute(d.host_dir, ec).lexically_normal().string();
+    if (!std::filesystem::is_directory(d.host_dir, ec)) {
+      *error = path + ": drive " + d.letter + ": path " + d.host_dir +
+               (std::filesystem::exists(d.host_dir, ec) ? " is not a directory" : " does not exist");
+      return std::nullopt;
+    }
+  }
+  return profile;
 }
 
 }  // namespace vt

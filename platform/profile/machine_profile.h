@@ -38,6 +38,9 @@ struct MachineProfile {
   bool fpu = true;
   uint32_t extended_kb = 15360;
   bool virtual_clock = false;
+  // Virtual clock in a shell run: microseconds it moves on at every clock read and
+  // every DOS call, so that a run ends and gives the same figures every time.
+  uint32_t clock_step_us = 1000;
   // Local time of day the BIOS tick count starts from ("HH:MM:SS"); empty: the host's.
   std::string start_time;
   DisplayAdapter display = DisplayAdapter::kVga;
@@ -76,8 +79,11 @@ struct MachineProfile {
 DisplayMonitor ActiveMonitor(const MachineProfile& p);
 bool MonochromeDisplay(const MachineProfile& p);
 
-// Parses a profile; on bad input returns nullopt and sets *error to a clear message.
+// Parses a profile; on bad input (a wrong type or range, a key or table that no field
+// names) returns nullopt and sets *error to a message naming the key and its line.
 std::optional<MachineProfile> ParseMachineProfile(const std::string& toml_text, std::string* error);
+// Reads a profile file; a relative drive path is taken from the current directory and
+// made absolute, and every drive path must be a directory.
 std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::string* error);
 
 }  // namespace vt

@@ -1,6 +1,11 @@
 #include "platform/profile/machine_profile.h"
 
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace vt {
 namespace {
@@ -14,6 +19,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   p.start_time = "23:59:50";
   p.display = DisplayAdapter::kMonochrome;
   p.drives = {{'C', "/tmp/c"}, {'D', ""}};
+  p.clock_step_us = 250;
   p.faults = {{"dos.48", 2, 3, 8}};
   std::string error;
   auto back = ParseMachineProfile(p.ToToml(), &error);
@@ -22,6 +28,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   EXPECT_FALSE(back->fpu);
   EXPECT_EQ(back->extended_kb, 4096u);
   EXPECT_TRUE(back->virtual_clock);
+  EXPECT_EQ(back->clock_step_us, 250u);
   EXPECT_EQ(back->start_time, "23:59:50");
   EXPECT_EQ(back->display, DisplayAdapter::kMonochrome);
   ASSERT_EQ(back->drives.size(), 2u);
@@ -33,20 +40,83 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
 
 TEST(ProfileTest, BadInputGetsAClearError) {
   const std::pair<const char*, const char*> cases[] = {
-      {"[machine]\nprocessor = \"Z80\"", "unknown processor"},
+      {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"8088\", \"V30\", \"V20\", \"80186\", \"80188\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
       {"[machine]\nextended_kb = 100000", "extended_kb"},
       {"[machine]\nclock = \"fast\"", "clock"},
       {"[machine]\nstart_time = \"25:00:00\"", "start_time"},
-      {"[[drive]]\nletter = \"CD\"", "drive letter"},
+      {"[[drive]]\nletter = \"CD\"", "line 2: letter must be one letter"},
       {"[[drive]]\nletter = \"C\"\n[[drive]]\nletter = \"c\"", "given twice"},
-      {"[[fault]]\nat = 0\nkind = \"x\"", "fault at"},
-      {"[machine\n", "profile:"},
+      {"[[fault]]\nat = 0\nkind = \"spawn\"", "line 2: at must be a whole number from 1"},
+      {"[machine\n", "profile: line 1"},
+      // Wrong types and unknown names: the key and its line.
+      {"[machine]\nextended_kb = \"lots\"", "line 2: extended_kb must be a whole number from 0 to 65536, not \"lots\""},
+      {"[machine]\nname = \"a\"\nfpu = \"yes\"", "line 3: fpu must be true or false, not \"yes\""},
+      {"[machine]\nprocessor = 80486", "line 2: processor must be one of"},
+      {"[machine]\ncountry = 1.5", "line 2: country must be a whole number"},
+      {"[[drive]]\nletter = \"C\"\npath = 5", "line 3: path must be a text in quotes, not 5"},
+      {"[machine]\nbogus_key = 1", "line 2: unknown key \"bogus_key\" in [machine]"},
+      {"[machine]\n\n[machinery]\nx = 1", "line 3: unknown table [machinery]"},
+      {"[[disk]]\nx = 1", "line 1: unknown table [[disk]]"},
+      {"name = \"top\"", "line 1: unknown key \"name\""},
+      {"machine = 5", "line 1: machine must be a table"},
+      {"[[fault]]\nkind = \"spawn\"\nwhen = 2", "line 3: unknown key \"when\" in [[fault]]"},
+      {"[[drive]]\npath = \"\"", "line 1: a [[drive]] needs a letter"},
+      // Fault kinds that no service counts.
+      {"[[fault]]\nkind = \"nonsense\"", "line 2: kind \"nonsense\" is no fault kind; known: dos.XX"},
+      {"[[fault]]\nkind = \"disk.writ\"", "no fault kind"},
+      {"[[fault]]\nkind = \"dos.4G\"", "no fault kind"},
+      {"[[fault]]\nkind = \"dos.480\"", "no fault kind"},
   };
   for (const auto& [text, expected] : cases) {
     std::string error;
     EXPECT_FALSE(ParseMachineProfile(text, &error)) << text;
     EXPECT_NE(error.find(expected), std::string::npos) << error;
   }
+}
+
+TEST(ProfileTest, FaultKindsTakeHexDigitsInEitherCase) {
+  std::string error;
+  auto p = ParseMachineProfile("[[fault]]\nkind = \"dos.2a\"\ncode = 5\n[[fault]]\nkind = \"dos.4A\"", &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->faults[0].kind, "dos.2A");
+  EXPECT_EQ(p->faults[1].kind, "dos.4A");
+  // The fault written in lower case fires: get-date fails once, then works.
+  auto m = Machine::Create(*p);
+  Regs r;
+  r.ax = 0x2A00;
+  m->Int(0x21, r);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 5);
+  r = Regs{};
+  r.ax = 0x2A00;
+  m->Int(0x21, r);
+  EXPECT_FALSE(r.carry());
+}
+
+TEST(ProfileTest, LoadingChecksTheFileAndEveryDrivePath) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "profile_load_test";
+  fs::create_directories(dir / "d");
+  std::ofstream(dir / "plain") << "x";
+  auto load_with_path = [&](const std::string& path) {
+    std::ofstream(dir / "p.toml") << "[[drive]]\nletter = \"D\"\npath = \"" << path << "\"\n";
+    std::string error;
+    auto p = LoadMachineProfile((dir / "p.toml").string(), &error);
+    return std::make_pair(p, error);
+  };
+  auto [good, no_error] = load_with_path((dir / "d").string());
+  ASSERT_TRUE(good) << no_error;
+  EXPECT_EQ(good->drives[0].host_dir, (dir / "d").string());
+  for (const auto& [path, expected] : {std::pair{(dir / "missing").string(), "does not exist"},
+                                       std::pair{(dir / "plain").string(), "is not a directory"}}) {
+    auto [p, error] = load_with_path(path);
+    EXPECT_FALSE(p);
+    EXPECT_NE(error.find("drive D: path " + path + " " + expected), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(LoadMachineProfile(dir.string(), &error));
+  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+  fs::remove_all(dir);
 }
 
 }  // namespace

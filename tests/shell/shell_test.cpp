@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <tuple>
 
 #include "platform/dos/program_exec.h"
 
@@ -201,6 +204,53 @@ TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
   };
   for (const auto& [settings, expected] : cases)
     EXPECT_EQ(*OptionPolicy(settings, OptionPolicy::OnError::kCancel).EditDialog(r), expected);
+}
+
+TEST(OptionPolicyTest, AValueMustFitItsFieldWhole) {
+  const DialogField drive{"Drive letter:", 1, "C"}, reps{"Repetitions:", 3, "1"}, count{"Count:", 8, "1"};
+  const std::tuple<DialogField, const char*, bool> cases[] = {
+      {drive, "D", true},   {drive, "d", true},     {drive, "ZZ", false}, {drive, "", false},
+      {drive, "1", false},  {reps, "10", true},     {reps, "-3", true},   {reps, "1.5", false},
+      {reps, "12x", false}, {reps, "abc", false},   {reps, "", false},    {reps, " 5", false},
+      {reps, "40000", false}, {count, "255", true}, {count, "256", false}, {count, "-1", false},
+  };
+  for (const auto& [field, value, fits] : cases)
+    EXPECT_EQ(!FieldValueError(field, value), fits) << field.label << " " << value;
+  EXPECT_EQ(*FieldValueError(reps, "1.5"), "Repetitions takes a whole number from -32768 to 32767, not \"1.5\"");
+
+  OptionPolicy policy({{"Reps", "1.5"}}, OptionPolicy::OnError::kCancel);
+  EXPECT_FALSE(policy.EditDialog(DialogRequest{"T", "", {drive, reps}, 1}));
+  EXPECT_NE(policy.refusal().find("not \"1.5\""), std::string::npos);
+}
+
+TEST(OptionPolicyTest, SettingsThatNameNoFieldOfAShownDialogAreKnown) {
+  OptionPolicy policy({{"Bogus", "1"}, {"Rep", "2"}, {"9", "1"}, {"2", "3"}, {"drive", "C"}},
+                      OptionPolicy::OnError::kCancel);
+  EXPECT_TRUE(policy.use().Unmatched().empty()) << "no dialog shown yet";
+  policy.EditDialog(DialogRequest{"T", "", {{"Drive letter:", 1, "C"}, {"Repetitions:", 3, "1"}}, 1});
+  EXPECT_EQ(policy.use().Unmatched(), (std::vector<std::string>{"9", "Bogus"}));
+  EXPECT_EQ(policy.use().Labels(), "Drive letter, Repetitions");
+}
+
+TEST(TerminalPolicyTest, AnAnswerThatDoesNotFitIsAskedAgain) {
+  std::istringstream in("ZZ\nd\n1.5\n\n4\nmaybe\nn\nyes\n");
+  std::ostringstream out;
+  auto* old_in = std::cin.rdbuf(in.rdbuf());
+  auto* old_out = std::cout.rdbuf(out.rdbuf());
+  TerminalPolicy policy({{"Reps", "x"}}, true, true);
+  const auto values =
+      policy.EditDialog(DialogRequest{"T", "", {{"Drive letter:", 1, "C"}, {"Repetitions:", 3, "1"}}, 1});
+  const bool first = policy.CancelOnError("Not ready");
+  const bool second = policy.CancelOnError("Not ready");
+  std::cin.rdbuf(old_in);
+  std::cout.rdbuf(old_out);
+  EXPECT_EQ(values, (std::vector<std::string>{"d", "4"}));
+  EXPECT_FALSE(first) << "\"maybe\" is asked again, then no";
+  EXPECT_TRUE(second);
+  const std::string shown = out.str();
+  EXPECT_NE(shown.find("Drive letter takes one drive letter, not \"ZZ\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Repetitions [x]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("not \"x\""), std::string::npos) << "the preset from --set is checked too";
 }
 
 TEST_F(ShellTest, TimedTestsFollowTheVirtualClockAndQuickRuns) {

@@ -38,7 +38,7 @@ TEST_F(StreamShellTest, TheFirstTestRunsItsFourPassesWithOneRepetition) {
 
   const auto replies = StepReplies();
   EXPECT_EQ(replies[0].text, "8");
-  EXPECT_EQ(replies[1].text, "32 MB file, 200-byte records, repetition 1 of 1");
+  EXPECT_EQ(replies[1].text, "32 MB file, 200-byte records");
   EXPECT_EQ(replies[3].text, "1024");
   EXPECT_EQ(replies[4].text, "8192");
   ASSERT_EQ(policy_.dialogs_seen.size(), 1u);
@@ -238,6 +238,27 @@ TEST_F(StreamShellTest, InvalidAndVanishedDrivesAreRefused) {
   EXPECT_EQ(policy_.dialogs_seen[2].message, "Not a valid drive");  // D: is not ready
   EXPECT_EQ(shell_->data().CritErr.Flag, 0);  // the module cleared it
   EXPECT_EQ(shell_->data().CritErr.Code, 2);
+}
+
+// The module's own copy of the loader reads the file the shell opened, wherever the
+// current directory is and whatever the file is called.
+TEST_F(StreamShellTest, TheModuleReadsTheLanguageFileTheShellLoaded) {
+  policy_.dialog_answers = {{"C", "1"}};
+  Start();
+  const fs::path dir = fs::path(testing::TempDir()) / "stream-language-test";
+  fs::create_directories(dir);
+  fs::copy_file(Machine::ProgramDirectory() + "/VOXSTR.LNG", dir / "other.lng", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(strings_->Open((dir / "other.lng").string()));
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir);
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  // The test-string object now holds another module: the module loads its own again.
+  ASSERT_TRUE(strings_->LoadTestModule(5));
+  shell_->ClearTranscript();
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  fs::current_path(saved);
+  EXPECT_EQ(StepReplies()[0].text, "256 KB file, 200-byte records, repetition 1 of 1");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "modules/glyphs/glyphs.h"
+
+#include <cstring>
+
+#include "framework/process_message.h"
+#include "modules/glyphs/glyphs_data.h"
+#include "modules/glyphs/glyphs_kernels.h"
+#include "platform/runtime/delay.h"
+#include "platform/runtime/format.h"
+#include "strings/ilsmin.h"
+
+namespace vt::glyphs {
+namespace {
+
+constexpr uint32_t kStatusFormat = StringId(kLanguageModule, 9);
+constexpr uint32_t kCancelNotice = StringId(kLanguageModule, 10);
+// Buffer sizes in units of 4 bytes: 16 bytes more than the kernel uses.
+constexpr const char* kBiosBufferUnits = "484";
+constexpr const char* kDirectBufferUnits = "8004";
+
+const char* TestId(int16_t nr) {
+  return Machine::Current().memory().CString(Globals().Exported.TOC[nr].Frame.Id, 15);
+}
+
+uint32_t TestName(int16_t nr) {
+  const TocFrame& record = Globals().Exported.TOC[nr].Frame;
+  return uint32_t(record.NameModule) << 16 | record.NameNr;
+}
+
+void ReplyDone(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  g.Step = 0;
+  g.CancelStep = 0;
+  h.LoadMsg(MSG_DONE, "");
+}
+
+// Gives the lent block back (MSG_FREE_MEMORY with its address), or loads MSG_NULL.
+void FreeTextBuffer(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  if (g.TextBuffer.IsNull()) return h.LoadMsg(MSG_NULL, "");
+  rt::Format(g.szTemp, sizeof g.szTemp, "%p", g.TextBuffer);
+  g.TextBuffer = FarPtr{};
+  h.LoadMsg(MSG_FREE_MEMORY, g.szTemp);
+}
+
+int32_t RunKernel(int16_t nr) {
+  switch (nr) {
+    case 0: return int32_t(fnBiosWrite(0, kKernelTicks));
+    case 1: return int32_t(fnBiosWrite(1, kKernelTicks));
+    case 2: return int32_t(fnDirectWrite(8, kKernelTicks));
+    case 3: return int32_t(fnDirectWrite(16, kKernelTicks));
+    default: return int32_t(fnDirectWrite(32, kKernelTicks));
+  }
+}
+
+// RunBios (tests 0 and 1) and RunDirectWrite (tests 2 to 4): the same steps.
+void RunScreenTest(MSG_HANDLER& h, const char* buffer_units) {
+  GlyphsData& g = Globals();
+  switch (g.Step++) {
+    case 0:
+      rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(kStatusFormat), GetStringText(TestName(g.CurrentTestNr)));
+      return h.LoadMsg(MSG_STATUS, g.szTemp);
+    case 1: return h.LoadMsg(MSG_CONFIG_WANTED, "");
+    case 2:
+      g.TextBuffer = FarPtr{};
+      return h.LoadMsg(MSG_GET_MEMORY, buffer_units);
+    case 3:
+      g.Result = g.TextBuffer.IsNull() ? -1 : RunKernel(g.CurrentTestNr);
+      return FreeTextBuffer(h);
+    case 4: return h.LoadMsg(MSG_RESTORE_SCREEN, "");
+    case 5: return h.LoadMsg(MSG_STATUS, "");
+    case 6:
+      rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), uint32_t(g.Result));
+      return h.LoadMsg(MSG_RESULT, g.szTemp);
+    default: return ReplyDone(h);
+  }
+}
+
+}  // namespace
+
+void ProcessMessage(FarPtr in, FarPtr reply_ptr) {
+  DispatchModuleMessage<GlyphsData>(in, reply_ptr, [](GlyphsData& g) {
+    g.MsgHandler.SetProcessFunct(MSG_RUN_TEST, RunTest);
+    g.MsgHandler.SetProcessFunct(MSG_SET_MEMORY, SetMemory);
+    g.MsgHandler.SetProcessFunct(MSG_CANCEL_TEST, CancelTest);
+    g.MsgHandler.SetProcessFunct(MSG_SET_CONFIG, SetConfig);
+    g.MsgHandler.SetProcessFunct(MSG_STRINGS, ILS_SetStringPtrs);
+  });
+}
+
+void RunTest(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  g.CurrentTestNr = 0;
+  if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
+  const char* id = h.MsgText();
+  int16_t nr = 0;
+  while (nr < g.Exported.NrOfTestsInGroup && std::strcmp(TestId(nr), id) != 0) ++nr;
+  if (nr == g.Exported.NrOfTestsInGroup) {
+    g.Step = 0;
+    return h.LoadMsg(MSG_DONE, "");
+  }
+  g.CurrentTestNr = nr;
+  RunScreenTest(h, nr < 2 ? kBiosBufferUnits : kDirectBufferUnits);
+}
+
+void SetMemory(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  rt::Scan(h.MsgText(), "%p", &g.TextBuffer);
+  if (!g.TextBuffer.IsNull()) return h.LoadMsg(MSG_NULL, "");
+  rt::Format(g.szTemp, sizeof g.szTemp, "Unable to allocate memory for %s test", GetStringText(TestName(g.CurrentTestNr)));
+  rt::Format(g.MsgTemp, sizeof g.MsgTemp, "%p", Far(g.szTemp));
+  h.LoadMsg(MSG_ERROR, g.MsgTemp);
+}
+
+void SetConfig(MSG_HANDLER& h) {
+  rt::Scan(h.MsgText(), "%p", &Globals().SysConfig);
+  h.LoadMsg(MSG_NULL, "");
+}
+
+void CancelTest(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  switch (g.CancelStep++) {
+    case 0: return FreeTextBuffer(h);
+    case 1: return h.LoadMsg(MSG_RESTORE_SCREEN, "");
+    case 2: return h.LoadMsg(MSG_STATUS, "");
+    case 3: return h.LoadMsg(MSG_STATUS, GetStringText(kCancelNotice));
+    case 4:
+      rt::Delay(1000);
+      return h.LoadMsg(MSG_STATUS, "");
+    default: return ReplyDone(h);
+  }
+}
+
+}  // namespace vt::glyphs

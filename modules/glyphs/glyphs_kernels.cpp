@@ -1,0 +1,166 @@
+#include "modules/glyphs/glyphs_kernels.h"
+
+#include <cstring>
+
+#include "framework/tick_timing.h"
+#include "modules/glyphs/glyphs_data.h"
+#include "platform/runtime/format.h"
+#include "strings/ilsmin.h"
+
+namespace vt::glyphs {
+namespace {
+
+constexpr uint16_t kLineLength = 80;
+constexpr uint16_t kBiosLines = 24;
+constexpr uint16_t kBiosCharacters = kLineLength * kBiosLines;  // 1920
+constexpr uint16_t kPageBytes = 4000;
+constexpr uint16_t kPageParagraphs = kPageBytes / 16;
+
+Regs Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  return r;
+}
+
+uint8_t GetMode() {
+  Regs r = Video(0x0F00);
+  Machine::Current().Int(0x10, r);
+  return r.al();
+}
+
+void SetMode(uint8_t mode) {
+  Regs r = Video(mode);
+  Machine::Current().Int(0x10, r);
+}
+
+// Column 1, row 1: the top left corner of page 0.
+void CursorHome() {
+  Regs r = Video(0x0200);
+  Machine::Current().Int(0x10, r);
+}
+
+void BiosWrite(FarPtr text, uint8_t attribute, uint8_t row, uint8_t column) {
+  Regs r = Video(0x1300, attribute, kBiosCharacters, uint16_t(row << 8 | column));
+  r.es = text.seg;
+  r.bp = text.off;
+  Machine::Current().Int(0x10, r);
+}
+
+FarPtr KernelBuffer() { return FarPtr{0, uint16_t(Globals().TextBuffer.seg + 1)}; }
+
+uint16_t DisplayWord() {
+  const FarPtr config = Globals().SysConfig;
+  if (config.IsNull()) return 0;
+  return Machine::Current().memory().at<uint16_t>(config + 4);
+}
+
+// A language text cut to 80 characters.
+void CopyLine(char* dest, uint32_t id) {
+  std::strncpy(dest, GetStringText(id), kLineLength);
+  dest[kLineLength] = 0;
+}
+
+}  // namespace
+
+TextScreen ScreenFor(uint16_t display) {
+  const GlyphsData& g = Globals();
+  if (display == 5) return TextScreen{7, g.MonoBuffer};
+  return TextScreen{3, g.ColorBuffer};
+}
+
+int32_t KernelDuration(int32_t start, int32_t stop, int16_t ticks) {
+  const int64_t duration = (int64_t(stop) - start) * 10000 / (int64_t(ticks) * 10);
+  return int32_t(duration);
+}
+
+uint32_t KernelValue(uint32_t count, uint32_t per_count, int32_t duration) {
+  if (duration <= 0) return 0;
+  const uint64_t value = uint64_t(count) * per_count / uint64_t(duration);
+  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value);
+}
+
+void FillTextBuffer(FarPtr buffer, const char* text) {
+  MachineMemory& mem = Machine::Current().memory();
+  const size_t n = std::min<size_t>(std::strlen(text), kLineLength);
+  for (uint16_t p = 0; p < 8; ++p) {
+    uint8_t* page = mem.Span(buffer + uint16_t(p * kPageBytes), kPageBytes);
+    const uint8_t attribute = uint8_t(p + 1);
+    for (uint16_t c = 0; c < kLineLength; ++c) {
+      page[2 * c] = c < n ? uint8_t(text[c]) : 0x20;
+      page[2 * c + 1] = attribute;
+    }
+    for (uint16_t row = 1; row < 25; ++row) std::memcpy(page + row * 2 * kLineLength, page, 2 * kLineLength);
+  }
+}
+
+uint32_t fnBiosWrite(int16_t flag, int16_t ticks) {
+  GlyphsData& g = Globals();
+  MachineMemory& mem = Machine::Current().memory();
+  const FarPtr buffer = KernelBuffer();
+  char line[kLineLength + 1];
+  CopyLine(line, StringId(kLanguageModule, 11));
+  rt::Format(g.LineBuffer, sizeof g.LineBuffer, "%-80s", line);
+  uint8_t* lines = mem.Span(buffer, kBiosCharacters);
+  for (uint16_t i = 0; i < kBiosLines; ++i) std::memcpy(lines + i * kLineLength, g.LineBuffer, kLineLength);
+  CursorHome();
+  const uint8_t row = flag ? 24 : 0;
+  const TextScreen screen = ScreenFor(DisplayWord());
+  g.OldMode = GetMode();
+  SetMode(screen.mode);
+
+  const int16_t minimum = ScaledMinimum(ticks);
+  g.MaxCount = 0;
+  g.StartTicks = ClockTicks();
+  do {
+    BiosWrite(buffer, BiosAttribute(g.MaxCount), row, 0);
+    ++g.MaxCount;
+    g.StopTicks = ClockTicks();
+  } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
+
+  g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
+  const uint32_t value = KernelValue(g.MaxCount, 19200, g.Duration);
+  SetMode(g.OldMode);
+  return value;
+}
+
+uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
+  GlyphsData& g = Globals();
+  const FarPtr buffer = KernelBuffer();
+  uint32_t text_id = StringId(kLanguageModule, 14);
+  void (*move)(FarPtr, FarPtr, uint16_t) = Move32;
+  if (width == 8) {
+    text_id = StringId(kLanguageModule, 12);
+    move = Move8;
+  } else if (width == 16) {
+    text_id = StringId(kLanguageModule, 13);
+    move = Move16;
+  }
+  char line[kLineLength + 1];
+  CopyLine(line, text_id);
+  FillTextBuffer(buffer, line);
+  const TextScreen screen = ScreenFor(DisplayWord());
+  g.OldMode = GetMode();
+  SetMode(screen.mode);
+  CursorHome();
+
+  const FarPtr display{0, screen.segment};
+  const int16_t minimum = ScaledMinimum(ticks);
+  g.MaxCount = 0;
+  g.StartTicks = ClockTicks();
+  do {
+    const FarPtr page{0, uint16_t(buffer.seg + kPageParagraphs * (g.MaxCount & 7))};
+    move(page, display, kPageBytes);
+    ++g.MaxCount;
+    g.StopTicks = ClockTicks();
+  } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
+
+  g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
+  const uint32_t value = KernelValue(g.MaxCount, 20000, g.Duration);
+  SetMode(g.OldMode);
+  return value;
+}
+
+}  // namespace vt::glyphs

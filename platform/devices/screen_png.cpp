@@ -1,0 +1,55 @@
+#include "platform/devices/screen_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vt {
+
+bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::string* error) {
+  if (image.width <= 0 || image.height <= 0) return *error = "no picture on the screen", false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return *error = "cannot write " + path, false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return *error = "out of memory", false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return *error = "cannot write " + path, false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y)
+    png_write_row(png, image.rgb.data() + size_t(y) * image.width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) return *error = "cannot write " + path, false;
+  return true;
+}
+
+std::string ScreenFileName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+      out += c;
+    else if (c == ' ')
+      out += '_';
+  }
+  return (out.empty() ? "screen" : out) + ".png";
+}
+
+VideoSystem::ScreenSink PngScreenSink(const std::string& directory) {
+  return [directory](const VideoAdapter& adapter, const std::string& name) {
+    std::string error;
+    if (!WriteScreenPng(adapter.Render(), directory + "/" + ScreenFileName(name), &error))
+      std::fprintf(stderr, "vantor: screen %s: %s\n", name.c_str(), error.c_str());
+  };
+}
+
+}  // namespace vt

@@ -1,0 +1,55 @@
+#include "platform/profile/fault_kinds.h"
+
+#include <cctype>
+
+namespace vt {
+namespace {
+
+// One line per kind; the service that counts it is named beside it.
+constexpr const char* kFaultKinds[] = {
+    "dos.XX",               // DosKernel::Dispatch: INT 21h function XXh fails with `code`
+    "disk.read",            // handle reads: INT 24h, then the read fails
+    "disk.write",           // handle writes: INT 24h, then the write fails
+    "spawn",                // ProgramExec: the start fails with status `code`
+    "extender.biosseg",     // DosGetBiosSeg fails
+    "extender.maprealseg",  // DosMapRealSeg fails
+    "memory.parity",        // port 61h read: a memory parity error is latched
+    "memory.channel_check", // port 61h read: an I/O channel check is latched
+    "pm.exception",         // native protected-mode access through a selector: exception 13
+    "bios.block_move",      // INT 15h function 87h fails
+    "bios.pm_switch",       // INT 15h function 89h refuses the switch
+};
+
+// Matches `kind` against `pattern`, where "XX" takes two hex digits in either case.
+std::optional<std::string> Match(const std::string& pattern, const std::string& kind) {
+  if (kind.size() != pattern.size()) return std::nullopt;
+  std::string canonical = kind;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "XX") == 0) {
+      for (size_t j = i; j < i + 2; ++j) {
+        if (!std::isxdigit(uint8_t(kind[j]))) return std::nullopt;
+        canonical[j] = char(std::toupper(uint8_t(kind[j])));
+      }
+      ++i;
+    } else if (kind[i] != pattern[i]) {
+      return std::nullopt;
+    }
+  }
+  return canonical;
+}
+
+}  // namespace
+
+std::optional<std::string> CanonicalFaultKind(const std::string& kind) {
+  for (const char* pattern : kFaultKinds)
+    if (auto canonical = Match(pattern, kind)) return canonical;
+  return std::nullopt;
+}
+
+std::string KnownFaultKinds() {
+  std::string list;
+  for (const char* pattern : kFaultKinds) list += (list.empty() ? "" : ", ") + std::string(pattern);
+  return list;
+}
+
+}  // namespace vt

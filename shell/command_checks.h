@@ -1,0 +1,35 @@
+#pragma once
+// The shell's checks of what the user asked for, each ending in a clear message.
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "shell/language_strings.h"
+#include "shell/shell.h"
+
+namespace vt {
+
+// Exit statuses of vantor.
+constexpr int kExitOk = 0;           // every selected test produced its results
+constexpr int kExitTestsFailed = 1;  // a test failed, was cancelled, or a module is missing
+constexpr int kExitUsage = 2;        // bad command line, profile, language file or result file
+
+// Parses the command line; a status to exit with when the run must not go on (help or
+// version: 0 after printing it; an argument error: kExitUsage after its message).
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
+
+// After a test: every --set name that matched no field of any dialog shown so far is
+// an error of that test (once per name), said on standard error.
+void RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+                             std::set<std::string>* reported, TestOutcome* outcome);
+
+// Opens the language file; throws a message naming the file when it cannot.
+void OpenLanguageFile(LanguageStrings& strings, const std::string& path);
+
+// Loads a group's module from the program directory; "module X is not built" when
+// its file is not there.
+bool LoadBuiltModule(Shell& shell, const std::string& directory, const std::string& group, std::string* error);
+
+}  // namespace vt
