@@ -15,21 +15,25 @@
 #include <stdexcept>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_equipment.h"
-#include "platform/bios/bios_system.h"
 #include "platform/bios/bios_keyboard.h"
+
+#include "platform/bios/bios_system.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/bios/ram_disk.h"
 #include "platform/bios/bios_video.h"
 #include "platform/devices/video_system.h"
 #include "platform/devices/serial_port.h"
+#include "platform/dos/dos_absolute_disk.h"
 #include "platform/dos/dos_country.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
-#include "platform/xms/xms_driver.h"
 #include "platform/ownership/machine_ownership.h"
+
+#include "platform/xms/xms_driver.h"
 
 namespace vt {
 namespace {
@@ -53,7 +57,7 @@ void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
 
 }  // namespace
 
-Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner)
+Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root)
     : memory_(std::move(memory)),
       profile_(profile),
       owner_(owner),
@@ -62,7 +66,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       mcb_(memory_, kFirstMcb),
       faults_(profile.faults),
       dos_(std::make_unique<DosKernel>(*this)),
-      drives_(std::make_unique<DriveMap>(profile.drives, std::string())),
+      drives_(std::make_unique<DriveMap>(profile.drives, scratch_root)),
       bus_(memory_),
       video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)),
       processor_(ProcessorModel::FromName(profile.processor).value_or(ProcessorModel(ProcessorModel::k80486))),
@@ -89,7 +93,10 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
 
 std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
-  // Scratch directories for drives without a path, and a lock on every drive directory.
+  // Hard disks whose backing cannot be read stop the machine before it starts.
+  if (const std::string error = bios_disk::CheckDisks(profile); !error.empty()) throw std::runtime_error(error);
+  // Scratch directories for drives without a path (and the scratch volumes of drives
+  // without a volume), and a lock on every drive directory.
   auto ownership = std::make_unique<MachineOwnership>(profile.drives);
   MachineMemory memory(profile.extended_kb * 1024u);
   // On the real clock guest memory is there from the start, as on a PC: no first-touch
@@ -102,7 +109,7 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   s.epoch_ns = MachineClock::HostMonotonicNs();
   s.owner_pid = getpid();
   memory.SetProfileText(profile.ToToml());
-  std::unique_ptr<Machine> m(new Machine(std::move(memory), profile, true));
+  std::unique_ptr<Machine> m(new Machine(std::move(memory), profile, true, ownership->scratch_root()));
   m->ownership_ = std::move(ownership);
   if (!profile.virtual_clock) m->StartTimer();
   return m;
@@ -119,7 +126,7 @@ std::unique_ptr<Machine> Machine::AttachInherited() {
   auto profile = ParseMachineProfile(memory.ProfileText(), &error);
   if (!profile) throw std::runtime_error("inherited machine: " + error);
   EndWithParent();
-  std::unique_ptr<Machine> m(new Machine(std::move(memory), *profile, false));
+  std::unique_ptr<Machine> m(new Machine(std::move(memory), *profile, false, std::string()));
   if (const char* psp = std::getenv(kPspVariable)) {
     const unsigned long seg = std::strtoul(psp, &end, 16);
     if (*end == 0 && seg > 0 && seg < McbChain::kEndSegment) m->psp_ = uint16_t(seg);
@@ -164,6 +171,9 @@ void Machine::InstallServices() {
   InstallDosFiles(*this);
   InstallDosCountry(*this);
   InstallSerialPort(*this);
+  // Hard disks (INT 13h) and absolute sector reads of the drives' volumes (INT 25h, 440Dh).
+  bios_disk::Install(*this);
+  InstallDosAbsoluteDisk(*this);
 }
 
 void Machine::LayOutMemory() {

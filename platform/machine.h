@@ -13,9 +13,10 @@
 #include "platform/cpu/regs.h"
 #include "platform/devices/cmos.h"
 #include "platform/devices/io_bus.h"
+#include "platform/devices/keyboard.h"
+
 #include "platform/devices/keyboard_controller.h"
 #include "platform/devices/system_control_port.h"
-#include "platform/devices/keyboard.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
@@ -29,8 +30,9 @@ namespace vt {
 
 class DosKernel;
 class DriveMap;
-class XmsDriver;
 class MachineOwnership;
+
+class XmsDriver;
 class VideoSystem;
 
 // A register-level interrupt or service handler.
@@ -145,7 +147,7 @@ class Machine {
   void PulseReset();
 
  private:
-  Machine(MachineMemory memory, const MachineProfile& profile, bool owner);
+  Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root);
   void LayOutMemory();
   void InstallServices();
   void StartTimer();
@@ -171,6 +173,9 @@ class Machine {
   std::recursive_mutex irq_mutex_;
   std::thread timer_;
   std::atomic<bool> timer_stop_{false};
+  // The owner's scratch directory and drive locks (nullptr in an attached program).
+  std::unique_ptr<MachineOwnership> ownership_;
+
 
   ProcessorModel processor_;
   NativeProtectedMode protected_mode_;
@@ -179,8 +184,6 @@ class Machine {
   SystemControlPort system_control_port_;
   std::unique_ptr<XmsDriver> xms_;
   void InstallMemoryServices();
-  // The owner's scratch directory and drive locks (nullptr in an attached program).
-  std::unique_ptr<MachineOwnership> ownership_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

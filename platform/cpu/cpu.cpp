@@ -211,7 +211,11 @@ Cpu::SegmentLoad Cpu::CallInterrupt(uint8_t vector) {
   r.ds = s.seg[kDS].selector;
   r.es = s.seg[kES].selector;
   r.flags = s.flags();
+  const uint16_t flags_at_int = r.flags;
   machine_.Int(vector, r);
+  // DOS's absolute disk reads and writes return with a far return: the flags word the
+  // INT pushed stays on the stack for the caller to remove.
+  if ((vector == 0x25 || vector == 0x26) && !PushWord(flags_at_int)) return {false, CpuFault::kStack, 0};
   s.regs[kAX] = r.ax;
   s.regs[kBX] = r.bx;
   s.regs[kCX] = r.cx;

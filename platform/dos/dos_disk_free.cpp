@@ -7,6 +7,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/drive_volumes.h"
 #include "platform/machine.h"
 
 namespace vt {
@@ -21,7 +22,7 @@ void Invalid(Regs& r) { r.ax = 0xFFFF; }
 // DL: 0 the current drive, 1 A:, 2 B:, ... AX sectors per cluster, BX free clusters,
 // CX bytes per sector, DX total clusters; AX = FFFFh for an invalid drive. The cluster
 // is the smallest that counts the whole disk in 16 bits (at most 32 KiB); larger disks
-// report 65535 clusters.
+// report 65535 clusters. A drive with a `volume` counts the volume's sectors.
 void DiskFree(Machine& m, Regs& r) {
   const uint8_t index = r.dl() == 0 ? m.drives().current() : uint8_t(r.dl() - 1);
   if (index >= 26) return Invalid(r);
@@ -31,7 +32,12 @@ void DiskFree(Machine& m, Regs& r) {
   struct statvfs fs{};
   if (::statvfs(dir->c_str(), &fs) != 0) return Invalid(r);
   uint64_t free_bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
-  const uint64_t total_bytes = std::max<uint64_t>(uint64_t(fs.f_blocks) * fs.f_frsize, free_bytes);
+  uint64_t total_bytes = std::max<uint64_t>(uint64_t(fs.f_blocks) * fs.f_frsize, free_bytes);
+  // A drive with a volume of its own is as large as that volume.
+  if (const auto sectors = drive_volumes::OwnVolumeSectors(m, index)) {
+    total_bytes = *sectors * kBytesPerSector;
+    free_bytes = std::min(free_bytes, total_bytes);
+  }
   if (const auto limit = m.drives().FreeSpaceLimit(letter)) free_bytes = std::min(free_bytes, *limit);
   uint16_t sectors_per_cluster = 1;
   while (sectors_per_cluster < kMaxSectorsPerCluster &&

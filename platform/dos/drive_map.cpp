@@ -5,7 +5,8 @@
 
 namespace vt {
 
-DriveMap::DriveMap(const std::vector<DriveSpec>& drives, const std::string& scratch_root) {
+DriveMap::DriveMap(const std::vector<DriveSpec>& drives, const std::string& scratch_root)
+    : scratch_root_(scratch_root) {
   bool have_current = false;
   for (const auto& d : drives) {
     const int index = std::toupper(uint8_t(d.letter)) - 'A';

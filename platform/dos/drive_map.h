@@ -15,6 +15,9 @@ class DriveMap {
   DriveMap(const std::vector<DriveSpec>& drives, const std::string& scratch_root);
 
   bool Exists(char letter) const;
+  // Where the machine's owner keeps the drives' scratch directories and volumes (empty
+  // in an attached program).
+  const std::string& scratch_root() const { return scratch_root_; }
   // Host directory of a drive, or nullopt when the letter names no drive.
   std::optional<std::string> Directory(char letter) const;
   // Current drive (0 = A:).
@@ -33,6 +36,7 @@ class DriveMap {
  private:
   static int Index(char letter);
   std::array<std::string, 26> dirs_;
+  std::string scratch_root_;
   std::array<std::optional<uint64_t>, 26> free_limits_;
   uint8_t current_ = 2;
 };

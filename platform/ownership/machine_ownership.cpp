@@ -18,8 +18,9 @@ std::atomic<ScratchRoot*> g_owned_scratch{nullptr};
 
 MachineOwnership::MachineOwnership(std::vector<DriveSpec>& drives) {
   for (auto& d : drives) {
+    // A drive without a volume of its own gets a scratch volume in the scratch root.
+    if (!scratch_ && (d.host_dir.empty() || d.volume.empty())) scratch_ = std::make_unique<ScratchRoot>();
     if (!d.host_dir.empty()) continue;
-    if (!scratch_) scratch_ = std::make_unique<ScratchRoot>();
     d.host_dir = scratch_->path() + "/" + d.letter;
     std::filesystem::create_directories(d.host_dir);
   }

@@ -10,14 +10,18 @@ constexpr const char* kFaultKinds[] = {
     "dos.XX",               // DosKernel::Dispatch: INT 21h function XXh fails with `code`
     "disk.read",            // handle reads: INT 24h, then the read fails
     "disk.write",           // handle writes: INT 24h, then the write fails
+    "bios.13.08",           // INT 13h 08h: the drive-parameter call fails with status `code`
+    "disk.seek",            // INT 13h 0Ch: the seek fails with status `code` (default 40h)
+    "dos.25.read",          // INT 25h: the read fails with error word `code`
+    "dos.25.crit",          // INT 25h: INT 24h with critical-error code `code`, then the read fails
+    "memory.parity",        // port 61h: a parity check is latched (bit 7)
+    "memory.channel_check", // port 61h: a channel check is latched (bit 6)
+    "bios.block_move",      // INT 15h 87h: the block move fails
+    "bios.pm_switch",       // INT 15h 89h: the switch to protected mode fails
+    "pm.exception",         // native protected mode: the kernel's access raises an exception
     "spawn",                // ProgramExec: the start fails with status `code`
     "extender.biosseg",     // DosGetBiosSeg fails
     "extender.maprealseg",  // DosMapRealSeg fails
-    "memory.parity",        // port 61h read: a memory parity error is latched
-    "memory.channel_check", // port 61h read: an I/O channel check is latched
-    "pm.exception",         // native protected-mode access through a selector: exception 13
-    "bios.block_move",      // INT 15h function 87h fails
-    "bios.pm_switch",       // INT 15h function 89h refuses the switch
 };
 
 // Matches `kind` against `pattern`, where "XX" takes two hex digits in either case.

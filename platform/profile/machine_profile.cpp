@@ -158,7 +158,7 @@ std::string MachineProfile::ToToml() const {
   machine.insert("virtual_8086", virtual_8086);
   toml::array drive_array;
   for (const auto& d : drives)
-    drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}});
+    drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}, {"volume", d.volume}});
   toml::array fault_array;
   for (const auto& f : faults)
     fault_array.push_back(toml::table{{"kind", f.kind},
@@ -166,6 +166,17 @@ std::string MachineProfile::ToToml() const {
                                       {"every", int64_t(f.every)},
                                       {"code", int64_t(f.code)}});
   toml::table root{{"machine", machine}, {"drive", drive_array}, {"fault", fault_array}};
+  // BIOS hard disks.
+  toml::array disk_array;
+  for (const auto& d : disks)
+    disk_array.push_back(toml::table{{"cylinders", int64_t(d.cylinders)},
+                                     {"heads", int64_t(d.heads)},
+                                     {"sectors", int64_t(d.sectors)},
+                                     {"track_to_track_us", int64_t(d.track_to_track_us)},
+                                     {"average_us", int64_t(d.average_us)},
+                                     {"full_stroke_us", int64_t(d.full_stroke_us)},
+                                     {"backing", d.backing}});
+  root.insert("disk", disk_array);
   std::ostringstream out;
   out << root;
   return out.str();
@@ -232,6 +243,17 @@ const Field<DriveSpec> kDriveFields[] = {
        d.letter = char(std::toupper(uint8_t(letter[0])));
      }},
     {"path", [](const Value& v, DriveSpec& d) { d.host_dir = v.Text(); }},
+    {"volume", [](const Value& v, DriveSpec& d) { d.volume = v.Text(); }},
+};
+
+const Field<DiskSpec> kDiskFields[] = {
+    {"cylinders", [](const Value& v, DiskSpec& d) { d.cylinders = uint16_t(v.Integer(1, 1024)); }},
+    {"heads", [](const Value& v, DiskSpec& d) { d.heads = uint16_t(v.Integer(1, 255)); }},
+    {"sectors", [](const Value& v, DiskSpec& d) { d.sectors = uint8_t(v.Integer(1, 63)); }},
+    {"track_to_track_us", [](const Value& v, DiskSpec& d) { d.track_to_track_us = uint32_t(v.Integer(1, 1000000)); }},
+    {"average_us", [](const Value& v, DiskSpec& d) { d.average_us = uint32_t(v.Integer(1, 1000000)); }},
+    {"full_stroke_us", [](const Value& v, DiskSpec& d) { d.full_stroke_us = uint32_t(v.Integer(1, 1000000)); }},
+    {"backing", [](const Value& v, DiskSpec& d) { d.backing = v.Text(); }},
 };
 
 const Field<FaultSpec> kFaultFields[] = {
@@ -275,6 +297,16 @@ const Field<MachineProfile> kTables[] = {
          for (const auto& other : p.drives)
            if (other.letter == d.letter) profile_fields::Refuse(at, std::string("drive ") + d.letter + ": given twice");
          p.drives.push_back(d);
+       }
+     }},
+    // BIOS hard disks: [[disk]] entries replace the default disk; `disk = []` has none.
+    {"disk", [](const Value& v, MachineProfile& p) {
+       p.disks.clear();
+       for (const auto& [d, at] : ReadEach(v, "[[disk]]", kDiskFields, DiskSpec{})) {
+         if (p.disks.size() == 4) profile_fields::Refuse(at, "at most 4 [[disk]] entries");
+         if (d.track_to_track_us > d.average_us || d.average_us > d.full_stroke_us)
+           profile_fields::Refuse(at, "seek times must rise: track_to_track_us <= average_us <= full_stroke_us");
+         p.disks.push_back(d);
        }
      }},
     {"fault", [](const Value& v, MachineProfile& p) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -18,8 +19,29 @@ struct FaultSpec {
 };
 
 struct DriveSpec {
+  DriveSpec() = default;
+  DriveSpec(char drive_letter, std::string dir, std::string volume_path = "")
+      : letter(drive_letter), host_dir(std::move(dir)), volume(std::move(volume_path)) {}
+
   char letter = 'C';
   std::string host_dir;  // empty: a scratch directory made by the machine's owner
+  // Image file or block device read (read-only, O_DIRECT) by absolute sector reads;
+  // empty: a scratch volume file the machine's owner makes on the first such read.
+  std::string volume;
+};
+
+// A BIOS hard disk: geometry, the seek-time model (the default is a hard disk of the
+// 486 era), and an optional backing (image file or block device, opened read-only)
+// whose first sector of the target cylinder every seek reads, so that a seek costs
+// what the real device takes.
+struct DiskSpec {
+  uint16_t cylinders = 1024;  // 1..1024
+  uint16_t heads = 16;        // 1..255
+  uint8_t sectors = 63;       // per track, 1..63
+  uint32_t track_to_track_us = 3000;
+  uint32_t average_us = 12000;
+  uint32_t full_stroke_us = 25000;
+  std::string backing;
 };
 
 // Display adapters; kMonochrome is the IBM Monochrome Display Adapter ("mono", "mda").
@@ -31,7 +53,8 @@ enum class DisplayMonitor { kDefault, kColour, kMonochrome, kEnhanced, kAnalog }
 enum class SerialSink { kNowhere, kFile, kPty };
 
 // What the PC is. A default-constructed profile is the default machine: a 486 with a
-// coprocessor, 15 MiB of extended memory, VGA colour and drive C: in a scratch directory.
+// coprocessor, 15 MiB of extended memory, VGA colour, one hard disk and drive C: in a
+// scratch directory.
 struct MachineProfile {
   std::string name = "default";
   std::string processor = "80486";
@@ -50,6 +73,7 @@ struct MachineProfile {
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t country = 1;
   std::vector<DriveSpec> drives{DriveSpec{}};
+  std::vector<DiskSpec> disks{DiskSpec{}};
   // COM1: nowhere, appended to com1_file, or a pseudo-terminal the owner opens.
   SerialSink com1 = SerialSink::kNowhere;
   std::string com1_file;

@@ -56,7 +56,7 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"[[drive]]\nletter = \"C\"\npath = 5", "line 3: path must be a text in quotes, not 5"},
       {"[machine]\nbogus_key = 1", "line 2: unknown key \"bogus_key\" in [machine]"},
       {"[machine]\n\n[machinery]\nx = 1", "line 3: unknown table [machinery]"},
-      {"[[disk]]\nx = 1", "line 1: unknown table [[disk]]"},
+      {"[[disks]]\nx = 1", "line 1: unknown table [[disks]]"},
       {"name = \"top\"", "line 1: unknown key \"name\""},
       {"machine = 5", "line 1: machine must be a table"},
       {"[[fault]]\nkind = \"spawn\"\nwhen = 2", "line 3: unknown key \"when\" in [[fault]]"},

@@ -10,6 +10,7 @@
 #include "platform/runtime/program.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
+#include "tests/shell/shell_replies.h"
 
 namespace vt::stream {
 
@@ -56,25 +57,9 @@ class StreamShellTest : public testing::Test {
   Machine& machine() { return program_->machine(); }
   std::string Dir(char letter) { return *machine().drives().Directory(letter); }
   bool ScratchFileOn(char letter) { return std::filesystem::exists(Dir(letter) + "/STREAM.TST"); }
-  // The module's replies to MSG_RUN_TEST and MSG_CANCEL_TEST, in order.
-  std::vector<ShellEvent> StepReplies() const {
-    std::vector<ShellEvent> replies;
-    const auto& t = shell_->transcript();
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-      if (t[i].request && (t[i].id == MSG_RUN_TEST || t[i].id == MSG_CANCEL_TEST) && !t[i + 1].request)
-        replies.push_back(t[i + 1]);
-    return replies;
-  }
-  std::vector<int16_t> StepReplyIds() const {
-    std::vector<int16_t> ids;
-    for (const auto& e : StepReplies()) ids.push_back(e.id);
-    return ids;
-  }
-  const ResultItem* Item(const std::string& id) const {
-    for (const auto& item : shell_->results().items())
-      if (item.id == id) return &item;
-    return nullptr;
-  }
+  std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
+  std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }
+  const ResultItem* Item(const std::string& id) const { return FindItem(*shell_, id); }
   // Bytes of one cluster of drive C: as DOS reports it.
   uint32_t ClusterBytes() {
     Regs r;

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/devices/direct_reader.h"
+#include "platform/devices/seek_time_model.h"
+#include "platform/profile/machine_profile.h"
+
+namespace vt {
+
+class Machine;
+
+// A BIOS hard disk. A seek costs what the disk takes: with the seek-time model, the
+// time of the distance travelled is spent on the machine clock (exactly, on a virtual
+// clock); with a backing, the seek reads the first sector of the target cylinder from
+// the image or device with O_DIRECT, so the device's own access time is spent.
+class HardDisk {
+ public:
+  // BIOS status bytes.
+  static constexpr uint8_t kOk = 0x00, kSeekFailed = 0x40;
+
+  // Opens the backing, if any; nullptr and *error when it cannot be read directly or
+  // holds less than one cylinder. A backing limits the cylinders to what it holds.
+  static std::unique_ptr<HardDisk> Make(const DiskSpec& spec, std::string* error);
+
+  uint16_t cylinders() const { return cylinders_; }
+  uint16_t heads() const { return spec_.heads; }
+  uint8_t sectors() const { return spec_.sectors; }
+  uint16_t cylinder() const { return cylinder_; }
+
+  // Moves the heads to `cylinder` and `head`; a BIOS status.
+  uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
+
+ private:
+  HardDisk(const DiskSpec& spec, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
+  void Spend(Machine& machine, uint64_t ns);
+
+  DiskSpec spec_;
+  uint16_t cylinders_;
+  SeekTimeModel model_;
+  std::unique_ptr<DirectReader> backing_;
+  uint16_t cylinder_ = 0;
+  uint64_t ns_remainder_ = 0;  // virtual clock: nanoseconds x PIT rate not yet counted
+  int64_t deadline_ns_ = 0;    // real clock: when the last modelled seek ends
+  uint8_t sector_[DirectReader::kSectorBytes];
+};
+
+}  // namespace vt
