@@ -66,8 +66,7 @@ std::string ResultStore::Json(const std::map<std::string, std::string>& metadata
                              {"succeeded", t.Succeeded()},
                              {"cancelled", t.cancelled},
                              {"error", t.had_error},
-                             {"faults", t.faults},
-                             {"last_status", t.last_status}});
+                             {"faults", t.faults}});
   return root.dump(2) + "\n";
 }
 
