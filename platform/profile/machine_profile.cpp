@@ -62,6 +62,7 @@ std::string MachineProfile::ToToml() const {
   if (!start_time.empty()) machine.insert("start_time", start_time);
   machine.insert("com1", SinkName(com1));
   if (!com1_file.empty()) machine.insert("com1_file", com1_file);
+  machine.insert("cpu_engine", cpu_engine);
   toml::array drive_array;
   for (const auto& d : drives)
     drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}});
@@ -128,6 +129,9 @@ std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::
     p.com1 = *com1;
     p.com1_file = (*m)["com1_file"].value_or(std::string());
     if (p.com1 == SerialSink::kFile && p.com1_file.empty()) return fail("com1 = \"file\" needs com1_file");
+    p.cpu_engine = (*m)["cpu_engine"].value_or(p.cpu_engine);
+    if (p.cpu_engine != "translator" && p.cpu_engine != "interpreter")
+      return fail("cpu_engine must be \"translator\" or \"interpreter\"");
   }
   if (auto* drives = root["drive"].as_array()) {
     p.drives.clear();

@@ -45,6 +45,12 @@ struct MachineProfile {
   SerialSink com1 = SerialSink::kNowhere;
   std::string com1_file;
   std::vector<FaultSpec> faults;
+  // How the processor runs guest code: "translator" (x86-64 hosts) or "interpreter".
+#if defined(__x86_64__)
+  std::string cpu_engine = "translator";
+#else
+  std::string cpu_engine = "interpreter";
+#endif
 
   // The TOML text this profile reads back from.
   std::string ToToml() const;

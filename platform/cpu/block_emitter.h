@@ -1,0 +1,93 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+#include <xbyak/xbyak.h>
+
+#include "platform/cpu/decoder.h"
+#include "platform/cpu/translated_block.h"
+#include "platform/cpu/translator.h"
+
+namespace vt::cpu {
+
+// Writes the host code of one block: decodes from the block's entry to the first
+// control transfer or the first instruction it does not cover, and emits each
+// instruction as host instructions on the register assignment of the entry sequence
+// (platform/cpu/translation_area.cpp). Exits go to stubs after the code.
+class BlockEmitter : public Xbyak::CodeGenerator {
+ public:
+  BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context, uint8_t* at,
+               size_t room);
+  // The bytes written.
+  size_t Emit();
+
+ private:
+  struct Stub {
+    Xbyak::Label* label;
+    BlockTranslator::ExitInfo* exit;
+  };
+  enum class FlagEffect { kNone, kWrite, kWriteReadCarry, kKeepCarry, kCarryOverflow, kRead };
+
+  void Decode();
+  bool Covered(const DecodedInstruction& d) const;
+  FlagEffect EffectOf(const DecodedInstruction& d) const;
+  bool MayExit(const DecodedInstruction& d) const;
+  void ComputeFlagLiveness();
+  // Emits instruction k; false when the block ends with it.
+  bool EmitInstruction(size_t k);
+
+  Xbyak::Label& ExitAt(size_t k);
+  Xbyak::Label& ExitOf(BlockTranslator::ExitInfo::Kind kind);
+  void LinkTo(uint16_t ip, const SegmentCache* far_cs);
+  void FinishStubs();
+
+  const SegmentCache& SegmentOf(uint8_t seg) const;
+  // The host address of the instruction's memory operand after its checks, or false
+  // when the access always faults (an exit is emitted then).
+  bool Operand(size_t k, int size, bool write, Xbyak::RegExp* address);
+  void EffectiveOffset(const Op& op);  // into r11d
+  void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
+                   Xbyak::Label& fail);
+  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, int size, const Xbyak::Reg32& scratch,
+                 Xbyak::Label& fail);
+  void CheckCodeAt(uint32_t linear, int size, Xbyak::Label& fail);
+  void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
+  void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
+  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
+  void StoreRegisters();
+  void LoadRegisters();
+
+  void FlagsOut(size_t k);
+  void MergeCarryOverflow(size_t k);
+  void CarryIn();
+  void JumpIf(int condition, Xbyak::Label& target, bool fresh);
+  void Alu(int n, const Xbyak::Operand& a, const Xbyak::Operand& b);
+  void AluImm(int n, const Xbyak::Operand& a, uint32_t imm);
+  void Shift(int n, const Xbyak::Operand& a, int count);
+  template <class F>
+  void WithByte(uint8_t offset, F f);
+  Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
+  Xbyak::Address byte_ptr(const Xbyak::RegExp& e) { return byte[e]; }
+
+  BlockTranslator& translator_;
+  TranslatedBlock& block_;
+  const GuestContext& context_;
+  std::vector<DecodedInstruction> decoded_;
+  size_t covered_ = 0;
+  std::vector<bool> flags_needed_;
+  bool fresh_ = false;  // the host flags are the guest's (right after a producer)
+  std::deque<Xbyak::Label> labels_;
+  std::vector<Stub> stubs_;
+  std::map<size_t, Xbyak::Label*> interpret_exits_;
+  std::map<int, Xbyak::Label*> other_exits_;
+  struct PendingSite {
+    BlockTranslator::LinkSite* site;
+    Xbyak::Label* stub;
+  };
+  std::vector<PendingSite> sites_;
+};
+
+}  // namespace vt::cpu
