@@ -35,6 +35,9 @@ H PlainForm(H h) {
   return h;
 }
 
+// A 16-bit immediate as the assembler takes it: sign-extended.
+uint32_t Imm16(uint16_t v) { return uint32_t(int32_t(int16_t(v))); }
+
 bool IsAluGroup(H h, H first) { return In(h, first, H(uint16_t(first) + 7)); }
 
 }  // namespace
@@ -492,7 +495,7 @@ void BlockEmitter::Pop(size_t k) {
 void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
   const SegmentCache& c = SegmentOf(seg);
   Xbyak::Label& fail = ExitAt(k);
-  cmp(value, c.selector);
+  cmp(value, Imm16(c.selector));
   jne(fail, T_NEAR);
   if (!context_.protected_mode) return;
   if (SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit) {
@@ -546,7 +549,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const H first = wide ? (imm ? H::alu_r16_imm_0 : H::alu_r16_r16_0) : (imm ? H::alu_r8_imm_0 : H::alu_r8_r8_0);
     const int n = Index(h, first);
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
-    if (wide && imm) AluImm(n, Word(op.rm), op.imm);
+    if (wide && imm) AluImm(n, Word(op.rm), Imm16(op.imm));
     else if (wide) Alu(n, Word(op.rm), Word(op.reg));
     else if (imm) AluImm(n, Byte(op.rm), uint8_t(op.imm));
     else Alu(n, Byte(op.rm), Byte(op.reg));
@@ -561,7 +564,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const bool to_memory = first != H::alu_r8_m8_0 && first != H::alu_r16_m16_0;
     if (!Operand(k, wide ? 2 : 1, to_memory && n != alu::kCmp, &m)) return false;
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
-    if (first == H::alu_m16_imm_0) AluImm(n, word_ptr(m), op.imm);
+    if (first == H::alu_m16_imm_0) AluImm(n, word_ptr(m), Imm16(op.imm));
     else if (first == H::alu_m8_imm_0) AluImm(n, byte_ptr(m), uint8_t(op.imm));
     else if (first == H::alu_m16_r16_0) Alu(n, word_ptr(m), Word(op.reg));
     else if (first == H::alu_r16_m16_0) Alu(n, Word(op.reg), word_ptr(m));
@@ -586,7 +589,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return true;
     case H::test_r16_r16: test(Word(op.rm), Word(op.reg)); FlagsOut(k); return true;
     case H::test_r8_imm: test(Byte(op.rm), uint8_t(op.imm)); FlagsOut(k); return true;
-    case H::test_r16_imm: test(Word(op.rm), op.imm); FlagsOut(k); return true;
+    case H::test_r16_imm: test(Word(op.rm), Imm16(op.imm)); FlagsOut(k); return true;
     case H::test_m8_r8:
       if (!Operand(k, 1, false, &m)) return false;
       WithByte(op.reg, [&](const Xbyak::Reg8& r) { test(byte_ptr(m), r); });
@@ -604,7 +607,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return true;
     case H::test_m16_imm:
       if (!Operand(k, 2, false, &m)) return false;
-      test(word_ptr(m), op.imm);
+      test(word_ptr(m), Imm16(op.imm));
       FlagsOut(k);
       return true;
 
@@ -763,7 +766,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::enter:
       Push(k, &Word(OffsetOf(kBP)), 0);
       mov(bp, r8w);
-      if (op.imm) sub(r8w, op.imm);
+      if (op.imm) sub(r8w, Imm16(op.imm));
       return true;
     case H::leave: {
       const SegmentCache& ss = context_.ss;
@@ -841,7 +844,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::ret_near: {
       Xbyak::Label& miss = labels_.emplace_back();
       Pop(k);
-      add(r8w, uint16_t(2 + op.imm));
+      add(r8w, Imm16(uint16_t(2 + op.imm)));
       mov(r10, cs_key);
       or_(r10, r11);
       cmp(r10, qword[r12 + offsetof(ShadowEntry, key)]);
@@ -940,7 +943,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         cmp(r10, qword[r12 + offsetof(ShadowEntry, descriptor)]);
         jne(fail, T_NEAR);
       }
-      add(r8w, uint16_t(4 + op.imm));
+      add(r8w, Imm16(uint16_t(4 + op.imm)));
       mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
       sub(r12b, int(sizeof(ShadowEntry)));
       jmp(r10);

@@ -81,8 +81,9 @@ void TranslationArea::ClearShadow() {
 }
 
 void TranslationArea::Reset() {
-  counter_next_ = reinterpret_cast<uint64_t*>(base_ + kRuntimeBytes);
-  std::memset(counter_next_, 0, kCounterBytes);
+  uint64_t* const first = reinterpret_cast<uint64_t*>(base_ + kRuntimeBytes);
+  if (counter_next_) std::memset(first, 0, size_t(counter_next_ - first) * sizeof *first);
+  counter_next_ = first;
   code_next_ = code_start_;
   ClearShadow();
 }
