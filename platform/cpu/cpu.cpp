@@ -372,6 +372,8 @@ void Cpu::ResetCounts() {
   for (auto& [key, block] : blocks_) block->entries() = 0;
 }
 
+size_t Cpu::TranslatedBlocks() const { return translator_ ? translator_->LiveBlocks() : 0; }
+
 void Cpu::FlushCode() {
   if (translator_) translator_->Flush();
   for (const auto& [key, block] : blocks_)

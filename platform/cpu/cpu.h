@@ -118,6 +118,8 @@ class Cpu {
   void FlushCode();
 
   Engine engine() const { return translator_ ? Engine::kTranslator : Engine::kInterpreter; }
+  // Blocks the translator holds translated now (0 on the interpreter).
+  size_t TranslatedBlocks() const;
 
  private:
   friend class BlockTranslator;
