@@ -321,23 +321,19 @@ void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset
   ja(fail, T_NEAR);
 }
 
-void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, int size, const Xbyak::Reg32& scratch,
+// The code map marks a paragraph before code too, so a write of one or two bytes
+// needs one look, at its first byte.
+void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch,
                              Xbyak::Label& fail) {
-  for (int i = 0; i < size; ++i) {
-    lea(scratch, ptr[offset.cvt64() + int(base + i)]);
-    shr(scratch, 4);
-    cmp(byte[r13 + scratch.cvt64()], 0);
-    jne(fail, T_NEAR);
-  }
+  lea(scratch, ptr[offset.cvt64() + int(base)]);
+  shr(scratch, 4);
+  cmp(byte[r13 + scratch.cvt64()], 0);
+  jne(fail, T_NEAR);
 }
 
-void BlockEmitter::CheckCodeAt(uint32_t linear, int size, Xbyak::Label& fail) {
+void BlockEmitter::CheckCodeAt(uint32_t linear, Xbyak::Label& fail) {
   cmp(byte[r13 + int(linear >> 4)], 0);
   jne(fail, T_NEAR);
-  if ((linear + size - 1) >> 4 != linear >> 4) {
-    cmp(byte[r13 + int((linear + size - 1) >> 4)], 0);
-    jne(fail, T_NEAR);
-  }
 }
 
 bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* address) {
@@ -352,13 +348,13 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
       return false;
     }
     const uint32_t linear = seg.base + op.disp;
-    if (write) CheckCodeAt(linear, size, fail);
+    if (write) CheckCodeAt(linear, fail);
     *address = r15 + int(linear);
     return true;
   }
   EffectiveOffset(op);
   CheckWindow(w, r11d, r10d, fail);
-  if (write) CheckCode(r11d, seg.base, size, r10d, fail);
+  if (write) CheckCode(r11d, seg.base, r10d, fail);
   *address = r15 + r11 + int(seg.base);
   return true;
 }
@@ -479,7 +475,7 @@ void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   lea(r10d, ptr[r8 - 2]);
   movzx(r10d, r10w);
   CheckWindow(ss.write16, r10d, r11d, fail);
-  CheckCode(r10d, ss.base, 2, r11d, fail);
+  CheckCode(r10d, ss.base, r11d, fail);
   if (value) mov(word[r15 + r10 + int(ss.base)], *value);
   else mov(word[r15 + r10 + int(ss.base)], imm);
   mov(r8d, r10d);
@@ -529,6 +525,71 @@ void BlockEmitter::StoreRegisters() {
 void BlockEmitter::LoadRegisters() {
   for (int i = 0; i < 8; ++i) movzx(kGuest32[i], word[r14 + offsetof(CpuState, regs) + 2 * i]);
   mov(r9, ptr[rip + &translator_.area_->runtime().flags]);
+}
+
+// A short repeated move or store inside full segments, as the host's own; anything
+// else goes to the helper (at repeat_helper_, which the caller places).
+void BlockEmitter::RepeatInline(size_t k) {
+  const Op& op = decoded_[k].op;
+  const H h = decoded_[k].handler;
+  const bool move = h == H::rep_movs8 || h == H::rep_movs16;
+  const bool wide = h == H::rep_movs16 || h == H::rep_stos16;
+  const uint32_t size = wide ? 2 : 1;
+  const SegmentCache& from = SegmentOf(op.seg);
+  const SegmentCache& to = context_.es;
+  const auto full = [&](const AccessWindow& w) { return w.lo == 0 && w.span >= 0x10000 - size; };
+  repeat_helper_ = &labels_.emplace_back();
+  Xbyak::Label& done = labels_.emplace_back();
+  if (!full(wide ? to.write16 : to.write8) || (move && !full(wide ? from.read16 : from.read8))) {
+    jmp(*repeat_helper_, T_NEAR);
+    return;
+  }
+  constexpr uint32_t kMaxBytes = 32;  // three paragraphs at most to look up in the code map
+  movzx(r10d, cx);
+  test(r10d, r10d);
+  jz(done, T_NEAR);
+  cmp(r10d, kMaxBytes / size);
+  ja(*repeat_helper_, T_NEAR);
+  if (wide) lea(r11d, ptr[r10 + r10]);
+  else mov(r11d, r10d);
+  movzx(r10d, di);
+  add(r10d, r11d);
+  cmp(r10d, 0x10000);
+  ja(*repeat_helper_, T_NEAR);
+  if (move) {
+    movzx(r10d, si);
+    add(r10d, r11d);
+    cmp(r10d, 0x10000);
+    ja(*repeat_helper_, T_NEAR);
+  }
+  movzx(r10d, di);
+  lea(r11d, ptr[r10 + r11 + int(to.base - 1)]);
+  shr(r11d, 4);
+  cmp(byte[r13 + r11], 0);
+  jne(*repeat_helper_, T_NEAR);
+  add(r10d, to.base);
+  shr(r10d, 4);
+  cmp(word[r13 + r10], 0);
+  jne(*repeat_helper_, T_NEAR);
+  if (move) {
+    movzx(esi, si);
+    lea(rsi, ptr[r15 + rsi + int(from.base)]);
+  }
+  movzx(edi, di);
+  lea(rdi, ptr[r15 + rdi + int(to.base)]);
+  movzx(ecx, cx);
+  rep();
+  if (move && wide) movsw();
+  else if (move) movsb();
+  else if (wide) stosw();
+  else stosb();
+  if (move) {
+    sub(rsi, r15);
+    sub(esi, from.base);
+  }
+  sub(rdi, r15);
+  sub(edi, to.base);
+  L(done);
 }
 
 bool BlockEmitter::EmitInstruction(size_t k) {
@@ -741,7 +802,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       lea(r10d, ptr[r8 - 2]);
       movzx(r10d, r10w);
       CheckWindow(ss.write16, r10d, r11d, fail);
-      CheckCode(r10d, ss.base, 2, r11d, fail);
+      CheckCode(r10d, ss.base, r11d, fail);
       mov(r11w, word_ptr(m));
       mov(word[r15 + r10 + int(ss.base)], r11w);
       mov(r8d, r10d);
@@ -793,13 +854,17 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       Xbyak::Label& fail = ExitAt(k);
       movzx(r11d, di);
       CheckWindow(wide ? es.write16 : es.write8, r11d, r10d, fail);
-      CheckCode(r11d, es.base, wide ? 2 : 1, r10d, fail);
+      CheckCode(r11d, es.base, r10d, fail);
       if (wide) mov(word[r15 + r11 + int(es.base)], ax);
       else mov(byte[r15 + r11 + int(es.base)], al);
       lea(edi, ptr[rdi + (context_.down ? -1 : 1) * (wide ? 2 : 1)]);
       return true;
     }
-    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16:
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: {
+      RepeatInline(k);
+      Xbyak::Label& done = labels_.emplace_back();
+      jmp(done, T_NEAR);
+      L(*repeat_helper_);
       StoreRegisters();
       mov(rdi, reinterpret_cast<uint64_t>(&translator_));
       mov(esi, uint32_t(d.handler) | uint32_t(op.seg) << 16);
@@ -809,7 +874,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       LoadRegisters();
       test(r10d, r10d);
       jnz(ExitAt(k), T_NEAR);
+      L(done);
       return true;
+    }
 
     case H::jcxz: {
       Xbyak::Label& taken = labels_.emplace_back();
@@ -905,7 +972,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       for (int delta : {2, 4}) {
         lea(r11d, ptr[r8 - delta]);
         movzx(r11d, r11w);
-        CheckCode(r11d, ss.base, 2, r10d, fail);
+        CheckCode(r11d, ss.base, r10d, fail);
       }
       Xbyak::Label& landing = labels_.emplace_back();
       lea(r11d, ptr[r8 - 2]);

@@ -50,9 +50,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void EffectiveOffset(const Op& op);  // into r11d
   void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
                    Xbyak::Label& fail);
-  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, int size, const Xbyak::Reg32& scratch,
-                 Xbyak::Label& fail);
-  void CheckCodeAt(uint32_t linear, int size, Xbyak::Label& fail);
+  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, Xbyak::Label& fail);
+  void CheckCodeAt(uint32_t linear, Xbyak::Label& fail);
+  void RepeatInline(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
@@ -88,6 +88,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
     Xbyak::Label* stub;
   };
   std::vector<PendingSite> sites_;
+  Xbyak::Label* repeat_helper_ = nullptr;
 };
 
 }  // namespace vt::cpu

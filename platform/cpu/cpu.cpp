@@ -342,7 +342,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     Op op = d.op;
     op.handler = handlers_[size_t(d.handler)];
     block->ops.push_back(op);
-    for (uint16_t i = 0; i < d.op.len; ++i) code_map_[(cs.base + uint16_t(pc + i)) >> 4] |= kDecodedCode;
+    for (uint16_t i = 0; i < d.op.len; ++i) MarkCode((cs.base + uint16_t(pc + i)) >> 4, kDecodedCode);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
     pc = next;

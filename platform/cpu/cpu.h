@@ -183,8 +183,13 @@ class Cpu {
   std::vector<JumpCacheEntry> jump_cache_;
   ReturnGuess returns_[kReturnGuesses];
   uint32_t return_top_ = 0;
-  // Per 16 bytes of memory: holds decoded code, translated code (bits).
-  static constexpr uint8_t kDecodedCode = 1, kTranslatedCode = 2;
+  // Per 16 bytes of memory: holds decoded code, translated code, or the next 16 bytes
+  // hold code (so that one look at a write's first byte finds a word that reaches it).
+  static constexpr uint8_t kDecodedCode = 1, kTranslatedCode = 2, kCodeNext = 4;
+  void MarkCode(uint32_t paragraph, uint8_t kind) {
+    code_map_[paragraph] |= kind;
+    if (paragraph) code_map_[paragraph - 1] |= kCodeNext;
+  }
   std::vector<uint8_t> code_map_;
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;

@@ -84,7 +84,7 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   TranslatedBlock* raw = block.get();
   for (uint32_t p : raw->paragraphs) {
     by_paragraph_[p].push_back(raw);
-    cpu_.code_map_[p] |= Cpu::kTranslatedCode;
+    cpu_.MarkCode(p, Cpu::kTranslatedCode);
   }
   blocks_[key] = raw;
   all_.push_back(std::move(block));
@@ -118,7 +118,9 @@ void BlockTranslator::Drop(TranslatedBlock* block) {
     list.erase(std::remove(list.begin(), list.end(), block), list.end());
     if (list.empty()) {
       by_paragraph_.erase(it);
-      cpu_.code_map_[p] &= uint8_t(~Cpu::kTranslatedCode);
+      uint8_t* const map = cpu_.code_map_.data();
+      map[p] &= uint8_t(~Cpu::kTranslatedCode);
+      if (p && !(map[p] & (Cpu::kDecodedCode | Cpu::kTranslatedCode))) map[p - 1] &= uint8_t(~Cpu::kCodeNext);
     }
   }
   for (LinkSite* site : block->incoming)
@@ -253,7 +255,7 @@ uint32_t BlockTranslator::RepeatHelper(BlockTranslator* self, uint32_t handler_a
   const uint32_t to_linear = to_seg.base + di;
   // A write into code is the interpreter's to note.
   for (uint32_t p = to_linear >> 4; p <= (to_linear + bytes - 1) >> 4; ++p)
-    if (cpu.code_map_[p]) return 1;
+    if (cpu.code_map_[p] & (Cpu::kDecodedCode | Cpu::kTranslatedCode)) return 1;
   uint8_t* const mem = cpu.memory_.base();
   uint8_t* to = mem + to_linear;
   if (move) {
