@@ -157,6 +157,8 @@ void BlockTranslator::Flush() {
   blocks_.clear();
   by_paragraph_.clear();
   all_.clear();
+  contexts_.clear();
+  context_ = 0;
   area_->Reset();
   ++generation_;
 }
