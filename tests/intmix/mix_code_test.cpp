@@ -34,6 +34,19 @@ TEST(MixCodeTest, TemplateBlockAndMixStepHaveTheirSizes) {
     }
 }
 
+// FarStub shares SmallMix's code segment only in the protected-mode small program;
+// elsewhere every far call changes CS.
+TEST(MixCodeTest, FarStubHasASegmentOfItsOwnButInTheProtectedSmallProgram) {
+  for (MixVariant v : {MixVariant::kSmallReal, MixVariant::kSmallProtected, MixVariant::kLargeReal,
+                       MixVariant::kLargeProtected}) {
+    SCOPED_TRACE(ProgramName(v));
+    const MixImage image = MixImage::Embedded(MixImageBytes(v));
+    const uint16_t stub = image.Require(sym::kFarStub).segment;
+    EXPECT_EQ(stub == image.Require(sym::Routine(0)).segment, v == MixVariant::kSmallProtected);
+    if (IsLarge(v)) EXPECT_NE(stub, image.Require(sym::kMixDriver).segment);
+  }
+}
+
 // Every template block has 20 byte and 14 word operands of its own (the SmallMix
 // variables or slots; the saved words the template also reads are not the block's).
 TEST(MixCodeTest, EveryBlockHasTwentyByteAndFourteenWordOperands) {
