@@ -43,8 +43,8 @@ bool IsAluGroup(H h, H first) { return In(h, first, H(uint16_t(first) + 7)); }
 }  // namespace
 
 BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
-                           uint8_t* at, size_t room)
-    : CodeGenerator(room, at), translator_(translator), block_(block), context_(context) {}
+                           uint8_t* at, size_t room, uint8_t* cold_at, size_t cold_room)
+    : CodeGenerator(room, at), translator_(translator), block_(block), context_(context), cold_(cold_room, cold_at) {}
 
 const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   switch (seg) {
@@ -209,29 +209,30 @@ void BlockEmitter::ComputeFlagLiveness() {
   }
 }
 
-Xbyak::Label& BlockEmitter::ExitAt(size_t k) {
+const void* BlockEmitter::ColdStub(const Exit* exit) {
+  const void* at = cold_.getCurr();
+  cold_.mov(r10, reinterpret_cast<uint64_t>(exit));
+  cold_.jmp(translator_.area_->exit_common, T_NEAR);
+  return at;
+}
+
+const void* BlockEmitter::ExitAt(size_t k) {
   auto it = interpret_exits_.find(k);
-  if (it != interpret_exits_.end()) return *it->second;
+  if (it != interpret_exits_.end()) return it->second;
   Exit& e = block_.exits.emplace_back();
   e.kind = Exit::kInterpret;
   e.index = uint16_t(k);
   e.block = &block_;
-  Xbyak::Label& label = labels_.emplace_back();
-  stubs_.push_back({&label, &e});
-  interpret_exits_[k] = &label;
-  return label;
+  return interpret_exits_[k] = ColdStub(&e);
 }
 
-Xbyak::Label& BlockEmitter::ExitOf(Exit::Kind kind) {
+const void* BlockEmitter::ExitOf(Exit::Kind kind) {
   auto it = other_exits_.find(kind);
-  if (it != other_exits_.end()) return *it->second;
+  if (it != other_exits_.end()) return it->second;
   Exit& e = block_.exits.emplace_back();
   e.kind = kind;
   e.block = &block_;
-  Xbyak::Label& label = labels_.emplace_back();
-  stubs_.push_back({&label, &e});
-  other_exits_[kind] = &label;
-  return label;
+  return other_exits_[kind] = ColdStub(&e);
 }
 
 void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
@@ -239,29 +240,13 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   site.ip = ip;
   site.far_cs = far_cs;
   site.from = &block_;
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kLink;
+  e.block = &block_;
+  e.site = &site;
+  site.stub = static_cast<const uint8_t*>(ColdStub(&e));
   site.jump = const_cast<uint8_t*>(getCurr());
-  Xbyak::Label& stub = labels_.emplace_back();
-  jmp(stub, T_NEAR);
-  sites_.push_back({&site, &stub});
-}
-
-void BlockEmitter::FinishStubs() {
-  const void* exit_common = translator_.area_->exit_common;
-  for (const Stub& s : stubs_) {
-    L(*s.label);
-    mov(r10, reinterpret_cast<uint64_t>(s.exit));
-    jmp(exit_common, T_NEAR);
-  }
-  for (const PendingSite& p : sites_) {
-    L(*p.stub);
-    p.site->stub = getCurr();
-    Exit& e = block_.exits.emplace_back();
-    e.kind = Exit::kLink;
-    e.block = &block_;
-    e.site = p.site;
-    mov(r10, reinterpret_cast<uint64_t>(&e));
-    jmp(exit_common, T_NEAR);
-  }
+  jmp(site.stub, T_NEAR);
 }
 
 size_t BlockEmitter::Emit() {
@@ -269,7 +254,7 @@ size_t BlockEmitter::Emit() {
   ComputeFlagLiveness();
   Cpu& cpu = translator_.cpu_;
   cmp(byte[r14 + offsetof(CpuState, attention)], 0);
-  jne(ExitOf(Exit::kAttend), T_NEAR);
+  jne(ExitOf(Exit::kAttend));
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
   bool open = true;
   size_t k = 0;
@@ -294,7 +279,6 @@ size_t BlockEmitter::Emit() {
     else LinkTo(end_ip, nullptr);
   }
   (void)cpu;
-  FinishStubs();
   std::sort(block_.paragraphs.begin(), block_.paragraphs.end());
   block_.paragraphs.erase(std::unique(block_.paragraphs.begin(), block_.paragraphs.end()), block_.paragraphs.end());
   return getSize();
@@ -310,7 +294,7 @@ void BlockEmitter::EffectiveOffset(const Op& op) {
 }
 
 void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
-                               Xbyak::Label& fail) {
+                               const void* fail) {
   if (w.lo == 0 && w.span >= 0xFFFF) return;
   if (w.lo == 0) {
     cmp(offset, w.span);
@@ -318,29 +302,29 @@ void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset
     lea(scratch, ptr[offset.cvt64() - int(w.lo)]);
     cmp(scratch, w.span);
   }
-  ja(fail, T_NEAR);
+  ja(fail);
 }
 
 // The code map marks a paragraph before code too, so a write of one or two bytes
 // needs one look, at its first byte.
 void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch,
-                             Xbyak::Label& fail) {
+                             const void* fail) {
   lea(scratch, ptr[offset.cvt64() + int(base)]);
   shr(scratch, 4);
   cmp(byte[r13 + scratch.cvt64()], 0);
-  jne(fail, T_NEAR);
+  jne(fail);
 }
 
-void BlockEmitter::CheckCodeAt(uint32_t linear, Xbyak::Label& fail) {
+void BlockEmitter::CheckCodeAt(uint32_t linear, const void* fail) {
   cmp(byte[r13 + int(linear >> 4)], 0);
-  jne(fail, T_NEAR);
+  jne(fail);
 }
 
 bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* address) {
   const Op& op = decoded_[k].op;
   const SegmentCache& seg = SegmentOf(op.seg);
   const AccessWindow& w = write ? (size == 1 ? seg.write8 : seg.write16) : (size == 1 ? seg.read8 : seg.read16);
-  Xbyak::Label& fail = ExitAt(k);
+  const void* fail = ExitAt(k);
   if (op.base == kZeroOffset && op.index == kZeroOffset) {
     if (!w.Allows(op.disp)) {
       jmp(fail, T_NEAR);
@@ -471,7 +455,7 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
 
 void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   const SegmentCache& ss = context_.ss;
-  Xbyak::Label& fail = ExitAt(k);
+  const void* fail = ExitAt(k);
   lea(r10d, ptr[r8 - 2]);
   movzx(r10d, r10w);
   CheckWindow(ss.write16, r10d, r11d, fail);
@@ -490,9 +474,9 @@ void BlockEmitter::Pop(size_t k) {
 
 void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
   const SegmentCache& c = SegmentOf(seg);
-  Xbyak::Label& fail = ExitAt(k);
+  const void* fail = ExitAt(k);
   cmp(value, Imm16(c.selector));
-  jne(fail, T_NEAR);
+  jne(fail);
   if (!context_.protected_mode) return;
   if (SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit) {
     jmp(fail, T_NEAR);
@@ -500,7 +484,7 @@ void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& v
   }
   mov(r10, c.descriptor);
   cmp(qword[r15 + int(context_.gdt.base + SelectorIndex(c.selector))], r10);
-  jne(fail, T_NEAR);
+  jne(fail);
 }
 
 void BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
@@ -798,7 +782,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       if (!Operand(k, 2, false, &m)) return false;
       // Checked first, as the interpreter does; the value is read after the stack's checks.
       const SegmentCache& ss = context_.ss;
-      Xbyak::Label& fail = ExitAt(k);
+      const void* fail = ExitAt(k);
       lea(r10d, ptr[r8 - 2]);
       movzx(r10d, r10w);
       CheckWindow(ss.write16, r10d, r11d, fail);
@@ -851,7 +835,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::stos8: case H::stos16: {
       const bool wide = h == H::stos16;
       const SegmentCache& es = context_.es;
-      Xbyak::Label& fail = ExitAt(k);
+      const void* fail = ExitAt(k);
       movzx(r11d, di);
       CheckWindow(wide ? es.write16 : es.write8, r11d, r10d, fail);
       CheckCode(r11d, es.base, r10d, fail);
@@ -873,7 +857,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(r10d, eax);
       LoadRegisters();
       test(r10d, r10d);
-      jnz(ExitAt(k), T_NEAR);
+      jnz(ExitAt(k));
       L(done);
       return true;
     }
@@ -926,7 +910,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     }
     case H::call_far: {
       Cpu& cpu = translator_.cpu_;
-      Xbyak::Label& fail = ExitAt(k);
+      const void* fail = ExitAt(k);
       const uint16_t selector = op.imm2;
       SegmentCache target;
       uint64_t expected = 0;
@@ -967,7 +951,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       if (context_.protected_mode) {
         mov(r11, expected);
         cmp(qword[r15 + int(table_address)], r11);
-        jne(fail, T_NEAR);
+        jne(fail);
       }
       for (int delta : {2, 4}) {
         lea(r11d, ptr[r8 - delta]);
@@ -991,7 +975,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     }
     case H::ret_far: {
       const SegmentCache& ss = context_.ss;
-      Xbyak::Label& fail = ExitAt(k);
+      const void* fail = ExitAt(k);
       movzx(r10d, r8w);
       CheckWindow(ss.read16, r10d, r11d, fail);
       lea(r11d, ptr[r10 + 2]);
@@ -1003,12 +987,12 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(r11w, word[r15 + r10 + int(ss.base)]);
       bts(r11, 32);
       cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
-      jne(fail, T_NEAR);
+      jne(fail);
       if (context_.protected_mode) {
         mov(r10d, dword[r12 + offsetof(ShadowEntry, descriptor_address)]);
         mov(r10, qword[r15 + r10]);
         cmp(r10, qword[r12 + offsetof(ShadowEntry, descriptor)]);
-        jne(fail, T_NEAR);
+        jne(fail);
       }
       add(r8w, Imm16(uint16_t(4 + op.imm)));
       mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);

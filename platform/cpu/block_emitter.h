@@ -18,16 +18,14 @@ namespace vt::cpu {
 // (platform/cpu/translation_area.cpp). Exits go to stubs after the code.
 class BlockEmitter : public Xbyak::CodeGenerator {
  public:
+  // Code at `at`, exit stubs apart from it at `cold_at`.
   BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context, uint8_t* at,
-               size_t room);
-  // The bytes written.
+               size_t room, uint8_t* cold_at, size_t cold_room);
+  // The bytes of code written.
   size_t Emit();
+  size_t cold_size() const { return cold_.getSize(); }
 
  private:
-  struct Stub {
-    Xbyak::Label* label;
-    BlockTranslator::ExitInfo* exit;
-  };
   enum class FlagEffect { kNone, kWrite, kWriteReadCarry, kKeepCarry, kCarryOverflow, kRead };
 
   void Decode();
@@ -38,10 +36,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // Emits instruction k; false when the block ends with it.
   bool EmitInstruction(size_t k);
 
-  Xbyak::Label& ExitAt(size_t k);
-  Xbyak::Label& ExitOf(BlockTranslator::ExitInfo::Kind kind);
+  const void* ColdStub(const BlockTranslator::ExitInfo* exit);
+  const void* ExitAt(size_t k);
+  const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
   void LinkTo(uint16_t ip, const SegmentCache* far_cs);
-  void FinishStubs();
 
   const SegmentCache& SegmentOf(uint8_t seg) const;
   // The host address of the instruction's memory operand after its checks, or false
@@ -49,9 +47,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool Operand(size_t k, int size, bool write, Xbyak::RegExp* address);
   void EffectiveOffset(const Op& op);  // into r11d
   void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
-                   Xbyak::Label& fail);
-  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, Xbyak::Label& fail);
-  void CheckCodeAt(uint32_t linear, Xbyak::Label& fail);
+                   const void* fail);
+  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, const void* fail);
+  void CheckCodeAt(uint32_t linear, const void* fail);
   void RepeatInline(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
@@ -80,15 +78,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<bool> flags_needed_;
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;
-  std::vector<Stub> stubs_;
-  std::map<size_t, Xbyak::Label*> interpret_exits_;
-  std::map<int, Xbyak::Label*> other_exits_;
-  struct PendingSite {
-    BlockTranslator::LinkSite* site;
-    Xbyak::Label* stub;
-  };
-  std::vector<PendingSite> sites_;
+  std::map<size_t, const void*> interpret_exits_;
+  std::map<int, const void*> other_exits_;
   Xbyak::Label* repeat_helper_ = nullptr;
+  Xbyak::CodeGenerator cold_;
 };
 
 }  // namespace vt::cpu

@@ -59,7 +59,7 @@ class EntryExitCode : public Xbyak::CodeGenerator {
 }  // namespace
 
 TranslationArea::TranslationArea() {
-  size_ = kRuntimeBytes + kCounterBytes + kCodeBytes;
+  size_ = kRuntimeBytes + kCounterBytes + kCodeBytes + kColdBytes;
   void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   base_ = static_cast<uint8_t*>(p);
@@ -70,7 +70,9 @@ TranslationArea::TranslationArea() {
   enter = reinterpret_cast<EnterFn>(code);
   exit_common = code + gen.exit_offset;
   code_start_ = code + ((gen.getSize() + 63) & ~size_t(63));
-  code_end_ = base_ + size_;
+  code_end_ = base_ + kRuntimeBytes + kCounterBytes + kCodeBytes;
+  cold_start_ = code_end_;
+  cold_end_ = base_ + size_;
   Reset();
 }
 
@@ -85,6 +87,7 @@ void TranslationArea::Reset() {
   if (counter_next_) std::memset(first, 0, size_t(counter_next_ - first) * sizeof *first);
   counter_next_ = first;
   code_next_ = code_start_;
+  cold_next_ = cold_start_;
   ClearShadow();
 }
 

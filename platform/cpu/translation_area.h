@@ -23,7 +23,8 @@ struct TranslationArea {
 
   static constexpr size_t kRuntimeBytes = 64 * 1024;
   static constexpr size_t kCounterBytes = 8 * 1024 * 1024;
-  static constexpr size_t kCodeBytes = 56 * 1024 * 1024;
+  static constexpr size_t kCodeBytes = 40 * 1024 * 1024;
+  static constexpr size_t kColdBytes = 16 * 1024 * 1024;  // exit stubs, apart from the code
   static constexpr size_t kMaxBlockCode = 64 * 1024;
 
   TranslationArea();
@@ -35,10 +36,15 @@ struct TranslationArea {
   void ClearShadow();
   // Room for one more block; false: the area must be reset first.
   bool HasRoom() const {
-    return code_next_ + kMaxBlockCode <= code_end_ && counter_next_ < counter_end_;
+    return code_next_ + kMaxBlockCode <= code_end_ && cold_next_ + kMaxBlockCode <= cold_end_ &&
+           counter_next_ < counter_end_;
   }
   uint8_t* code_next() { return code_next_; }
-  void Used(size_t bytes) { code_next_ += (bytes + 15) & ~size_t(15); }
+  uint8_t* cold_next() { return cold_next_; }
+  void Used(size_t bytes, size_t cold_bytes) {
+    code_next_ += (bytes + 15) & ~size_t(15);
+    cold_next_ += cold_bytes;
+  }
   uint64_t* NewCounter() { return counter_next_++; }
   // Forgets every block; the entry and exit sequences stay.
   void Reset();
@@ -54,6 +60,9 @@ struct TranslationArea {
   uint8_t* code_start_ = nullptr;  // after the entry and exit sequences
   uint8_t* code_next_ = nullptr;
   uint8_t* code_end_ = nullptr;
+  uint8_t* cold_start_ = nullptr;
+  uint8_t* cold_next_ = nullptr;
+  uint8_t* cold_end_ = nullptr;
 };
 
 }  // namespace vt::cpu

@@ -77,10 +77,11 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   block->key = key;
   block->cs = cpu_.state_.seg[kCS];
   block->entries = area_->NewCounter();
-  BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode);
+  BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode,
+                       area_->cold_next(), TranslationArea::kMaxBlockCode);
   const size_t bytes = emitter.Emit();
   block->code = area_->code_next();
-  area_->Used(bytes);
+  area_->Used(bytes, emitter.cold_size());
   TranslatedBlock* raw = block.get();
   for (uint32_t p : raw->paragraphs) {
     by_paragraph_[p].push_back(raw);
