@@ -329,17 +329,17 @@ struct World {
     machine = Machine::Create(profile);
     engines[0] = std::make_unique<Cpu>(*machine, Engine::kInterpreter);
     engines[1] = std::make_unique<Cpu>(*machine, Engine::kTranslator);
-    // A run that goes on for 200 ms has rewritten itself into a loop: stopped.
+    // A run that goes on for 20 ms has rewritten itself into a loop: stopped.
     watchdog = std::thread([this] {
       uint64_t seen = 0;
       int ticks = 0;
       for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
         const uint64_t run = runs.load();
         const int running = active.load();
         ticks = run == seen && running >= 0 ? ticks + 1 : 0;
         seen = run;
-        if (ticks > 10) engines[running]->RequestStop();
+        if (ticks > 5) engines[running]->RequestStop();
       }
     });
     watchdog.detach();

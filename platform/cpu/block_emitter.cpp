@@ -284,6 +284,14 @@ size_t BlockEmitter::Emit() {
   return getSize();
 }
 
+bool BlockEmitter::OwnParagraph(uint32_t paragraph) const {
+  for (const DecodedInstruction& d : decoded_) {
+    const uint32_t first = block_.cs.base + d.op.ip, last = first + (d.op.len ? d.op.len - 1 : 0);
+    if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
+  }
+  return false;
+}
+
 void BlockEmitter::EffectiveOffset(const Op& op) {
   Xbyak::RegExp e(int(int16_t(op.disp)));
   if (op.base != kZeroOffset) e = e + Dword(op.base);
@@ -332,7 +340,14 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
       return false;
     }
     const uint32_t linear = seg.base + op.disp;
-    if (write) CheckCodeAt(linear, fail);
+    if (write) {
+      // No code there now: the translator drops this block when some appears.
+      const uint32_t p = linear >> 4;
+      if (translator_.cpu_.code_map_[p] == 0 && !OwnParagraph(p) && !OwnParagraph(p + 1))
+        block_.unchecked.push_back(p);
+      else
+        CheckCodeAt(linear, fail);
+    }
     *address = r15 + int(linear);
     return true;
   }

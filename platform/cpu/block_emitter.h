@@ -46,6 +46,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // when the access always faults (an exit is emitted then).
   bool Operand(size_t k, int size, bool write, Xbyak::RegExp* address);
   void EffectiveOffset(const Op& op);  // into r11d
+  bool OwnParagraph(uint32_t paragraph) const;
   void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
                    const void* fail);
   void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, const void* fail);

@@ -372,6 +372,8 @@ void Cpu::ResetCounts() {
   for (auto& [key, block] : blocks_) block->entries() = 0;
 }
 
+void Cpu::NoteCodeAppears(uint32_t paragraph) { translator_->CodeAppears(paragraph); }
+
 size_t Cpu::TranslatedBlocks() const { return translator_ ? translator_->LiveBlocks() : 0; }
 
 void Cpu::FlushCode() {

@@ -187,9 +187,13 @@ class Cpu {
   // hold code (so that one look at a write's first byte finds a word that reaches it).
   static constexpr uint8_t kDecodedCode = 1, kTranslatedCode = 2, kCodeNext = 4;
   void MarkCode(uint32_t paragraph, uint8_t kind) {
+    const bool fresh = !(code_map_[paragraph] & (kDecodedCode | kTranslatedCode));
     code_map_[paragraph] |= kind;
     if (paragraph) code_map_[paragraph - 1] |= kCodeNext;
+    if (fresh && translator_) NoteCodeAppears(paragraph);
   }
+  // Translated writes that skipped their look at the code map there no longer may.
+  void NoteCodeAppears(uint32_t paragraph);
   std::vector<uint8_t> code_map_;
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;

@@ -38,6 +38,7 @@ struct TranslatedBlock {
   std::vector<InstructionKind> kinds;  // of the translated instructions
   std::vector<uint16_t> ips;           // their offsets, then the offset after them
   std::vector<uint32_t> paragraphs;    // of the guest code
+  std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
   uint64_t* entries = nullptr;
   const uint8_t* code = nullptr;
   std::deque<BlockTranslator::LinkSite> sites;

@@ -87,6 +87,7 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
     by_paragraph_[p].push_back(raw);
     cpu_.MarkCode(p, Cpu::kTranslatedCode);
   }
+  for (uint32_t p : raw->unchecked) watchers_[p].push_back(raw);
   blocks_[key] = raw;
   all_.push_back(std::move(block));
   return raw;
@@ -149,6 +150,16 @@ void BlockTranslator::Invalidate(uint32_t linear, uint32_t length) {
   }
 }
 
+void BlockTranslator::CodeAppears(uint32_t paragraph) {
+  for (uint32_t p : {paragraph, paragraph - 1}) {
+    auto it = watchers_.find(p);
+    if (it == watchers_.end()) continue;
+    const std::vector<TranslatedBlock*> blocks = std::move(it->second);
+    watchers_.erase(it);
+    for (TranslatedBlock* b : blocks) Drop(b);
+  }
+}
+
 void BlockTranslator::Flush() {
   for (auto& b : all_)
     if (b->live) {
@@ -157,6 +168,7 @@ void BlockTranslator::Flush() {
     }
   blocks_.clear();
   by_paragraph_.clear();
+  watchers_.clear();
   all_.clear();
   contexts_.clear();
   context_ = 0;
@@ -288,6 +300,16 @@ BlockTranslator::BlockTranslator(Cpu& cpu) : cpu_(cpu) {}
 BlockTranslator::~BlockTranslator() = default;
 RunResult BlockTranslator::Run() { return cpu_.Execute(cpu_.Lookup(cpu_.state_.ip)); }
 void BlockTranslator::Invalidate(uint32_t, uint32_t) {}
+void BlockTranslator::CodeAppears(uint32_t paragraph) {
+  for (uint32_t p : {paragraph, paragraph - 1}) {
+    auto it = watchers_.find(p);
+    if (it == watchers_.end()) continue;
+    const std::vector<TranslatedBlock*> blocks = std::move(it->second);
+    watchers_.erase(it);
+    for (TranslatedBlock* b : blocks) Drop(b);
+  }
+}
+
 void BlockTranslator::Flush() {}
 void BlockTranslator::AddCounts(InstructionCounts&) const {}
 void BlockTranslator::ResetCounts() {}

@@ -64,6 +64,9 @@ class BlockTranslator {
   // Drops the translated blocks whose guest code overlaps the range.
   void Invalidate(uint32_t linear, uint32_t length);
   void Flush();
+  // Code now lies in `paragraph`: blocks that write there (or into the one before)
+  // without looking at the code map go.
+  void CodeAppears(uint32_t paragraph);
   void AddCounts(InstructionCounts& counts) const;
   void ResetCounts();
   // Blocks translated and not dropped since.
@@ -93,6 +96,7 @@ class BlockTranslator {
   uint32_t context_ = 0;
   std::unordered_map<BlockKey, TranslatedBlock*, BlockKeyHash> blocks_;
   std::unordered_map<uint32_t, std::vector<TranslatedBlock*>> by_paragraph_;
+  std::unordered_map<uint32_t, std::vector<TranslatedBlock*>> watchers_;  // by paragraph written
   std::vector<std::unique_ptr<TranslatedBlock>> all_;  // live and dropped, until Flush
   InstructionCounts retired_{};
   uint64_t generation_ = 0;  // resets of the area

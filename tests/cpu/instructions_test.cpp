@@ -128,6 +128,25 @@ TEST_P(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
   EXPECT_EQ(cpu_->reg(kAX), 0x1142);
 }
 
+TEST_P(CpuTest, CodeWrittenBeforeItRanTheFirstTimeIsWatchedFromThenOn) {
+  // The writer at 100h meets `target` before any of it ran; then each of its runs
+  // must show in the next call of `target`.
+  Place(uint32_t(kCode) * 16, Assemble(
+      "call target\n"
+      "retf\n"
+      "times 0x100 - ($ - $$) db 0x90\n"
+      "inc byte [cs:target + 1]\n"
+      "retf\n"
+      "times 0x300 - ($ - $$) db 0x90\n"
+      "target: mov al, 0x11\n"
+      "ret"));
+  for (uint16_t expected : {0x12, 0x13, 0x14}) {
+    ASSERT_EQ(cpu_->CallFar(kCode, 0x100, {}).kind, RunResult::kReturned);
+    ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
+    EXPECT_EQ(cpu_->reg(kAX) & 0xFF, expected);
+  }
+}
+
 TEST_P(CpuTest, InterruptsCallTheMachinesHandlers) {
   bios_timer::WriteTickCount(*machine_, 0x00123456);
   const RunResult r = Run("mov ah, 0\nint 0x1A\nretf");
