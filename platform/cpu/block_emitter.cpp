@@ -389,7 +389,9 @@ void BlockEmitter::MergeCarryOverflow(size_t k) {
 
 void BlockEmitter::CarryIn() { bt(r9d, 0); }
 
-void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const Xbyak::Operand& b) {
+// b: an operand or an immediate.
+template <class B>
+void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const B& b) {
   switch (n) {
     case alu::kAdd: add(a, b); break;
     case alu::kOr: or_(a, b); break;
@@ -399,19 +401,6 @@ void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const Xbyak::Operand& b) 
     case alu::kSub: sub(a, b); break;
     case alu::kXor: xor_(a, b); break;
     default: cmp(a, b); break;
-  }
-}
-
-void BlockEmitter::AluImm(int n, const Xbyak::Operand& a, uint32_t imm) {
-  switch (n) {
-    case alu::kAdd: add(a, imm); break;
-    case alu::kOr: or_(a, imm); break;
-    case alu::kAdc: adc(a, imm); break;
-    case alu::kSbb: sbb(a, imm); break;
-    case alu::kAnd: and_(a, imm); break;
-    case alu::kSub: sub(a, imm); break;
-    case alu::kXor: xor_(a, imm); break;
-    default: cmp(a, imm); break;
   }
 }
 
@@ -609,9 +598,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const H first = wide ? (imm ? H::alu_r16_imm_0 : H::alu_r16_r16_0) : (imm ? H::alu_r8_imm_0 : H::alu_r8_r8_0);
     const int n = Index(h, first);
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
-    if (wide && imm) AluImm(n, Word(op.rm), Imm16(op.imm));
+    if (wide && imm) Alu(n, Word(op.rm), Imm16(op.imm));
     else if (wide) Alu(n, Word(op.rm), Word(op.reg));
-    else if (imm) AluImm(n, Byte(op.rm), uint8_t(op.imm));
+    else if (imm) Alu(n, Byte(op.rm), uint32_t(uint8_t(op.imm)));
     else Alu(n, Byte(op.rm), Byte(op.reg));
     FlagsOut(k);
     return true;
@@ -624,8 +613,8 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const bool to_memory = first != H::alu_r8_m8_0 && first != H::alu_r16_m16_0;
     if (!Operand(k, wide ? 2 : 1, to_memory && n != alu::kCmp, &m)) return false;
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
-    if (first == H::alu_m16_imm_0) AluImm(n, word_ptr(m), Imm16(op.imm));
-    else if (first == H::alu_m8_imm_0) AluImm(n, byte_ptr(m), uint8_t(op.imm));
+    if (first == H::alu_m16_imm_0) Alu(n, word_ptr(m), Imm16(op.imm));
+    else if (first == H::alu_m8_imm_0) Alu(n, byte_ptr(m), uint32_t(uint8_t(op.imm)));
     else if (first == H::alu_m16_r16_0) Alu(n, word_ptr(m), Word(op.reg));
     else if (first == H::alu_r16_m16_0) Alu(n, Word(op.reg), word_ptr(m));
     else if (first == H::alu_m8_r8_0) WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, byte_ptr(m), r); });

@@ -63,8 +63,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void MergeCarryOverflow(size_t k);
   void CarryIn();
   void JumpIf(int condition, Xbyak::Label& target, bool fresh);
-  void Alu(int n, const Xbyak::Operand& a, const Xbyak::Operand& b);
-  void AluImm(int n, const Xbyak::Operand& a, uint32_t imm);
+  template <class B>
+  void Alu(int n, const Xbyak::Operand& a, const B& b);
   void Shift(int n, const Xbyak::Operand& a, int count);
   template <class F>
   void WithByte(uint8_t offset, F f);

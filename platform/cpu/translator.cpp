@@ -300,16 +300,7 @@ BlockTranslator::BlockTranslator(Cpu& cpu) : cpu_(cpu) {}
 BlockTranslator::~BlockTranslator() = default;
 RunResult BlockTranslator::Run() { return cpu_.Execute(cpu_.Lookup(cpu_.state_.ip)); }
 void BlockTranslator::Invalidate(uint32_t, uint32_t) {}
-void BlockTranslator::CodeAppears(uint32_t paragraph) {
-  for (uint32_t p : {paragraph, paragraph - 1}) {
-    auto it = watchers_.find(p);
-    if (it == watchers_.end()) continue;
-    const std::vector<TranslatedBlock*> blocks = std::move(it->second);
-    watchers_.erase(it);
-    for (TranslatedBlock* b : blocks) Drop(b);
-  }
-}
-
+void BlockTranslator::CodeAppears(uint32_t) {}
 void BlockTranslator::Flush() {}
 void BlockTranslator::AddCounts(InstructionCounts&) const {}
 void BlockTranslator::ResetCounts() {}
