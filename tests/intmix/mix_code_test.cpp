@@ -43,7 +43,9 @@ TEST(MixCodeTest, FarStubHasASegmentOfItsOwnButInTheProtectedSmallProgram) {
     const MixImage image = MixImage::Embedded(MixImageBytes(v));
     const uint16_t stub = image.Require(sym::kFarStub).segment;
     EXPECT_EQ(stub == image.Require(sym::Routine(0)).segment, v == MixVariant::kSmallProtected);
-    if (IsLarge(v)) EXPECT_NE(stub, image.Require(sym::kMixDriver).segment);
+    if (IsLarge(v)) {
+      EXPECT_NE(stub, image.Require(sym::kMixDriver).segment);
+    }
   }
 }
 
