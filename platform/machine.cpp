@@ -1,11 +1,13 @@
 #include "platform/machine.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +18,10 @@
 #include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_keyboard.h"
+
+#include "platform/bios/bios_system.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/bios/ram_disk.h"
 #include "platform/bios/bios_video.h"
 #include "platform/devices/video_system.h"
 #include "platform/devices/serial_port.h"
@@ -27,6 +32,8 @@
 #include "platform/dos/drive_map.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
+
+#include "platform/xms/xms_driver.h"
 
 namespace vt {
 namespace {
@@ -61,10 +68,26 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       dos_(std::make_unique<DosKernel>(*this)),
       drives_(std::make_unique<DriveMap>(profile.drives, scratch_root)),
       bus_(memory_),
-      video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)) {
+      video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)),
+      processor_(ProcessorModel::FromName(profile.processor).value_or(ProcessorModel(ProcessorModel::k80486))),
+      protected_mode_(*this, processor_, profile.virtual_8086),
+      cmos_(cmos_extended_kb(),
+            [this] {
+              const uint32_t ticks = bios_timer::ReadTickCount(*this);
+              using namespace std::chrono;
+              const year_month_day date{sys_days(year(1980) / January / 1) + days(memory_.state().dos_day.load())};
+              return Cmos::DateTime{uint32_t(uint64_t(ticks) * MachineClock::kCountsPerTick / MachineClock::kPitHz),
+                                    int(date.year()), unsigned(date.month()), unsigned(date.day())};
+            }),
+      keyboard_controller_([this] { return memory_.a20(); }, [this](bool on) { memory_.SetA20(on); },
+                           [this] { PulseReset(); }),
+      system_control_port_(pit_, [this](bool parity) {
+        return faults_.Hit(parity ? "memory.parity" : "memory.channel_check").has_value();
+      }) {
   if (g_current) throw std::logic_error("a process has one machine");
   g_current = this;
   InstallServices();
+  InstallMemoryServices();
   if (owner_) LayOutMemory();
 }
 
@@ -76,6 +99,11 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   // without a volume), and a lock on every drive directory.
   auto ownership = std::make_unique<MachineOwnership>(profile.drives);
   MachineMemory memory(profile.extended_kb * 1024u);
+  // On the real clock guest memory is there from the start, as on a PC: no first-touch
+  // page faults inside a timed access (best effort: an older kernel lacks the advice).
+#ifdef MADV_POPULATE_WRITE
+  if (!profile.virtual_clock) madvise(memory.base(), memory.size(), MADV_POPULATE_WRITE);
+#endif
   SharedMachineState& s = memory.state();
   s.clock_mode = profile.virtual_clock ? 1 : 0;
   s.epoch_ns = MachineClock::HostMonotonicNs();
@@ -177,6 +205,41 @@ void Machine::LayOutMemory() {
   mcb_.Format();
   psp_ = mcb_.Allocate(16, 0xFFFF).value;
   code_.AddSegment(psp_);
+  if (profile_.ramdisk_kb) ram_disk::LayOut(*this, profile_.ramdisk_kb);
+}
+
+void Machine::InstallMemoryServices() {
+  cmos_.Attach(io_);
+  keyboard_controller_.Attach(io_);
+  system_control_port_.Attach(io_);
+  bios_system::Install(*this);
+  if (!profile_.xms) return;
+  const uint32_t ramdisk_end = MachineMemory::kOneMiB + profile_.ramdisk_kb * 1024;
+  const uint32_t base = std::max<uint32_t>(MachineMemory::kHmaEnd, (ramdisk_end + 1023) & ~1023u);
+  const uint32_t pool_kb = memory_.size() > base ? (memory_.size() - base) / 1024 : 0;
+  XmsDriver::Config config{base,
+                           pool_kb,
+                           profile_.xms_free_kb.value_or(pool_kb),
+                           profile_.xms_handles,
+                           profile_.xms_free_handles.value_or(profile_.xms_handles),
+                           profile_.xms_umb_kb};
+  xms_ = std::make_unique<XmsDriver>(*this, config);
+  xms_->Install();
+}
+
+uint16_t Machine::cmos_extended_kb() const {
+  return uint16_t(profile_.cmos_extended_kb.value_or(std::min<uint32_t>(profile_.extended_kb + 64, 0xFFFF)));
+}
+
+uint16_t Machine::bios_extended_kb() const {
+  if (xms_) return 0;  // the XMS driver has taken all of it through INT 15h
+  return uint16_t(profile_.bios_extended_kb.value_or(cmos_extended_kb()));
+}
+
+void Machine::PulseReset() {
+  protected_mode_.Reset();
+  pic_.SetVectorBases(0x08, 0x70);
+  bios_system::ResumeAfterReset(*this);
 }
 
 FarProc Machine::Vector(uint8_t n) { return memory_.Read<FarProc>(uint32_t(n) * 4); }

@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "platform/code/code_table.h"
+#include "platform/cpu/native_protected_mode.h"
+#include "platform/cpu/processor_model.h"
 #include "platform/cpu/regs.h"
+#include "platform/devices/cmos.h"
 #include "platform/devices/io_bus.h"
 #include "platform/devices/keyboard.h"
+
+#include "platform/devices/keyboard_controller.h"
+#include "platform/devices/system_control_port.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
 #include "platform/memory/machine_memory.h"
@@ -25,10 +31,14 @@ namespace vt {
 class DosKernel;
 class DriveMap;
 class MachineOwnership;
+
+class XmsDriver;
 class VideoSystem;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
+// Where the BIOS jumps through 0040:0067 after a reset with shutdown code 5 or 0Ah.
+using ResetLandingFn = void();
 
 // The PC: memory, code table, ports, devices, clock and the BIOS and DOS services.
 // One per process, reached with Machine::Current(). The machine's owner (the shell, or
@@ -119,6 +129,23 @@ class Machine {
   // Directory of this process's executable: where programs and modules are found.
   static std::string ProgramDirectory();
 
+  // Memory configuration and the chips behind it: the processor model, its protection
+  // state for native code, CMOS, keyboard controller (A20, reset line), port 61h, the
+  // XMS driver (nullptr when the profile has none).
+  const ProcessorModel& processor() const { return processor_; }
+  NativeProtectedMode& protected_mode() { return protected_mode_; }
+  Cmos& cmos() { return cmos_; }
+  KeyboardController& keyboard_controller() { return keyboard_controller_; }
+  SystemControlPort& system_control_port() { return system_control_port_; }
+  XmsDriver* xms() { return xms_.get(); }
+  // Extended memory above 1 MiB in KB as the CMOS and INT 15h function 88h report it
+  // (0 with an XMS driver, which takes it all).
+  uint16_t cmos_extended_kb() const;
+  uint16_t bios_extended_kb() const;
+  // The processor's reset line (keyboard controller command FEh): real mode again, the
+  // interrupt controllers' bases as the BIOS sets them, then the BIOS's shutdown code.
+  void PulseReset();
+
  private:
   Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root);
   void LayOutMemory();
@@ -148,6 +175,15 @@ class Machine {
   std::atomic<bool> timer_stop_{false};
   // The owner's scratch directory and drive locks (nullptr in an attached program).
   std::unique_ptr<MachineOwnership> ownership_;
+
+
+  ProcessorModel processor_;
+  NativeProtectedMode protected_mode_;
+  Cmos cmos_;
+  KeyboardController keyboard_controller_;
+  SystemControlPort system_control_port_;
+  std::unique_ptr<XmsDriver> xms_;
+  void InstallMemoryServices();
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "shell/host_facts.h"
 #include "shell/html_report.h"
 #include "shell/language_strings.h"
+#include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
 #include "shell/result_compare.h"
 #include "shell/result_writer.h"
@@ -165,7 +167,8 @@ int Run(const Options& o) {
   interactive.set_texts(&texts);
   ConsoleView view(isatty(1), texts);
   InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard, view);
-  Shell shell(program, policy, &strings, &view);
+  LiveTextScreen screen(program.machine(), view, isatty(1));
+  Shell shell(program, policy, &strings, &screen);
 
   const std::string dir = Machine::ProgramDirectory();
   std::vector<Selection> picks;
@@ -234,7 +237,12 @@ int Run(const Options& o) {
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   g_run_files = {&writer, &record};
-  guard.SetResultKeeper([] { SaveResultsSoFar(); });
+  // A signal that ends the shell: the table and the file of the tests that had finished.
+  const auto keeper = guard.KeepResultsWith([&] {
+    std::fputs(("\n" + ResultsTable(record, o.runs, texts)).c_str(), stdout);
+    std::fflush(stdout);
+    SaveResultsSoFar();
+  });
   auto save = [&] {
     std::lock_guard lock(guard.mutex());
     if (const WriteFailure f = SaveResultsSoFar()) {
@@ -280,9 +288,8 @@ int Run(const Options& o) {
       done.start = RunRecord::Now();
       guard.StartTest();
       shell.RunTest(id);
+      screen.TestEnded();
       done.seconds = progress.TestSeconds();
-      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                              &shell.results().outcomes().back());
       done.outcome = shell.results().outcomes().back();
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
@@ -300,7 +307,13 @@ int Run(const Options& o) {
   }
   view.SetProgress(nullptr);
   {
+    // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+    // that no dialog used is the run's error, told once its last test is over and
+    // counted against that test.
     std::lock_guard lock(guard.mutex());
+    if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                                record.LastOutcome()))
+      all_ok = false;
     record.Finish(true);
   }
   save();

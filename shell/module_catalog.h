@@ -6,7 +6,7 @@ namespace vt {
 
 // The groups of the suite, in the order the shell lists and runs them (the whole suite).
 inline const std::vector<std::string>& KnownGroups() {
-  static const std::vector<std::string> groups{"STREAM", "SEEKER", "MEMTIM", "PIXELS", "GLYPHS", "ALUSET"};
+  static const std::vector<std::string> groups{"STREAM", "SEEKER", "MEMTIM", "MEMTIF", "PIXELS", "GLYPHS", "ALUSET"};
   return groups;
 }
 

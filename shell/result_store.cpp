@@ -25,7 +25,8 @@ nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
 
 nlohmann::json ResultStore::OutcomeJson(const TestOutcome& t) {
   return {{"id", t.id},           {"succeeded", t.Succeeded()}, {"cancelled", t.cancelled},
-          {"error", t.had_error}, {"faults", t.faults},         {"errors", t.errors}};
+          {"error", t.had_error}, {"faults", t.faults},         {"errors", t.errors},
+          {"last_status", t.last_status}};
 }
 
 std::string ResultStore::Json(const std::map<std::string, std::string>& metadata,

@@ -42,6 +42,7 @@ RunGuard::RunGuard() {
   watcher_ = std::thread([this] { Watch(); });
   struct sigaction action {};
   action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaction(s, &action, nullptr);
 }

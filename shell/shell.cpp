@@ -150,6 +150,7 @@ void Shell::Handle(MSG_HANDLER& h) {
   switch (id) {
     case MSG_STATUS:
       if (view_) view_->Status(text);
+      if (current_ && !text.empty()) current_->last_status = text;
       break;
     case MSG_INTERIM_RESULT:
     case MSG_RESULT:

@@ -85,9 +85,9 @@ void SettingUse::Saw(const DialogRequest& request) {
   }
 }
 
-std::vector<std::string> SettingUse::Unmatched() const {
+std::vector<std::string> SettingUse::Unmatched(bool run_over) const {
   std::vector<std::string> names;
-  if (labels_.empty()) return names;
+  if (labels_.empty() && !run_over) return names;
   for (const auto& [name, value] : settings_)
     if (!matched_.count(name)) names.push_back(name);
   return names;
@@ -109,11 +109,10 @@ std::optional<std::string> FieldValueError(const DialogField& field, const std::
   char* end = nullptr;
   errno = 0;
   const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-  if (!value.empty() && !std::isspace(uint8_t(value[0])) && *end == 0 && errno == 0 && number >= low &&
-      number <= high)
-    return std::nullopt;
-  return label + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-         ", not \"" + value + "\"";
+  const bool whole = !value.empty() && !std::isspace(uint8_t(value[0])) && *end == 0;
+  if (whole && errno == 0 && number >= low && number <= high) return std::nullopt;
+  const std::string range = whole ? " from " + std::to_string(low) + " to " + std::to_string(high) : "";
+  return label + " takes a whole number" + range + ", not \"" + value + "\"";
 }
 
 std::optional<std::vector<std::string>> OptionPolicy::EditDialog(const DialogRequest& request) {

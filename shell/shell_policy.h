@@ -46,6 +46,7 @@ class ShellPolicy {
 // user cancels. Spawn failures come from the machine profile's "spawn" fault.
 class ScriptedPolicy : public ShellPolicy {
  public:
+  static constexpr size_t kMaxDialogs = 200;
   std::vector<std::vector<std::string>> dialog_answers;
   bool cancel_on_error = true;
   std::vector<int> refused_loans;
@@ -55,7 +56,8 @@ class ScriptedPolicy : public ShellPolicy {
 
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override {
     dialogs_seen.push_back(request);
-    if (dialog_answers.empty()) return std::nullopt;
+    // A dialog refused this often will be refused for ever: cancel instead of looping.
+    if (dialog_answers.empty() || dialogs_seen.size() > kMaxDialogs) return std::nullopt;
     const size_t i = std::min(dialogs_seen.size(), dialog_answers.size()) - 1;
     return dialog_answers[i];
   }
@@ -76,8 +78,9 @@ class SettingUse {
  public:
   explicit SettingUse(const std::map<std::string, std::string>& settings) : settings_(settings) {}
   void Saw(const DialogRequest& request);
-  // The names that matched no field of any dialog shown so far (none before the first).
-  std::vector<std::string> Unmatched() const;
+  // The names that matched no field of any dialog shown so far; before the first
+  // dialog none, unless the run is over.
+  std::vector<std::string> Unmatched(bool run_over = false) const;
   // The labels of the fields shown so far, for the message.
   std::string Labels() const;
 

@@ -57,7 +57,7 @@ struct GlyphsData {
   char szTemp[128];
   char MsgTemp[128];
   char LineBuffer[128];    // "%-80s" of the screen line
-  MSG_HANDLER MsgHandler;
+  alignas(4) MSG_HANDLER MsgHandler;
 };
 VT_ILS_GLOBALS_FIRST(GlyphsData);
 

@@ -1,9 +1,11 @@
 #include "modules/glyphs/glyphs_kernels.h"
 
 #include <cstring>
+#include <string>
 
 #include "framework/tick_timing.h"
 #include "modules/glyphs/glyphs_data.h"
+#include "platform/devices/video_system.h"
 #include "platform/runtime/format.h"
 #include "strings/ilsmin.h"
 
@@ -47,6 +49,12 @@ void BiosWrite(FarPtr text, uint8_t attribute, uint8_t row, uint8_t column) {
   r.es = text.seg;
   r.bp = text.off;
   Machine::Current().Int(0x10, r);
+}
+
+// The screen a kernel leaves is complete: a picture of it for whoever asked for one.
+void ScreenComplete() {
+  GlyphsData& g = Globals();
+  Machine::Current().video().ScreenComplete(std::string(g.TestIds[g.CurrentTestNr]) + "-final");
 }
 
 FarPtr KernelBuffer() { return FarPtr{0, uint16_t(Globals().TextBuffer.seg + 1)}; }
@@ -122,6 +130,7 @@ uint32_t fnBiosWrite(int16_t flag, int16_t ticks) {
 
   g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
   const uint32_t value = KernelValue(g.MaxCount, 19200, g.Duration);
+  ScreenComplete();
   SetMode(g.OldMode);
   return value;
 }
@@ -159,6 +168,7 @@ uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
 
   g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
   const uint32_t value = KernelValue(g.MaxCount, 20000, g.Duration);
+  ScreenComplete();
   SetMode(g.OldMode);
   return value;
 }

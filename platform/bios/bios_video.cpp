@@ -251,6 +251,7 @@ void DoSetMode(Machine& m, uint8_t request) {
   uint16_t equipment = Word(m, bda::kEquipment);
   equipment = uint16_t((equipment & ~0x0030) | (a.monochrome_side() ? 0x0030 : 0x0020));
   PutWord(m, bda::kEquipment, equipment);
+  video.ModeSet();
 }
 
 void Int10(Regs& r) {

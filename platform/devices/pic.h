@@ -19,10 +19,19 @@ class Pic {
               [this](uint16_t, uint8_t v) { slave_mask_ = v; });
   }
   bool Irq0Masked() const { return master_mask_.load() & 1; }
+  // Vector bases the BIOS programs (08h and 70h; INT 15h function 89h moves them).
+  void SetVectorBases(uint8_t master, uint8_t slave) {
+    master_base_ = master;
+    slave_base_ = slave;
+  }
+  uint8_t master_base() const { return master_base_; }
+  uint8_t slave_base() const { return slave_base_; }
 
  private:
   std::atomic<uint8_t> master_mask_{0xB8};
   std::atomic<uint8_t> slave_mask_{0x9D};
+  uint8_t master_base_ = 0x08;
+  uint8_t slave_base_ = 0x70;
 };
 
 }  // namespace vt

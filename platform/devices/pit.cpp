@@ -9,8 +9,12 @@ void Pit::Attach(IoBus& bus) {
             [this](uint16_t, uint8_t v) { Control(v); });
 }
 
+uint64_t Pit::Elapsed(const Channel& c) const {
+  return c.gate ? clock_.PitCounts() - c.loaded_at : c.held_elapsed;
+}
+
 uint16_t Pit::CountOf(const Channel& c) const {
-  const uint64_t elapsed = clock_.PitCounts() - c.loaded_at;
+  const uint64_t elapsed = Elapsed(c);
   if (c.mode == 3) {
     // Square wave: the counter runs down by two in each half period.
     const uint32_t half = c.reload / 2 ? c.reload / 2 : 1;
@@ -22,6 +26,32 @@ uint16_t Pit::CountOf(const Channel& c) const {
 uint16_t Pit::Count(int channel) const {
   std::lock_guard lock(mutex_);
   return CountOf(channels_[channel]);
+}
+
+void Pit::SetGate(int channel, bool high) {
+  std::lock_guard lock(mutex_);
+  Channel& c = channels_[channel];
+  if (c.gate == high) return;
+  const uint64_t now = clock_.PitCounts();
+  if (!high) {
+    c.held_elapsed = now - c.loaded_at;
+  } else {
+    const bool retriggers = c.mode == 1 || c.mode == 2 || c.mode == 3 || c.mode == 5;
+    c.loaded_at = retriggers ? now : now - c.held_elapsed;
+  }
+  c.gate = high;
+}
+
+bool Pit::Output(int channel) const {
+  std::lock_guard lock(mutex_);
+  const Channel& c = channels_[channel];
+  const uint64_t elapsed = Elapsed(c);
+  switch (c.mode) {
+    case 0:
+    case 1: return elapsed >= c.reload;  // high once the count has run out
+    case 3: return elapsed % c.reload < (c.reload + 1) / 2;
+    default: return true;  // modes 2, 4, 5: low for one count only
+  }
 }
 
 void Pit::Control(uint8_t value) {
@@ -84,6 +114,7 @@ void Pit::Write(int channel, uint8_t value) {
   }
   c.reload = reload ? reload : 0x10000;
   c.loaded_at = clock_.PitCounts();
+  c.held_elapsed = 0;
 }
 
 }  // namespace vt

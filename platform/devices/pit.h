@@ -17,6 +17,11 @@ class Pit {
 
   // Current count of a channel (what a latch would capture now).
   uint16_t Count(int channel) const;
+  // Channel 2's gate (port 61h bit 0): low holds the count; a rising edge restarts the
+  // count in modes 1, 2, 3 and 5 and lets modes 0 and 4 go on.
+  void SetGate(int channel, bool high);
+  // The channel's output line (channel 2's is read back at port 61h bit 5).
+  bool Output(int channel) const;
 
  private:
   struct Channel {
@@ -29,7 +34,10 @@ class Pit {
     bool read_high = false;
     bool write_high = false;
     uint8_t write_low = 0;
+    bool gate = true;
+    uint64_t held_elapsed = 0;  // counts run when the gate went low
   };
+  uint64_t Elapsed(const Channel& c) const;
   uint8_t Read(int channel);
   void Write(int channel, uint8_t value);
   void Control(uint8_t value);

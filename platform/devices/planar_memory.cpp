@@ -200,19 +200,8 @@ uint32_t PlanarMemory::ReadRun(uint32_t linear, uint32_t bytes, unsigned width) 
   const uint32_t offset = linear - kBase;
   if (bytes == 0) return 0;
   if (ReadMode1()) return DeviceWindow::ReadRun(linear, bytes, width);
-  const uint8_t* from = plane(gc_[kReadMapSelect] & 3) + offset;
-  uint64_t fold = 0;
-  uint32_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, from + i, 8);
-    fold ^= v;
-  }
-  for (; i < bytes; ++i) fold ^= from[i];
-  asm volatile("" : : "r"(fold));
+  const uint32_t last = ReadEveryByte(plane(gc_[kReadMapSelect] & 3) + offset, bytes, width);
   Latch(offset + bytes - 1);
-  uint32_t last = 0;
-  std::memcpy(&last, from + bytes - width, width);
   return last;
 }
 

@@ -31,6 +31,14 @@ class VideoSystem {
   // What the active adapter's text screen shows; thread-safe.
   void SnapshotText(TextSnapshot* out) const { active_->SnapshotText(out); }
 
+  // Who wants to know when a program sets a video mode (the shell's live text view),
+  // or nobody; told after the BIOS has set the mode.
+  using ModeListener = std::function<void(const VideoAdapter& adapter)>;
+  void SetModeListener(ModeListener listener) { mode_listener_ = std::move(listener); }
+  void ModeSet() {
+    if (mode_listener_) mode_listener_(*active_);
+  }
+
   // Who wants a picture of each complete screen (the shell's --screens), or nobody.
   using ScreenSink = std::function<void(const VideoAdapter& adapter, const std::string& name)>;
   void SetScreenSink(ScreenSink sink) { sink_ = std::move(sink); }
@@ -44,6 +52,7 @@ class VideoSystem {
   std::unique_ptr<VideoAdapter> active_;
   std::unique_ptr<VideoAdapter> inactive_;
   ScreenSink sink_;
+  ModeListener mode_listener_;
 };
 
 }  // namespace vt

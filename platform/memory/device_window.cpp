@@ -30,6 +30,21 @@ uint32_t DeviceWindow::ReadRun(uint32_t linear, uint32_t bytes, unsigned width) 
   return value;
 }
 
+uint32_t ReadEveryByte(const uint8_t* bytes, uint32_t length, unsigned width) {
+  uint64_t fold = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes + i, 8);
+    fold ^= v;
+  }
+  for (; i < length; ++i) fold ^= bytes[i];
+  asm volatile("" : : "r"(fold));
+  uint32_t last = 0;
+  std::memcpy(&last, bytes + length - width, width);
+  return last;
+}
+
 void OpenBusWindow::ReadInto(uint32_t, uint8_t* destination, uint32_t bytes) {
   std::memset(destination, 0xFF, bytes);
 }

@@ -31,6 +31,10 @@ class DeviceWindow {
   virtual uint32_t ReadRun(uint32_t linear, uint32_t bytes, unsigned width);
 };
 
+// Reads every byte of a host run (so that a timed read really happens) and returns its
+// last `width` bytes as a value.
+uint32_t ReadEveryByte(const uint8_t* bytes, uint32_t length, unsigned width);
+
 // Address space where nothing answers: reads give FFh, writes are lost.
 class OpenBusWindow final : public DeviceWindow {
  public:

@@ -35,50 +35,46 @@ void MoveRam(uint8_t* dst, const uint8_t* src, uint32_t bytes, unsigned width) {
   }
 }
 
-uint32_t ReadRam(const uint8_t* src, uint32_t bytes, unsigned width) {
-  // Every byte is really read (fold into one value the compiler cannot skip).
-  uint64_t fold = 0;
-  uint32_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, src + i, 8);
-    fold ^= v;
-  }
-  for (; i < bytes; ++i) fold ^= src[i];
-  asm volatile("" : : "r"(fold));
-  uint32_t last = 0;
-  std::memcpy(&last, src + bytes - width, width);
-  return last;
-}
-
 uint8_t* HostBytes(MemoryBus& bus, DeviceWindow* w, uint32_t linear, uint32_t bytes) {
   return w ? w->Direct(linear, bytes) : bus.memory().Span(linear, bytes);
+}
+
+// Walks `count` elements from seg:off in runs that neither wrap nor leave what serves
+// them: `run(host or nullptr, window, linear, elements)` for whole runs, `straddling(p)`
+// for one element across a wrap or a window edge. Returns the offset after the last.
+template <class Run, class Straddling>
+uint16_t ForEachRun(MemoryBus& bus, uint16_t seg, uint16_t off, uint32_t count, unsigned width, Run&& run,
+                    Straddling&& straddling) {
+  MachineMemory& mem = bus.memory();
+  while (count) {
+    const FarPtr p{off, seg};
+    const uint32_t linear = mem.Linear(p);
+    DeviceWindow* w;
+    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
+    if (elements == 0) {
+      straddling(p);
+      off = uint16_t(off + width);
+      --count;
+      continue;
+    }
+    const uint32_t n = count < elements ? count : elements;
+    run(HostBytes(bus, w, linear, n * width), w, linear, n);
+    off = uint16_t(off + n * width);
+    count -= n;
+  }
+  return off;
 }
 
 }  // namespace
 
 void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t count, unsigned width) {
-  MachineMemory& mem = bus.memory();
-  while (count) {
-    const FarPtr p{di, es};
-    const uint32_t linear = mem.Linear(p);
-    DeviceWindow* w;
-    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
-    if (elements == 0) {  // an element across a wrap or a window edge
-      bus.Write(p, value, width);
-      di = uint16_t(di + width);
-      --count;
-      continue;
-    }
-    const uint32_t n = count < elements ? count : elements;
-    if (uint8_t* host = HostBytes(bus, w, linear, n * width)) {
-      FillRam(host, value, n, width);
-    } else {
-      w->Fill(linear, value, n, width);
-    }
-    di = uint16_t(di + n * width);
-    count -= n;
-  }
+  di = ForEachRun(
+      bus, es, di, count, width,
+      [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {
+        if (host) return FillRam(host, value, n, width);
+        w->Fill(linear, value, n, width);
+      },
+      [&](FarPtr p) { bus.Write(p, value, width); });
 }
 
 void RepMovs(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& di, uint32_t count,
@@ -119,64 +115,41 @@ void RepMovs(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& d
 }
 
 uint32_t RepLods(MemoryBus& bus, uint16_t ds, uint16_t& si, uint32_t count, unsigned width, uint32_t accumulator) {
-  MachineMemory& mem = bus.memory();
-  while (count) {
-    const FarPtr p{si, ds};
-    const uint32_t linear = mem.Linear(p);
-    DeviceWindow* w;
-    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
-    if (elements == 0) {
-      accumulator = bus.Read(p, width);
-      si = uint16_t(si + width);
-      --count;
-      continue;
-    }
-    const uint32_t n = count < elements ? count : elements;
-    if (const uint8_t* host = HostBytes(bus, w, linear, n * width)) {
-      accumulator = ReadRam(host, n * width, width);
-    } else {
-      accumulator = w->ReadRun(linear, n * width, width);
-    }
-    si = uint16_t(si + n * width);
-    count -= n;
-  }
+  si = ForEachRun(
+      bus, ds, si, count, width,
+      [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {
+        accumulator = host ? ReadEveryByte(host, n * width, width) : w->ReadRun(linear, n * width, width);
+      },
+      [&](FarPtr p) { accumulator = bus.Read(p, width); });
   return accumulator;
 }
 
 void CopyToHost(MemoryBus& bus, FarPtr source, uint8_t* destination, uint32_t bytes) {
-  MachineMemory& mem = bus.memory();
-  while (bytes) {
-    const uint32_t linear = mem.Linear(source);
-    DeviceWindow* w;
-    uint32_t n = RunBytes(bus, source, linear, &w);
-    if (n > bytes) n = bytes;
-    if (const uint8_t* host = HostBytes(bus, w, linear, n)) {
-      std::memcpy(destination, host, n);
-    } else {
-      w->ReadInto(linear, destination, n);
-    }
-    source = source + int32_t(n);
-    destination += n;
-    bytes -= n;
-  }
+  ForEachRun(
+      bus, source.seg, source.off, bytes, 1,
+      [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {
+        if (host) {
+          std::memcpy(destination, host, n);
+        } else {
+          w->ReadInto(linear, destination, n);
+        }
+        destination += n;
+      },
+      [](FarPtr) {});
 }
 
 void CopyFromHost(MemoryBus& bus, FarPtr destination, const uint8_t* source, uint32_t bytes) {
-  MachineMemory& mem = bus.memory();
-  while (bytes) {
-    const uint32_t linear = mem.Linear(destination);
-    DeviceWindow* w;
-    uint32_t n = RunBytes(bus, destination, linear, &w);
-    if (n > bytes) n = bytes;
-    if (uint8_t* host = HostBytes(bus, w, linear, n)) {
-      std::memcpy(host, source, n);
-    } else {
-      w->WriteFrom(linear, source, n);
-    }
-    destination = destination + int32_t(n);
-    source += n;
-    bytes -= n;
-  }
+  ForEachRun(
+      bus, destination.seg, destination.off, bytes, 1,
+      [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {
+        if (host) {
+          std::memcpy(host, source, n);
+        } else {
+          w->WriteFrom(linear, source, n);
+        }
+        source += n;
+      },
+      [](FarPtr) {});
 }
 
 }  // namespace vt

@@ -14,6 +14,11 @@ constexpr const char* kFaultKinds[] = {
     "disk.seek",            // INT 13h 0Ch: the seek fails with status `code` (default 40h)
     "dos.25.read",          // INT 25h: the read fails with error word `code`
     "dos.25.crit",          // INT 25h: INT 24h with critical-error code `code`, then the read fails
+    "memory.parity",        // port 61h: a parity check is latched (bit 7)
+    "memory.channel_check", // port 61h: a channel check is latched (bit 6)
+    "bios.block_move",      // INT 15h 87h: the block move fails
+    "bios.pm_switch",       // INT 15h 89h: the switch to protected mode fails
+    "pm.exception",         // native protected mode: the kernel's access raises an exception
     "spawn",                // ProgramExec: the start fails with status `code`
     "extender.biosseg",     // DosGetBiosSeg fails
     "extender.maprealseg",  // DosMapRealSeg fails

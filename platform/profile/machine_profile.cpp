@@ -147,6 +147,15 @@ std::string MachineProfile::ToToml() const {
   if (second_display != DisplayAdapter::kNone) machine.insert("second_display", DisplayName(second_display));
   machine.insert("com1", SinkName(com1));
   if (!com1_file.empty()) machine.insert("com1_file", com1_file);
+  if (cmos_extended_kb) machine.insert("cmos_extended_kb", int64_t(*cmos_extended_kb));
+  if (bios_extended_kb) machine.insert("bios_extended_kb", int64_t(*bios_extended_kb));
+  machine.insert("ramdisk_kb", int64_t(ramdisk_kb));
+  machine.insert("xms", xms);
+  if (xms_free_kb) machine.insert("xms_free_kb", int64_t(*xms_free_kb));
+  machine.insert("xms_handles", int64_t(xms_handles));
+  if (xms_free_handles) machine.insert("xms_free_handles", int64_t(*xms_free_handles));
+  machine.insert("xms_umb_kb", int64_t(xms_umb_kb));
+  machine.insert("virtual_8086", virtual_8086);
   toml::array drive_array;
   for (const auto& d : drives)
     drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}, {"volume", d.volume}});
@@ -182,7 +191,7 @@ using profile_fields::Value;
 const Field<MachineProfile> kMachineFields[] = {
     {"name", [](const Value& v, MachineProfile& p) { p.name = v.Text(); }},
     {"processor", [](const Value& v, MachineProfile& p) {
-       p.processor = v.OneOf({"8086", "80186", "80286", "80386", "80486"});
+       p.processor = v.OneOf({"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"});
      }},
     {"fpu", [](const Value& v, MachineProfile& p) { p.fpu = v.Flag(); }},
     {"extended_kb", [](const Value& v, MachineProfile& p) { p.extended_kb = uint32_t(v.Integer(0, 65536)); }},
@@ -215,6 +224,16 @@ const Field<MachineProfile> kMachineFields[] = {
     {"country", [](const Value& v, MachineProfile& p) { p.country = uint16_t(v.Integer(1, 999)); }},
     {"com1", [](const Value& v, MachineProfile& p) { p.com1 = *SinkFromName(v.OneOf({"nowhere", "file", "pty"})); }},
     {"com1_file", [](const Value& v, MachineProfile& p) { p.com1_file = v.Text(); }},
+    // Memory configuration.
+    {"cmos_extended_kb", [](const Value& v, MachineProfile& p) { p.cmos_extended_kb = uint32_t(v.Integer(0, 65535)); }},
+    {"bios_extended_kb", [](const Value& v, MachineProfile& p) { p.bios_extended_kb = uint32_t(v.Integer(0, 65535)); }},
+    {"ramdisk_kb", [](const Value& v, MachineProfile& p) { p.ramdisk_kb = uint32_t(v.Integer(0, 65536 + 64)); }},
+    {"xms", [](const Value& v, MachineProfile& p) { p.xms = v.Flag(); }},
+    {"xms_free_kb", [](const Value& v, MachineProfile& p) { p.xms_free_kb = uint32_t(v.Integer(0, 65536)); }},
+    {"xms_handles", [](const Value& v, MachineProfile& p) { p.xms_handles = uint16_t(v.Integer(1, 255)); }},
+    {"xms_free_handles", [](const Value& v, MachineProfile& p) { p.xms_free_handles = uint16_t(v.Integer(0, 255)); }},
+    {"xms_umb_kb", [](const Value& v, MachineProfile& p) { p.xms_umb_kb = uint16_t(v.Integer(0, 64)); }},
+    {"virtual_8086", [](const Value& v, MachineProfile& p) { p.virtual_8086 = v.Flag(); }},
 };
 
 const Field<DriveSpec> kDriveFields[] = {
@@ -268,6 +287,8 @@ const Field<MachineProfile> kTables[] = {
        profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
        if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
        if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
+       if (p.ramdisk_kb > p.extended_kb + 64) v.Refuse("has ramdisk_kb above extended_kb + 64");
+       if (p.xms_free_handles && *p.xms_free_handles > p.xms_handles) v.Refuse("has xms_free_handles above xms_handles");
      }},
     {"drive", [](const Value& v, MachineProfile& p) {
        p.drives.clear();

@@ -63,7 +63,7 @@ struct MachineProfile {
   bool virtual_clock = false;
   // Virtual clock in a shell run: microseconds it moves on at every clock read and
   // every DOS call, so that a run ends and gives the same figures every time.
-  uint32_t clock_step_us = 1000;
+  uint32_t clock_step_us = 10000;
   // Local time of day the BIOS tick count starts from ("HH:MM:SS"); empty: the host's.
   std::string start_time;
   DisplayAdapter display = DisplayAdapter::kVga;
@@ -78,6 +78,21 @@ struct MachineProfile {
   SerialSink com1 = SerialSink::kNowhere;
   std::string com1_file;
   std::vector<FaultSpec> faults;
+
+  // Memory configuration. Unset sizes follow the installed memory: CMOS registers
+  // 17h/18h count all memory above 1 MiB (extended_kb + 64, at most 65535), INT 15h
+  // function 88h reports the CMOS size (0 when an XMS driver has taken it). A RAM disk of the VDISK kind takes the bottom
+  // of extended memory; the XMS driver manages what lies above the HMA and the RAM disk.
+  std::optional<uint32_t> cmos_extended_kb;
+  std::optional<uint32_t> bios_extended_kb;
+  uint32_t ramdisk_kb = 0;
+  bool xms = true;
+  std::optional<uint32_t> xms_free_kb;  // unset: all of the XMS memory is free
+  uint16_t xms_handles = 32;
+  std::optional<uint16_t> xms_free_handles;  // unset: every handle is free
+  uint16_t xms_umb_kb = 0;  // one upper memory block at D000h, at most 64 KB
+  // A memory manager runs the machine in virtual-8086 mode.
+  bool virtual_8086 = false;
 
   // The TOML text this profile reads back from.
   std::string ToToml() const;

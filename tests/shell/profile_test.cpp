@@ -40,7 +40,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
 
 TEST(ProfileTest, BadInputGetsAClearError) {
   const std::pair<const char*, const char*> cases[] = {
-      {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"80186\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
+      {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"8088\", \"V30\", \"V20\", \"80186\", \"80188\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
       {"[machine]\nextended_kb = 100000", "extended_kb"},
       {"[machine]\nclock = \"fast\"", "clock"},
       {"[machine]\nstart_time = \"25:00:00\"", "start_time"},

@@ -39,7 +39,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {109, 0, 0, 16, 0, 21, 0, 27, 165, 19, 15, 54, 12};
+const uint16_t kCounts[] = {109, 0, 0, 16, 0, 21, 0, 27, 165, 19, 15, 55, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:

@@ -1,0 +1,286 @@
+// Both builds of the module driven through the shell's loop, as vantor drives them:
+// reply sequences, memory loans, the lock table, refusals, errors and cancels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/memtim/memtim_data.h"
+#include "shell/shell.h"
+#include "strings/shell_string_objects.h"
+
+namespace vt {
+namespace {
+
+class BuildStrings : public ShellStrings {
+ public:
+  bool Open() { return objects_.Open(VT_BIN_DIR "/VOXSTR.LNG"); }
+  FarPtr VantorObject() override { return objects_.VantorObject(); }
+  FarPtr TestObject() override { return objects_.TestObject(); }
+  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
+  std::string Text(uint32_t id) override { return objects_.Text(id); }
+
+ private:
+  ShellStringObjects objects_;
+};
+
+// A person at the keyboard who goes on after every error box.
+class PatientPolicy : public ScriptedPolicy {
+ public:
+  bool interactive() const override { return true; }
+};
+
+struct Reply {
+  int16_t id;
+  std::string text;
+  friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+class MemtimModuleTest : public testing::Test {
+ protected:
+  static MachineProfile EightMegabytes() {
+    MachineProfile p;
+    p.extended_kb = 8192 - 64;
+    return p;
+  }
+
+  void Start(MachineProfile p, const char* module = "MEMTIM", bool exchange_strings = true) {
+    TearDown();
+    p.virtual_clock = true;
+    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
+    strings_ = std::make_unique<BuildStrings>();
+    ASSERT_TRUE(strings_->Open());
+    shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
+    std::string error;
+    ASSERT_TRUE(shell_->LoadModule(std::string(VT_BIN_DIR "/") + module + ".so", &error)) << error;
+    if (exchange_strings) {
+      shell_->RunTest("KORVA MEMTIM002");
+      shell_->ClearTranscript();
+    }
+  }
+  void TearDown() override {
+    shell_.reset();
+    strings_.reset();
+    program_.reset();
+  }
+
+  memtim::MemtimData& Module() {
+    return program_->machine().memory().at<memtim::MemtimData>(FarPtr{0, shell_->module()->data_segment()});
+  }
+  std::vector<int16_t> ReplyIds() const {
+    std::vector<int16_t> ids;
+    for (const auto& e : shell_->transcript())
+      if (!e.request) ids.push_back(e.id);
+    return ids;
+  }
+  std::vector<std::string> Texts(bool request, int16_t id) const {
+    std::vector<std::string> texts;
+    for (const auto& e : shell_->transcript())
+      if (e.request == request && e.id == id) texts.push_back(e.text);
+    return texts;
+  }
+  std::string String(uint16_t n) { return strings_->Text(StringId(11, n)); }
+  uint16_t XmsFreeKb() {
+    Regs r;
+    r.set_ah(0x08);
+    program_->machine().code().FarCall<InterruptHandler>(FarProc{0xD100, 0xF000}, r);
+    return r.dx;
+  }
+
+  PatientPolicy policy_;
+  std::unique_ptr<rt::ProgramContext> program_;
+  std::unique_ptr<BuildStrings> strings_;
+  std::unique_ptr<Shell> shell_;
+};
+
+TEST_F(MemtimModuleTest, FirstRunAsksForModuleElevenAfterTheProbesRan) {
+  Start(MachineProfile{}, "MEMTIM", false);
+  EXPECT_EQ(+Module().Exported.initDone, 0);
+  shell_->RunTest("KORVA MEMTIM032");
+  ASSERT_GE(shell_->transcript().size(), 2u);
+  EXPECT_EQ(ReplyIds().front(), MSG_STRINGS_WANTED);
+  EXPECT_EQ(Texts(false, MSG_STRINGS_WANTED).front(), "11");
+  EXPECT_EQ(+Module().Exported.initDone, 1);
+  EXPECT_EQ(+Module().processor, 9);
+  EXPECT_EQ(+Module().XMS_here, 1);
+}
+
+TEST_F(MemtimModuleTest, AddressRecordsAndUnknownIdsAreDoneAtOnce) {
+  Start(MachineProfile{});
+  for (const char* id : {"KORVA MEMTIM002", "KORVA MEMTIM018", "KORVA MEMTIM036"}) {
+    shell_->ClearTranscript();
+    shell_->RunTest(id);
+    EXPECT_EQ(ReplyIds(), std::vector<int16_t>{MSG_DONE}) << id;
+    EXPECT_EQ(+Module().Step, 0);
+  }
+}
+
+TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
+  const struct {
+    const char* what;
+    MachineProfile profile;
+    const char* test;
+    std::vector<int16_t> replies;
+    std::vector<std::string> results;
+  } cases[] = {
+      {"read with XMS: no memory asked for", [] { auto p = EightMegabytes(); return p; }(), "KORVA MEMTIM001",
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {"KORVA MEMTIM002 1048576", "KORVA MEMTIM003 9433088"}},
+      {"write without XMS", [] { auto p = EightMegabytes(); p.xms = false; return p; }(), "KORVA MEMTIM004",
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {"KORVA MEMTIM005 1048576", "KORVA MEMTIM006 9433088"}},
+      {"write above a RAM disk", [] { auto p = EightMegabytes(); p.xms = false; p.ramdisk_kb = 256; return p; }(),
+       "KORVA MEMTIM010",
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {"KORVA MEMTIM011 1310720", "KORVA MEMTIM012 9433088"}},
+      {"write through the lock table", [] { auto p = EightMegabytes(); p.xms_free_handles = 10; return p; }(),
+       "KORVA MEMTIM016",
+       {MSG_STATUS, MSG_NULL, MSG_GET_MEMORY, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_FREE_MEMORY, MSG_RESULT,
+        MSG_RESULT, MSG_DONE},
+       {"KORVA MEMTIM017 0", "KORVA MEMTIM018 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.profile);
+    const TestOutcome outcome = shell_->RunTest(c.test);
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(ReplyIds(), c.replies);
+    const auto results = Texts(false, MSG_RESULT);
+    ASSERT_EQ(results.size(), 3u);
+    // On the virtual clock every block takes 0 counts: a rate of 0 with its note.
+    EXPECT_EQ(results[0], std::string(c.test) + " 0");
+    EXPECT_EQ(Texts(false, MSG_STATUS).back(), String(54));
+    EXPECT_EQ(shell_->results().outcomes().back().last_status, String(54));
+    EXPECT_EQ(std::vector<std::string>(results.begin() + 1, results.end()), c.results);
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+  }
+  // The lock table asked for one 8-byte entry per free handle, and gave everything back.
+  EXPECT_EQ(Texts(false, MSG_GET_MEMORY), std::vector<std::string>{"24"});
+  EXPECT_EQ(+Module().BlocksTimed, 2031u);
+  EXPECT_EQ(XmsFreeKb(), 8128);
+}
+
+TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {
+  const struct {
+    std::vector<int> refused;
+    size_t requests;
+    uint32_t blocks;  // 0: nothing timed, no result
+    bool no_memory_status;
+  } cases[] = {
+      {{}, 1, 14, false},
+      {{1, 2}, 3, 12, false},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, 0, true},  // one block granted
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 16, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requests);
+    policy_.refused_loans = c.refused;
+    policy_.cancel_on_error = false;
+    Start(MachineProfile{});
+    policy_.errors_seen.clear();
+    Module().BlocksTimed = 0;
+    shell_->RunTest("KORVA MEMTIM033");
+    const auto requests = Texts(false, MSG_GET_MEMORY);
+    ASSERT_EQ(requests.size(), c.requests);
+    for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i], std::to_string(15364 - 1024 * i));
+    EXPECT_EQ(Texts(false, MSG_RESULT).size(), c.blocks ? 1u : 0u);
+    EXPECT_EQ(+Module().BlocksTimed, c.blocks);
+    EXPECT_EQ(policy_.errors_seen.size(), c.refused.size());
+    const auto statuses = Texts(false, MSG_STATUS);
+    EXPECT_EQ(statuses.back() == String(52), c.no_memory_status);
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+  }
+}
+
+TEST_F(MemtimModuleTest, RefusalsByProcessorAndAdapter) {
+  MachineProfile p286 = EightMegabytes();
+  p286.processor = "80286";
+  MachineProfile mda;
+  mda.display = DisplayAdapter::kMonochrome;
+  const struct {
+    const char* what;
+    MachineProfile profile;
+    const char* test;
+    uint16_t string;
+    bool as_error;
+  } cases[] = {
+      {"32-bit extended read on an 80286", p286, "KORVA MEMTIM013", 47, true},
+      {"32-bit ROM read on an 80286", p286, "KORVA MEMTIM027", 47, false},
+      {"graphics on an MDA", mda, "KORVA MEMTIM019", 49, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.profile);
+    const TestOutcome outcome = shell_->RunTest(c.test);
+    EXPECT_TRUE(Texts(false, MSG_RESULT).empty());
+    if (c.as_error) {
+      ASSERT_EQ(policy_.errors_seen.size(), 1u);
+      EXPECT_EQ(policy_.errors_seen.back(), String(c.string));
+      EXPECT_TRUE(outcome.cancelled);
+    } else {
+      EXPECT_EQ(Texts(false, MSG_STATUS).at(1), String(c.string));
+      EXPECT_EQ(ReplyIds().back(), MSG_DONE);
+    }
+    policy_.errors_seen.clear();
+  }
+  // The 80286 times 16-bit accesses with the reset return.
+  Start(p286, "MEMTIF");
+  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM007").Succeeded());
+  EXPECT_EQ(Texts(false, MSG_RESULT).size(), 3u);
+  EXPECT_EQ(+Module().ReturnRoutine, 0);
+}
+
+TEST_F(MemtimModuleTest, KernelFailuresEndTheExtendedTestWithTheirText) {
+  MachineProfile v86 = EightMegabytes();
+  v86.virtual_8086 = true;
+  MachineProfile parity = EightMegabytes();
+  parity.faults = {FaultSpec{"memory.parity", 5}};
+  MachineProfile exception = EightMegabytes();
+  exception.faults = {FaultSpec{"pm.exception", 7}};
+  const struct {
+    MachineProfile profile;
+    uint16_t string;
+  } cases[] = {{v86, 44}, {parity, 43}, {exception, 45}};
+  for (const auto& c : cases) {
+    for (const char* module : {"MEMTIM", "MEMTIF"}) {
+      SCOPED_TRACE(std::string(module) + " 11:" + std::to_string(c.string));
+      policy_.errors_seen.clear();
+      Start(c.profile, module);
+      policy_.cancel_on_error = false;
+      policy_.cancel_before_request = 7;  // after the error and the step run again
+      const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM007");
+      policy_.cancel_before_request = 0;
+      EXPECT_TRUE(outcome.cancelled);
+      ASSERT_FALSE(policy_.errors_seen.empty());
+      EXPECT_EQ(policy_.errors_seen.front(), String(c.string));
+      // After the error the next run request starts again at step 1, without a status line.
+      const auto& events = shell_->transcript();
+      auto error = std::find_if(events.begin(), events.end(), [](const ShellEvent& e) { return !e.request && e.id == MSG_ERROR; });
+      ASSERT_LT(error + 2, events.end());
+      EXPECT_TRUE((error + 1)->request && (error + 1)->id == MSG_RUN_TEST);
+      EXPECT_EQ((error + 2)->id, MSG_NULL);
+      const auto ids = ReplyIds();
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), int16_t(MSG_STATUS)), 4);  // one, then the cancel's three
+      EXPECT_FALSE(program_->machine().protected_mode().protected_mode());
+    }
+  }
+}
+
+TEST_F(MemtimModuleTest, CancelReleasesTheLockTableAndTheNextRunStartsAfresh) {
+  policy_.cancel_before_request = 5;  // after the lock table was loaded
+  MachineProfile p = EightMegabytes();
+  Start(p);
+  const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM004");
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(shell_->lent_blocks(), 0u);
+  EXPECT_EQ(XmsFreeKb(), 8128);
+  EXPECT_EQ(Texts(false, MSG_STATUS).at(2), String(3));
+  policy_.cancel_before_request = 0;
+  shell_->ClearTranscript();
+  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM004").Succeeded());
+  EXPECT_EQ(ReplyIds().front(), MSG_STATUS);
+}
+
+}  // namespace
+}  // namespace vt
