@@ -5,5 +5,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup-debian.sh"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cd "$root/build/bin"
-exec ./vantor run "$@"
+# No change of directory: paths the user gives (--json, --machine, --lang) are taken
+# from where the command was typed.
+exec "$root/build/bin/vantor" run "$@"

@@ -16,17 +16,22 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
   }
 }
 
-void RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+bool RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
                              std::set<std::string>* reported, TestOutcome* outcome) {
-  for (const auto& name : use.Unmatched()) {
+  bool said = false;
+  for (const auto& name : use.Unmatched(true)) {
     if (!reported->insert(name).second) continue;
     std::string given = name;
     for (const auto& s : settings)
       if (s.rfind(name + "=", 0) == 0) given = s;
-    const std::string text = "--set " + given + " matches no field of the dialogs shown (" + use.Labels() + ")";
+    const std::string text = use.Labels().empty()
+                                 ? "--set " + given + " matches no field: the run showed no dialog"
+                                 : "--set " + given + " matches no field of the dialogs shown (" + use.Labels() + ")";
     std::cerr << "vantor: " << text << "\n";
-    outcome->faults.push_back(text);
+    if (outcome) outcome->faults.push_back(text);
+    said = true;
   }
+  return said;
 }
 
 void OpenLanguageFile(LanguageStrings& strings, const std::string& path) {

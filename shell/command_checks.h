@@ -20,9 +20,10 @@ constexpr int kExitUsage = 2;        // bad command line, profile, language file
 // version: 0 after printing it; an argument error: kExitUsage after its message).
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
-// After a test: every --set name that matched no field of any dialog shown so far is
-// an error of that test (once per name), said on standard error.
-void RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+// At the end of the run: every --set name that matched no field of any dialog shown
+// in it is an error (once per name), said on standard error and added to `outcome`
+// (the run's last test) when there is one; true when one was said.
+bool RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
                              std::set<std::string>* reported, TestOutcome* outcome);
 
 // Opens the language file; throws a message naming the file when it cannot.

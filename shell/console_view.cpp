@@ -1,57 +1,84 @@
 #include "shell/console_view.h"
 
+#include "shell/text_columns.h"
+#include "shell/unit_conversion.h"
 #include "strings/code_page_437.h"
 
 namespace vt {
+namespace {
 
-void ConsoleView::ClearStatus() {
-  if (terminal_ && status_shown_) std::fputs("\r\033[K", stdout);
-  status_shown_ = false;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+constexpr size_t kLineWidth = 76;
+
+}  // namespace
+
+// The cursor stays at the start of the status line; clearing to the end of the
+// screen removes it and the progress line under it.
+void ConsoleView::ClearLive() {
+  if (terminal_ && live_shown_) std::fputs("\r\033[J", stdout);
+  live_shown_ = false;
+}
+
+void ConsoleView::DrawLive() {
+  if (!terminal_) return;
+  ClearLive();
+  const std::string progress = progress_ ? progress_() : "";
+  if (status_.empty() && progress.empty()) return;
+  std::printf("  %s", Cut(status_, kLineWidth).c_str());
+  if (!progress.empty()) std::printf("\n  %s\033[A\r", Cut(progress, kLineWidth).c_str());
+  live_shown_ = true;
+  drawn_ = std::chrono::steady_clock::now();
+  std::fflush(stdout);
+}
+
+void ConsoleView::Idle() {
+  if (terminal_ && std::chrono::steady_clock::now() - drawn_ >= kRedrawInterval) DrawLive();
 }
 
 // Module texts are in the DOS screen's code page.
 void ConsoleView::Status(const std::string& dos_text) {
   const std::string text = Cp437ToUtf8(dos_text);
-  if (text == last_status_) return;
-  last_status_ = text;
+  if (text == status_) return;
+  status_ = text;
   if (terminal_) {
-    ClearStatus();
-    if (!text.empty()) {
-      std::printf("  %.76s", text.c_str());
-      status_shown_ = true;
-    }
+    DrawLive();
   } else if (!text.empty()) {
     std::printf("  ... %s\n", text.c_str());
+    std::fflush(stdout);
   }
-  std::fflush(stdout);
 }
 
 void ConsoleView::Result(const ResultItem& item, uint32_t value, bool interim) {
-  ClearStatus();
-  std::printf("  %s %-15s %-36.36s %12s %s\n", interim ? "  interim" : "result   ", item.id.c_str(),
-              item.name.c_str(), ResultStore::PlainValue(value, item.divisor).c_str(), item.unit.c_str());
+  ClearLive();
+  const ReadableValue r = MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts_);
+  const std::string label = texts_.Get(interim ? text::kInterim : text::kResult);
+  std::printf("%s%s %s %s %12s %s\n", interim ? "    " : "  ", Column(Cut(label, 8), 8).c_str(), Column(ShortId(item.id), 9).c_str(),
+              Column(Cut(item.name, 40), 40).c_str(), r.value.c_str(), r.unit.c_str());
   std::fflush(stdout);
+  DrawLive();
 }
 
 void ConsoleView::MessageBox(bool error, const std::string& text) {
-  ClearStatus();
+  ClearLive();
   // Lines after the first are indented under the box's first line.
   std::string shown;
   for (char c : Cp437ToUtf8(text)) shown += c == '\n' ? std::string("\n    ") : std::string(1, c);
-  std::printf("  %s: %s\n", error ? "Error" : "Warning", shown.c_str());
+  std::printf("  %s: %s\n", texts_.Get(error ? text::kError : text::kWarning).c_str(), shown.c_str());
   std::fflush(stdout);
 }
 
 void ConsoleView::Fault(const std::string& text) {
-  ClearStatus();
-  std::printf("  module fault: %s\n", text.c_str());
+  ClearLive();
+  std::printf("  %s\n", texts_.Say(text::kModuleFault, text.c_str()).c_str());
   std::fflush(stdout);
+  DrawLive();
 }
 
 void ConsoleView::Line(const std::string& text) {
-  ClearStatus();
+  ClearLive();
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
+  DrawLive();
 }
 
 }  // namespace vt

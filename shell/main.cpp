@@ -4,20 +4,28 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 
 #include "platform/devices/screen_png.h"
+#include "platform/dos/drive_map.h"
+#include "shell/atomic_file.h"
+#include "shell/command_checks.h"
 #include "shell/console_view.h"
+#include "shell/host_facts.h"
+#include "shell/html_report.h"
 #include "shell/language_strings.h"
 #include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
+#include "shell/result_compare.h"
+#include "shell/result_writer.h"
+#include "shell/results_table.h"
 #include "shell/run_guard.h"
-#include "shell/command_checks.h"
+#include "shell/run_progress.h"
+#include "shell/run_record.h"
+#include "shell/saved_results.h"
 #include "shell/shell.h"
 
 using namespace vt;
@@ -26,18 +34,27 @@ namespace {
 
 constexpr uint32_t kQuickFactor = 10;
 
-// Ctrl-C cancels the running test through its cancel sequence.
+// Ctrl-C cancels the running test through its cancel sequence. The live lines leave
+// the screen while the user is asked.
 class InterruptiblePolicy : public ShellPolicy {
  public:
-  InterruptiblePolicy(ShellPolicy& inner, const RunGuard& guard) : inner_(inner), guard_(guard) {}
-  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override { return inner_.EditDialog(r); }
-  bool CancelOnError(const std::string& t) override { return inner_.CancelOnError(t); }
+  InterruptiblePolicy(ShellPolicy& inner, const RunGuard& guard, ConsoleView& view)
+      : inner_(inner), guard_(guard), view_(view) {}
+  std::optional<std::vector<std::string>> EditDialog(const DialogRequest& r) override {
+    view_.Suspend();
+    return inner_.EditDialog(r);
+  }
+  bool CancelOnError(const std::string& t) override {
+    view_.Suspend();
+    return inner_.CancelOnError(t);
+  }
   bool CancelBeforeRequest(int) override { return guard_.CancelRequested(); }
   bool interactive() const override { return inner_.interactive(); }
 
  private:
   ShellPolicy& inner_;
   const RunGuard& guard_;
+  ConsoleView& view_;
 };
 
 struct Options {
@@ -49,6 +66,8 @@ struct Options {
   std::string on_error = "ask";
   std::string lang;
   std::string screens;
+  std::string results;  // results directory (default: under XDG_DATA_HOME)
+  int runs = 1;
 };
 
 std::unique_ptr<Machine> MakeMachine(const std::string& profile_path, MachineProfile* profile) {
@@ -59,24 +78,6 @@ std::unique_ptr<Machine> MakeMachine(const std::string& profile_path, MachinePro
     *profile = *loaded;
   }
   return Machine::Create(*profile);
-}
-
-std::string NowIso() {
-  std::time_t t = std::time(nullptr);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", std::localtime(&t));
-  return text;
-}
-
-void WriteJson(const Options& o, const MachineProfile& profile, ResultStore& results,
-               const std::map<std::string, std::string>& versions) {
-  std::ofstream out(o.json);
-  out << results.Json({{"profile", profile.name},
-                       {"profile_toml", profile.ToToml()},
-                       {"mode", o.quick ? "quick" : "full"},
-                       {"date", NowIso()}},
-                      versions);
-  if (!out) throw std::runtime_error("cannot write " + o.json);
 }
 
 int List(const std::vector<std::string>& groups_asked, const std::string& lang) {
@@ -109,6 +110,34 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   return status;
 }
 
+// The run's result file, kept up to date after every test.
+struct RunFiles {
+  ResultWriter* writer = nullptr;
+  RunRecord* record = nullptr;
+};
+RunFiles g_run_files;
+
+// Writes the results so far to every result file of the run (the run guard's keeper
+// when a signal ends the shell); the first failure, if any.
+WriteFailure SaveResultsSoFar() {
+  if (!g_run_files.writer || !g_run_files.record) return {};
+  return g_run_files.writer->Save(g_run_files.record->Json());
+}
+
+std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const MachineProfile& p) {
+  std::vector<std::pair<char, std::string>> drives;
+  for (const auto& d : p.drives)
+    if (auto dir = m.drives().Directory(d.letter)) drives.emplace_back(d.letter, *dir);
+  return drives;
+}
+
+// One planned test: which run, which group and its id.
+struct PlannedTest {
+  int run;
+  std::string group;
+  std::string id;
+};
+
 int Run(const Options& o) {
   RunGuard guard;
   MachineProfile profile;
@@ -128,13 +157,15 @@ int Run(const Options& o) {
   }
   const bool terminal = isatty(0) && isatty(1);
   const bool ask = o.on_error == "ask" && terminal;
+  LanguageStrings strings;
+  OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
+  const ShellTexts texts(&strings);
   OptionPolicy options(settings, o.on_error == "continue" ? OptionPolicy::OnError::kContinue
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
-  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard);
-  ConsoleView view(isatty(1));
-  LanguageStrings strings;
-  OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
+  interactive.set_texts(&texts);
+  ConsoleView view(isatty(1), texts);
+  InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard, view);
   LiveTextScreen screen(program.machine(), view, isatty(1));
   Shell shell(program, policy, &strings, &screen);
 
@@ -148,13 +179,9 @@ int Run(const Options& o) {
   if (picks.empty())
     for (const auto& g : AvailableGroups(dir)) picks.push_back({g, ""});
 
+  // The plan: each group's tests as its module lists them, for every run.
   bool all_ok = true;
-  std::map<std::string, std::string> versions{{"vantor", VT_VERSION}};
-  std::set<std::string> reported;  // --set names already reported as matching nothing
-  // The results of the finished tests, which a signal that ends the shell keeps.
-  ResultStore finished;
-  if (!o.json.empty())
-    guard.SetResultKeeper([&] { WriteJson(o, profile, finished, versions); });
+  std::vector<PlannedTest> plan;
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
     std::string error;
@@ -164,48 +191,171 @@ int Run(const Options& o) {
       while (i < picks.size() && picks[i].group == group) ++i;
       continue;
     }
-    view.Line(group);
-    versions[group] = VT_VERSION;
-    std::vector<std::string> tests;
     const auto catalog = shell.module()->Catalog();
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
         bool known = false;
         for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
         if (!known) {
-          std::cerr << "vantor: " << group << " has no test " << picks[i].test_id << "\n";
+          std::cerr << "vantor: " << texts.Say(text::kUnknownTest, (group + ": " + picks[i].test_id).c_str()) << "\n";
           all_ok = false;
           continue;
         }
-        tests.push_back(picks[i].test_id);
+        plan.push_back({1, group, picks[i].test_id});
         continue;
       }
       for (const auto& entry : catalog)
-        if (entry.is_test) tests.push_back(entry.id);
+        if (entry.is_test) plan.push_back({1, group, entry.id});
     }
-    for (const auto& id : tests) {
-      view.Line(" " + id);
+    shell.UnloadModule();
+  }
+  const size_t per_run = plan.size();
+  for (int run = 2; run <= o.runs; ++run)
+    for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
+
+  // The result files, checked before the first test.
+  const std::string results_dir = ResultsDirectory(o.results);
+  if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
+  std::vector<std::string> paths{NewResultPath(results_dir, profile.name)};
+  if (!o.json.empty()) paths.push_back(o.json);
+  ResultWriter writer(paths);
+  if (const WriteFailure f = writer.Prepare(results_dir)) {
+    std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
+    return kExitUsage;
+  }
+  const std::string mode = o.quick ? "quick" : "full";
+  const std::string version = VT_VERSION;
+  const size_t plus = version.find('+');
+  nlohmann::json metadata{{"profile", profile.name},
+                          {"profile_toml", profile.ToToml()},
+                          {"mode", mode},
+                          {"versions", {{"vantor", version}}},
+                          {"version", version.substr(0, plus)},
+                          {"commit", plus == std::string::npos ? "" : version.substr(plus + 1)},
+                          {"host", ReadHostFacts(DriveDirectories(program.machine(), profile)).ToJson()}};
+  for (const auto& t : plan) metadata["versions"][t.group] = version;
+  RunRecord record(metadata, o.runs, texts);
+  g_run_files = {&writer, &record};
+  const auto keeper = guard.KeepResultsWith([] { SaveResultsSoFar(); });
+  auto save = [&] {
+    std::lock_guard lock(guard.mutex());
+    if (const WriteFailure f = SaveResultsSoFar()) {
+      g_run_files = {};
+      throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
+    }
+  };
+  save();
+  std::set<std::string> reported;  // --set names already reported as matching nothing
+
+  RunProgress progress(texts, [&] {
+    std::vector<std::string> ids;
+    for (const auto& t : plan) ids.push_back(t.id);
+    return ids;
+  }(), EarlierDurations(results_dir, profile.name, mode, paths[0]));
+  view.SetProgress([&] { return progress.Line(); });
+
+  for (size_t i = 0; i < plan.size();) {
+    const PlannedTest& first = plan[i];
+    if (o.runs > 1 && (i == 0 || plan[i - 1].run != first.run))
+      view.Line(texts.Say(text::kRunOfRuns, int16_t(first.run), int16_t(o.runs)));
+    if (first.run > 1 && (i == 0 || plan[i - 1].run != first.run)) shell.results() = ResultStore();
+    std::string error;
+    if (!LoadBuiltModule(shell, dir, first.group, &error)) {
+      std::cerr << "vantor: " << error << "\n";
+      all_ok = false;
+      for (const std::string group = first.group; i < plan.size() && plan[i].group == group;) ++i;
+      continue;
+    }
+    view.Line(first.group);
+    const auto catalog = shell.module()->Catalog();
+    for (; i < plan.size() && plan[i].group == first.group && plan[i].run == first.run; ++i) {
+      const std::string& id = plan[i].id;
+      std::string name;
+      for (const auto& entry : catalog)
+        if (entry.id == id) name = strings.Text(entry.name_string);
+      progress.StartTest(i);
+      const std::string step = texts.Say(text::kTestOfTests, int16_t(i + 1), int16_t(plan.size()));
+      view.Line(" " + step + ": " + id + "  " + name);
+      TestRun done;
+      done.run = plan[i].run;
+      done.group = first.group;
+      done.start = RunRecord::Now();
       guard.StartTest();
-      TestOutcome outcome = shell.RunTest(id);
+      shell.RunTest(id);
       screen.TestEnded();
-      RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                              &shell.results().outcomes().back());
-      all_ok &= shell.results().outcomes().back().Succeeded();
-      if (!o.json.empty()) {
+      done.seconds = progress.TestSeconds();
+      // A --set is for any dialog of the run (Drive for one test, Disk for another):
+      // one that no dialog used is an error of the run's last test.
+      if (i + 1 == plan.size() &&
+          RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                                  &shell.results().outcomes().back()))
+        all_ok = false;
+      done.outcome = shell.results().outcomes().back();
+      for (const auto& item : shell.results().items())
+        if (item.test == id) done.items.push_back(item);
+      all_ok &= done.outcome.Succeeded();
+      {
         std::lock_guard lock(guard.mutex());
-        finished = shell.results();
+        record.Add(done);
       }
+      save();
+      if (!isatty(1))
+        view.Line(" " + texts.Say(text::kTestDone, id.c_str(), RunProgress::Clock(done.seconds).c_str()));
     }
     shell.EndGroup();
     shell.UnloadModule();
   }
-
-  std::cout << "\n" << shell.results().Table();
-  if (!o.json.empty()) {
+  view.SetProgress(nullptr);
+  {
     std::lock_guard lock(guard.mutex());
-    WriteJson(o, profile, shell.results(), versions);
+    record.Finish(true);
   }
-  return all_ok ? 0 : 1;
+  save();
+  {
+    std::lock_guard lock(guard.mutex());
+    g_run_files = {};
+  }
+
+  std::cout << "\n" << ResultsTable(record, o.runs, texts);
+  for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+  return all_ok ? kExitOk : kExitTestsFailed;
+}
+
+std::vector<SavedResults> LoadAll(const std::vector<std::string>& paths, const ShellTexts& texts) {
+  std::vector<SavedResults> files;
+  for (const auto& p : paths) {
+    std::string error;
+    auto r = LoadResults(p, &error);
+    if (!r) throw std::runtime_error(texts.Say(text::kNotAResultFile, p.c_str(), error.c_str()));
+    files.push_back(std::move(*r));
+  }
+  return files;
+}
+
+int Results(const std::string& asked, const ShellTexts& texts) {
+  const std::string dir = ResultsDirectory(asked);
+  const auto files = ListResults(dir);
+  if (files.empty()) {
+    std::cout << texts.Say(text::kNoSavedResults, dir.c_str()) << "\n";
+    return 0;
+  }
+  std::cout << ResultsList(files, texts);
+  return 0;
+}
+
+int Compare(const std::vector<std::string>& paths, const ShellTexts& texts) {
+  const auto files = LoadAll(paths, texts);
+  std::cout << CompareTable(CompareResults(files), files, texts);
+  return 0;
+}
+
+int Report(const std::vector<std::string>& paths, const std::string& out, const ShellTexts& texts) {
+  const auto files = LoadAll(paths, texts);
+  if (const std::string reason = AtomicFile::Write(out, HtmlReport(CompareResults(files), files, texts));
+      !reason.empty())
+    throw std::runtime_error(out + ": " + reason);
+  std::cout << texts.Say(text::kReportWritten, out.c_str()) << "\n";
+  return 0;
 }
 
 }  // namespace
@@ -227,13 +377,35 @@ int main(int argc, char** argv) {
   run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
-  for (auto* sub : {list, run}) sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
+  run->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
+  run->add_option("--runs", o.runs, "Run the selection this many times")->check(CLI::Range(1, 1000));
+  auto* results = app.add_subcommand("results", "List the saved result files");
+  results->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
+  std::vector<std::string> files;
+  auto* compare = app.add_subcommand("compare", "Compare result files side by side (ratios to the first)");
+  compare->add_option("FILE", files, "Result files")->required()->expected(2, -1);
+  auto* report = app.add_subcommand("report", "Write an HTML page comparing result files");
+  std::string html;
+  report->add_option("FILE", files, "Result files")->required()->expected(1, -1);
+  report->add_option("--html", html, "The page to write")->required();
+  for (auto* sub : {list, run, results, compare, report})
+    sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
     if (*list) return List(list_groups, o.lang);
+    if (*results || *compare || *report) {
+      // The language strings live in machine memory.
+      rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
+      LanguageStrings strings;
+      OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
+      const ShellTexts texts(&strings);
+      if (*results) return Results(o.results, texts);
+      if (*compare) return Compare(files, texts);
+      return Report(files, html, texts);
+    }
     return Run(o);
   } catch (const std::exception& e) {
     std::cerr << "vantor: " << e.what() << "\n";
-    return 2;
+    return kExitUsage;
   }
 }

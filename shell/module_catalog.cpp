@@ -1,5 +1,6 @@
 #include "shell/module_catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -31,6 +32,19 @@ std::vector<std::string> AvailableGroups(const std::string& directory) {
   std::vector<std::string> groups;
   for (const auto& g : KnownGroups())
     if (std::filesystem::exists(LoadedModule::PathFor(directory, g))) groups.push_back(g);
+  // Modules the list does not name (a second build of one) follow in name order.
+  std::vector<std::string> others;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    const std::string name = entry.path().filename().string();
+    Selection s;
+    if (name.size() != 9 || name.substr(6) != ".so" || !ParseSelection(name.substr(0, 6), &s) ||
+        s.group != name.substr(0, 6))
+      continue;
+    if (std::find(groups.begin(), groups.end(), s.group) == groups.end()) others.push_back(s.group);
+  }
+  std::sort(others.begin(), others.end());
+  groups.insert(groups.end(), others.begin(), others.end());
   return groups;
 }
 

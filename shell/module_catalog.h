@@ -4,7 +4,7 @@
 
 namespace vt {
 
-// The groups of the suite, in the order the shell lists and runs them.
+// The groups of the suite, in the order the shell lists and runs them (the whole suite).
 inline const std::vector<std::string>& KnownGroups() {
   static const std::vector<std::string> groups{"STREAM", "SEEKER", "MEMTIM", "MEMTIF", "PIXELS", "GLYPHS", "ALUSET"};
   return groups;
@@ -19,7 +19,8 @@ struct Selection {
 // "ALUSET" (a group), "ALUSET007" or "KORVA ALUSET007" (a test); false if neither.
 bool ParseSelection(const std::string& word, Selection* out);
 
-// Groups whose modules are present in `directory`.
+// Groups whose modules are present in `directory`: those of KnownGroups in its order,
+// then any other module (six capitals and ".so") in name order.
 std::vector<std::string> AvailableGroups(const std::string& directory);
 
 }  // namespace vt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace vt {
 
 // One result item as the module reported it.
@@ -12,6 +14,7 @@ struct ResultItem {
   std::string id;    // item id ("KORVA STREAM001")
   std::string name;
   std::string unit;
+  uint32_t unit_string = 0;  // the unit's language string (0: none)
   uint16_t divisor = 1;  // plain value = value / divisor
   std::vector<uint32_t> interim;
   bool has_value = false;
@@ -28,6 +31,7 @@ struct TestOutcome {
   // The last status line the test showed that was not empty (why a test has no result,
   // or a note on it), for the result file.
   std::string last_status;
+  std::vector<std::string> errors;  // texts of the error boxes the test showed
   // A test that ends without results and without a fault (a reserved test) succeeds.
   bool Succeeded() const { return !cancelled && !had_error && faults.empty(); }
 };
@@ -40,13 +44,13 @@ class ResultStore {
   std::vector<TestOutcome>& outcomes() { return outcomes_; }
   const std::vector<TestOutcome>& outcomes() const { return outcomes_; }
 
-  // The table printed at the end of a run.
-  std::string Table() const;
   // The JSON result file: metadata and every item with its interim values.
   std::string Json(const std::map<std::string, std::string>& metadata,
                    const std::map<std::string, std::string>& versions) const;
 
-  static std::string PlainValue(uint32_t value, uint16_t divisor);
+  // One item and one test outcome as the result file holds them.
+  static nlohmann::json ItemJson(const ResultItem& item);
+  static nlohmann::json OutcomeJson(const TestOutcome& outcome);
 
  private:
   std::vector<ResultItem> items_;

@@ -22,12 +22,27 @@ class RunGuard {
   // A new test starts: an earlier cancel request is spent.
   void StartTest();
 
-  // Called on the guard's own thread when the shell is ended, with mutex() held; the
-  // run holds mutex() while it changes what the keeper reads.
-  void SetResultKeeper(std::function<void()> keep);
+  // While the returned scope lives, `keep` is called on the guard's own thread when
+  // the shell is ended, with mutex() held; the run holds mutex() while it changes
+  // what the keeper reads.
+  class KeeperScope {
+   public:
+    explicit KeeperScope(RunGuard& guard) : guard_(guard) {}
+    ~KeeperScope() { guard_.SetResultKeeper(nullptr); }
+    KeeperScope(const KeeperScope&) = delete;
+    KeeperScope& operator=(const KeeperScope&) = delete;
+
+   private:
+    RunGuard& guard_;
+  };
+  [[nodiscard]] KeeperScope KeepResultsWith(std::function<void()> keep) {
+    SetResultKeeper(std::move(keep));
+    return KeeperScope(*this);
+  }
   std::mutex& mutex() { return mutex_; }
 
  private:
+  void SetResultKeeper(std::function<void()> keep);
   void Watch();
   [[noreturn]] void EndShell(int signal);
 

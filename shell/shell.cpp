@@ -5,6 +5,8 @@
 #include "framework/data_segment.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
+#include "shell/shell_texts.h"
+#include "strings/code_page_437.h"
 
 namespace vt {
 
@@ -114,7 +116,7 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
     outcome.cancelled = true;
   }
   if (!lent_.empty()) {
-    Fault(std::to_string(lent_.size()) + " lent block(s) not given back; reclaimed");
+    Fault(ShellTexts(strings_).Get(text::kBlockStillLent) + " (" + std::to_string(lent_.size()) + ")");
     for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
     lent_.clear();
   }
@@ -194,7 +196,7 @@ void Shell::Handle(MSG_HANDLER& h) {
       rt::Scan(text.c_str(), "%d", &module);
       FarPtr vantor{}, tests{};
       if (strings_) {
-        if (!strings_->LoadTestModule(module)) Fault("language module " + std::to_string(module) + " not loaded");
+        if (!strings_->LoadTestModule(module)) Fault(ShellTexts(strings_).Say(text::kLanguageModuleMissing, module));
         vantor = strings_->VantorObject();
         tests = strings_->TestObject();
       }
@@ -209,6 +211,7 @@ void Shell::Handle(MSG_HANDLER& h) {
     default:
       break;
   }
+  if (view_) view_->Idle();
   if (policy_.CancelBeforeRequest(replies_in_test_ + 1)) h.SetCancelFlag();
   if (current_ && h.CancelFlag) current_->cancelled = true;
   // ExecTest's next request follows from the cancel flag.
@@ -232,6 +235,7 @@ void Shell::RecordResult(const char* text, bool interim) {
       if (item_id != entry.id) continue;
       item.name = Text(entry.name_string);
       if (entry.unit_string) item.unit = Text(entry.unit_string);
+      item.unit_string = entry.unit_string;
       item.divisor = entry.divisor ? entry.divisor : 1;
     }
   }
@@ -275,7 +279,7 @@ void Shell::TakeBack(const char* text) {
     lent_.erase(it);
     return;
   }
-  Fault(std::string("gave back a block that was not lent: ") + text);
+  Fault(ShellTexts(strings_).Get(text::kBlockNotLent) + ": " + text);
 }
 
 void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
@@ -291,7 +295,10 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
   }
   if (view_) view_->MessageBox(error, message);
   if (!error) return;
-  if (current_) current_->had_error = true;
+  if (current_) {
+    current_->had_error = true;
+    current_->errors.push_back(Cp437ToUtf8(message));
+  }
   if (policy_.CancelOnError(message)) {
     h.SetCancelFlag();
   } else if (!policy_.interactive() && ++errors_in_test_[message] >= kMaxSameErrorUnattended) {

@@ -26,6 +26,8 @@ class ShellView {
   virtual void MessageBox(bool error, const std::string& text) { (void)error, (void)text; }
   virtual void Fault(const std::string& text) { (void)text; }
   virtual void RestoreScreen() {}
+  // After each reply, between two calls of the module.
+  virtual void Idle() {}
 };
 
 // One message the shell saw: a request it sent or a reply it got.

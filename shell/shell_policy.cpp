@@ -85,9 +85,9 @@ void SettingUse::Saw(const DialogRequest& request) {
   }
 }
 
-std::vector<std::string> SettingUse::Unmatched() const {
+std::vector<std::string> SettingUse::Unmatched(bool run_over) const {
   std::vector<std::string> names;
-  if (labels_.empty()) return names;
+  if (labels_.empty() && !run_over) return names;
   for (const auto& [name, value] : settings_)
     if (!matched_.count(name)) names.push_back(name);
   return names;
@@ -109,11 +109,10 @@ std::optional<std::string> FieldValueError(const DialogField& field, const std::
   char* end = nullptr;
   errno = 0;
   const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-  if (!value.empty() && !std::isspace(uint8_t(value[0])) && *end == 0 && errno == 0 && number >= low &&
-      number <= high)
-    return std::nullopt;
-  return label + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-         ", not \"" + value + "\"";
+  const bool whole = !value.empty() && !std::isspace(uint8_t(value[0])) && *end == 0;
+  if (whole && errno == 0 && number >= low && number <= high) return std::nullopt;
+  const std::string range = whole ? " from " + std::to_string(low) + " to " + std::to_string(high) : "";
+  return label + " takes a whole number" + range + ", not \"" + value + "\"";
 }
 
 std::optional<std::vector<std::string>> OptionPolicy::EditDialog(const DialogRequest& request) {
@@ -144,8 +143,9 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
     std::string preset = request.attempt == 1
                              ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
                              : f.value;
+    const std::string hint = texts_ ? texts_->Get(text::kDialogHint) : "(empty keeps it, q cancels)";
     for (;;) {
-      std::cout << "  " << Trim(f.label) << " [" << preset << "] (empty keeps it, q cancels): " << std::flush;
+      std::cout << "  " << Trim(f.label) << " [" << preset << "] " << hint << ": " << std::flush;
       std::string line;
       if (!std::getline(std::cin, line)) return std::nullopt;
       line = Trim(line);
@@ -164,14 +164,18 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
 
 bool TerminalPolicy::CancelOnError(const std::string& text) {
   if (!ask_on_error_) return cancel_;
+  // The answers are the language's "Yes" and "No" or their first letters.
+  const std::string question = texts_ ? texts_->Get(text::kCancelTheTest) : "Cancel the test?";
+  const std::string yes = Lower(texts_ ? texts_->Get(text::kYes) : "yes");
+  const std::string no = Lower(texts_ ? texts_->Get(text::kNo) : "no");
   std::cout << "\n  " << text << "\n";
   for (;;) {
-    std::cout << "  Cancel the test? [Y/n] " << std::flush;
+    std::cout << "  " << question << " [" << char(std::toupper(uint8_t(yes[0]))) << "/" << no[0] << "] " << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return true;
     line = Lower(Trim(line));
-    if (line.empty() || line == "y" || line == "yes") return true;
-    if (line == "n" || line == "no") return false;
+    if (line.empty() || line == yes.substr(0, 1) || line == yes) return true;
+    if (line == no.substr(0, 1) || line == no) return false;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/shell_texts.h"
+
 namespace vt {
 
 // One edit field of a parameter dialog as the shell shows it.
@@ -76,8 +78,9 @@ class SettingUse {
  public:
   explicit SettingUse(const std::map<std::string, std::string>& settings) : settings_(settings) {}
   void Saw(const DialogRequest& request);
-  // The names that matched no field of any dialog shown so far (none before the first).
-  std::vector<std::string> Unmatched() const;
+  // The names that matched no field of any dialog shown so far; before the first
+  // dialog none, unless the run is over.
+  std::vector<std::string> Unmatched(bool run_over = false) const;
   // The labels of the fields shown so far, for the message.
   std::string Labels() const;
 
@@ -126,12 +129,15 @@ class TerminalPolicy : public ShellPolicy {
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
   const SettingUse& use() const { return use_; }
+  // The language's texts for the prompts (none: English).
+  void set_texts(const ShellTexts* texts) { texts_ = texts; }
 
  private:
   std::map<std::string, std::string> settings_;
   bool ask_on_error_;
   bool cancel_;
   SettingUse use_{settings_};
+  const ShellTexts* texts_ = nullptr;
 };
 
 }  // namespace vt

@@ -7,7 +7,7 @@ namespace vt {
 std::optional<uint16_t> DosFileHandles::Add(int fd, char drive) {
   for (uint16_t h = kFirstFile; h < kHandles; ++h) {
     if (files_[h].fd >= 0) continue;
-    files_[h] = File{fd, drive, false};
+    files_[h] = File{fd, drive, false, false};
     return h;
   }
   return std::nullopt;

@@ -16,6 +16,7 @@ class DosFileHandles {
     int fd = -1;
     char drive = 0;      // letter
     bool written = false;  // since the last commit
+    bool created = false;  // by this handle (3Ch): its name is new in the directory
   };
 
   // A free handle for fd, or nullopt when every handle is in use.

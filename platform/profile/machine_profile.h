@@ -63,7 +63,7 @@ struct MachineProfile {
   bool virtual_clock = false;
   // Virtual clock in a shell run: microseconds it moves on at every clock read and
   // every DOS call, so that a run ends and gives the same figures every time.
-  uint32_t clock_step_us = 1000;
+  uint32_t clock_step_us = 10000;
   // Local time of day the BIOS tick count starts from ("HH:MM:SS"); empty: the host's.
   std::string start_time;
   DisplayAdapter display = DisplayAdapter::kVga;

@@ -216,7 +216,8 @@ TEST(OptionPolicyTest, AValueMustFitItsFieldWhole) {
   };
   for (const auto& [field, value, fits] : cases)
     EXPECT_EQ(!FieldValueError(field, value), fits) << field.label << " " << value;
-  EXPECT_EQ(*FieldValueError(reps, "1.5"), "Repetitions takes a whole number from -32768 to 32767, not \"1.5\"");
+  EXPECT_EQ(*FieldValueError(reps, "1.5"), "Repetitions takes a whole number, not \"1.5\"");
+  EXPECT_EQ(*FieldValueError(count, "256"), "Count takes a whole number from 0 to 255, not \"256\"");
 
   OptionPolicy policy({{"Reps", "1.5"}}, OptionPolicy::OnError::kCancel);
   EXPECT_FALSE(policy.EditDialog(DialogRequest{"T", "", {drive, reps}, 1}));

@@ -1,0 +1,127 @@
+#include "shell/host_facts.h"
+
+#include <sys/statfs.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vt {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\n");
+  const size_t e = s.find_last_not_of(" \t\n");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// The value after "key:" on the first line that starts with key.
+std::string Field(const std::string& text, const std::string& key) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) return Trim(line.substr(colon + 1));
+  }
+  return "";
+}
+
+// mountinfo escapes blanks and backslashes in paths as octal (\040).
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const std::string oct = s.substr(i + 1, 3);
+      if (oct.find_first_not_of("01234567") == std::string::npos) {
+        out += char(std::stoi(oct, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool Contains(const std::string& mount_point, const std::string& path) {
+  if (mount_point == "/") return true;
+  return path.rfind(mount_point, 0) == 0 && (path.size() == mount_point.size() || path[mount_point.size()] == '/');
+}
+
+// A file system type from statfs when mountinfo has no entry.
+std::string StatfsType(const std::string& path) {
+  struct statfs s {};
+  if (statfs(path.c_str(), &s) != 0) return "";
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", (unsigned long)s.f_type);
+  return text;
+}
+
+}  // namespace
+
+bool FindMount(const std::string& mountinfo, const std::string& path, DriveFacts* out) {
+  std::istringstream in(mountinfo);
+  size_t best = 0;
+  bool found = false;
+  for (std::string line; std::getline(in, line);) {
+    // id parent major:minor root mount-point options [optional...] - fstype source super
+    std::istringstream words(line);
+    std::string id, parent, dev, root, mount_point, word;
+    if (!(words >> id >> parent >> dev >> root >> mount_point)) continue;
+    mount_point = Unescape(mount_point);
+    while (words >> word && word != "-") {}
+    std::string fstype, source;
+    if (!(words >> fstype >> source)) continue;
+    if (!Contains(mount_point, path) || (found && mount_point.size() < best)) continue;
+    best = mount_point.size();
+    found = true;
+    out->filesystem = fstype;
+    out->device = Unescape(source);
+    out->mount_point = mount_point;
+  }
+  return found;
+}
+
+HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives, const std::string& proc) {
+  HostFacts h;
+  const std::string cpuinfo = ReadAll(proc + "/cpuinfo");
+  h.processor = Field(cpuinfo, "model name");
+  std::istringstream lines(cpuinfo);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("processor", 0) == 0) ++h.cores;
+  const std::string mem = Field(ReadAll(proc + "/meminfo"), "MemTotal");
+  h.memory_kb = mem.empty() ? 0 : std::stoull(mem);
+  h.kernel = Trim(ReadAll(proc + "/sys/kernel/ostype")) + " " + Trim(ReadAll(proc + "/sys/kernel/osrelease"));
+  const std::string mountinfo = ReadAll(proc + "/self/mountinfo");
+  for (const auto& [letter, dir] : drives) {
+    DriveFacts d;
+    d.letter = letter;
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(dir, ec);
+    d.directory = ec ? dir : real.string();
+    if (!FindMount(mountinfo, d.directory, &d)) d.filesystem = StatfsType(d.directory);
+    h.drives.push_back(d);
+  }
+  return h;
+}
+
+nlohmann::json HostFacts::ToJson() const {
+  nlohmann::json j{{"processor", processor}, {"cores", cores}, {"memory_kb", memory_kb}, {"kernel", kernel}};
+  j["drives"] = nlohmann::json::array();
+  for (const auto& d : drives)
+    j["drives"].push_back({{"letter", std::string(1, d.letter)},
+                           {"directory", d.directory},
+                           {"filesystem", d.filesystem},
+                           {"device", d.device},
+                           {"mount_point", d.mount_point}});
+  return j;
+}
+
+}  // namespace vt

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vt {
+
+// The file system under a drive's host directory.
+struct DriveFacts {
+  char letter = 'C';
+  std::string directory;
+  std::string filesystem;   // "ext4", "tmpfs", ...
+  std::string device;       // the mount's source ("/dev/nvme0n1p2", "overlay")
+  std::string mount_point;
+};
+
+// What a result file says about the host, read from /proc and statfs.
+struct HostFacts {
+  std::string processor;  // model name
+  unsigned cores = 0;     // logical processors
+  uint64_t memory_kb = 0;
+  std::string kernel;     // "Linux 6.1.0-18-amd64"
+  std::vector<DriveFacts> drives;
+
+  nlohmann::json ToJson() const;
+};
+
+// Reads the host's facts; `drives` are letters with their host directories.
+HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives, const std::string& proc = "/proc");
+
+// The mount of `path` in a /proc/self/mountinfo text: the longest mount point that
+// contains it. False when none does.
+bool FindMount(const std::string& mountinfo, const std::string& path, DriveFacts* out);
+
+}  // namespace vt

@@ -1,0 +1,128 @@
+#include "shell/html_report.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace vt {
+namespace {
+
+constexpr int kLabelWidth = 330;
+constexpr int kBarArea = 520;
+constexpr int kBarHeight = 12;
+constexpr int kItemGap = 8;
+const char* const kColours[] = {"#3b6ea5", "#d98b2b", "#5a9e4b", "#b54a4a", "#7d5ba6", "#5b9aa6"};
+
+std::string Number(double v, const char* format = "%.1f") {
+  char text[32];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string Colour(size_t file) { return kColours[file % std::size(kColours)]; }
+
+std::string Chart(const std::vector<const ComparedItem*>& items, size_t files, const ShellTexts& texts) {
+  const int row = int(files) * kBarHeight + kItemGap;
+  const int height = int(items.size()) * row + kItemGap;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kLabelWidth + kBarArea + 150) +
+                    "\" height=\"" + std::to_string(height) + "\">\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    const ComparedItem& item = *items[i];
+    const int top = kItemGap + int(i) * row;
+    double largest = 0;
+    for (const auto& s : item.files)
+      if (s && s->mean > largest) largest = s->mean;
+    svg += "<text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + std::to_string(top + row / 2) +
+           "\" text-anchor=\"end\" font-size=\"11\">" + HtmlEscape(item.name) + "</text>\n";
+    for (size_t f = 0; f < files; ++f) {
+      const auto& s = item.files[f];
+      if (!s) continue;
+      const double width = largest > 0 ? s->mean / largest * kBarArea : 0;
+      const int y = top + int(f) * kBarHeight;
+      const std::string value = Plain(item, s->mean, texts);
+      svg += "<rect class=\"bar\" data-item=\"" + HtmlEscape(item.id) + "\" data-file=\"" + std::to_string(f + 1) +
+             "\" data-value=\"" + Number(s->mean, "%.17g") + "\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" +
+             std::to_string(y) + "\" width=\"" + Number(width, "%.2f") + "\" height=\"" +
+             std::to_string(kBarHeight - 2) + "\" fill=\"" + Colour(f) + "\"><title>[" + std::to_string(f + 1) + "] " +
+             HtmlEscape(value + " " + PlainUnit(item, texts)) + "</title></rect>\n";
+      svg += "<text x=\"" + Number(kLabelWidth + width + 4, "%.2f") + "\" y=\"" + std::to_string(y + kBarHeight - 3) +
+             "\" font-size=\"10\">" + HtmlEscape(value) + "</text>\n";
+    }
+  }
+  return svg + "</svg>\n";
+}
+
+std::string Table(const std::vector<const ComparedItem*>& items, size_t files, const ShellTexts& texts) {
+  std::string html = "<table>\n<tr><th>" + HtmlEscape(texts.Get(text::kResult)) + "</th><th>" +
+                     HtmlEscape(texts.Get(text::kName)) + "</th>";
+  for (size_t f = 0; f < files; ++f) {
+    html += "<th style=\"color:" + Colour(f) + "\">[" + std::to_string(f + 1) + "]</th>";
+    if (f > 0) html += "<th>" + HtmlEscape(texts.Get(text::kRatio)) + "</th>";
+  }
+  html += "<th>" + HtmlEscape(texts.Get(text::kUnit)) + "</th></tr>\n";
+  for (const ComparedItem* item : items) {
+    html += "<tr><td>" + HtmlEscape(item->id) + "</td><td>" + HtmlEscape(item->name) + "</td>";
+    for (size_t f = 0; f < files; ++f) {
+      const auto& s = item->files[f];
+      html += "<td class=\"num\">" + (s ? HtmlEscape(Plain(*item, s->mean, texts)) : "-") + "</td>";
+      if (f > 0) {
+        const auto& r = item->ratios[f];
+        html += std::string("<td class=\"num") + (item->flagged[f] ? " flag" : "") + "\">" +
+                (r ? Number(*r, "%.3f") : "-") + (item->flagged[f] ? " *" : "") + "</td>";
+      }
+    }
+    html += "<td>" + HtmlEscape(PlainUnit(*item, texts)) + "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string HtmlReport(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
+                       const ShellTexts& texts) {
+  const std::string title = texts.Get(text::kComparisonTitle);
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
+      "</title>\n<style>body{font-family:sans-serif;margin:24px;color:#222}table{border-collapse:collapse;"
+      "margin:8px 0 16px}td,th{border:1px solid #ccc;padding:2px 8px;font-size:12px}td.num{text-align:right;"
+      "font-family:monospace}td.flag{background:#fde2c8}h2{margin-top:32px}</style></head><body>\n<h1>" +
+      HtmlEscape(title) + "</h1>\n<ul>\n";
+  for (size_t f = 0; f < files.size(); ++f)
+    html += "<li style=\"color:" + Colour(f) + "\">[" + std::to_string(f + 1) + "] " +
+            HtmlEscape(std::filesystem::path(files[f].path).filename().string() + ": " + files[f].profile() + ", " +
+                       files[f].mode() + ", " + files[f].start()) +
+            "</li>\n";
+  html += "</ul>\n";
+  std::vector<std::string> groups;
+  std::map<std::string, std::vector<const ComparedItem*>> by_group;
+  for (const auto& item : items) {
+    if (!by_group.count(item.group)) groups.push_back(item.group);
+    by_group[item.group].push_back(&item);
+  }
+  bool any_flag = false;
+  for (const auto& item : items)
+    for (bool f : item.flagged) any_flag |= f;
+  for (const auto& g : groups) {
+    html += "<h2>" + HtmlEscape(g) + "</h2>\n" + Chart(by_group[g], files.size(), texts) +
+            Table(by_group[g], files.size(), texts);
+  }
+  if (any_flag) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
+  return html + "</body></html>\n";
+}
+
+}  // namespace vt

@@ -1,0 +1,134 @@
+#include "shell/result_compare.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "shell/text_columns.h"
+#include "shell/unit_conversion.h"
+
+namespace vt {
+namespace {
+
+std::string GroupOf(const std::string& id) {
+  return id.rfind("KORVA ", 0) == 0 && id.size() >= 12 ? id.substr(6, 6) : id;
+}
+
+std::string FileLabel(size_t f) { return '[' + std::to_string(f + 1) + ']'; }
+
+double RelativeRange(const RunStatistics& s) { return s.runs > 1 && s.mean != 0 ? (s.max - s.min) / s.mean : 0; }
+
+}  // namespace
+
+std::string Plain(const ComparedItem& item, double raw, const ShellTexts& texts) {
+  const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
+  return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts).value;
+}
+
+std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts) {
+  return MakeReadable(0, item.unit_string, item.id, item.divisor, item.unit, texts).unit;
+}
+
+
+std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files) {
+  std::vector<ComparedItem> items;
+  std::map<std::pair<std::string, std::string>, size_t> index;
+  std::vector<std::map<size_t, std::vector<double>>> values(files.size());
+  for (size_t f = 0; f < files.size(); ++f) {
+    for (const auto& r : files[f].doc["results"]) {
+      if (!r.is_object() || !r.contains("value") || !r["value"].is_number_unsigned()) continue;
+      const std::string test = r.value("test", ""), id = r.value("id", "");
+      auto [at, added] = index.try_emplace({test, id}, items.size());
+      if (added) {
+        ComparedItem item;
+        item.group = GroupOf(id);
+        item.test = test;
+        item.id = id;
+        item.name = r.value("name", id);
+        item.unit = r.value("unit", "");
+        item.unit_string = ParseStringId(r.value("unit_string", ""));
+        item.divisor = r.value("divisor", uint16_t(1));
+        items.push_back(item);
+      }
+      values[f][at->second].push_back(r["value"].get<double>());
+    }
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    ComparedItem& item = items[i];
+    for (size_t f = 0; f < files.size(); ++f) {
+      const auto v = values[f].find(i);
+      item.files.push_back(v == values[f].end() ? std::nullopt : std::optional(Summarize(v->second)));
+    }
+    const auto& first = item.files[0];
+    for (size_t f = 0; f < files.size(); ++f) {
+      const auto& other = item.files[f];
+      if (!first || !other || first->mean == 0) {
+        item.ratios.push_back(std::nullopt);
+        item.flagged.push_back(false);
+        continue;
+      }
+      const double ratio = other->mean / first->mean;
+      const bool repeated = first->runs > 1 || other->runs > 1;
+      const double spread = repeated ? std::max(RelativeRange(*first), RelativeRange(*other)) : kDefaultSpread;
+      item.ratios.push_back(ratio);
+      item.flagged.push_back(f > 0 && std::fabs(ratio - 1) > spread);
+    }
+  }
+  return items;
+}
+
+std::string CompareTable(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
+                         const ShellTexts& texts) {
+  std::string out;
+  for (size_t f = 0; f < files.size(); ++f)
+    out += FileLabel(f) + " " + files[f].path + "  (" + files[f].profile() + ", " + files[f].mode() + ", " +
+           files[f].start() + ")\n";
+  out += '\n';
+  out += Column(texts.Get(text::kResult), 9, false);
+  AddCells(out, {Column(texts.Get(text::kName), 32, false)});
+  for (size_t f = 0; f < files.size(); ++f) {
+    AddCells(out, {Column(FileLabel(f), 13, true)});
+    if (f > 0) AddCells(out, {Column(texts.Get(text::kRatio), 7, true), ""});
+  }
+  AddCells(out, {"", texts.Get(text::kUnit)}) += '\n';
+  bool any_flag = false;
+  for (const auto& item : items) {
+    out += Column(ShortId(item.id), 9, false);
+    AddCells(out, {Column(Cut(item.name, 32), 32, false)});
+    for (size_t f = 0; f < files.size(); ++f) {
+      const auto& s = item.files[f];
+      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 13, true)});
+      if (f > 0) {
+        char ratio[16] = "-";
+        if (item.ratios[f]) std::snprintf(ratio, sizeof ratio, "%.3f", *item.ratios[f]);
+        AddCells(out, {Column(ratio, 7, true)}) += item.flagged[f] ? '*' : ' ';
+        any_flag |= item.flagged[f];
+      }
+    }
+    AddCells(out, {"", PlainUnit(item, texts)}) += '\n';
+  }
+  if (any_flag) out += '\n' + texts.Get(text::kFlagLegend) + '\n';
+  return out;
+}
+
+std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts& texts) {
+  std::string out = Column(texts.Get(text::kStarted), 25, false) + " " + Column(texts.Get(text::kProfile), 16, false) +
+                    " " + Column(texts.Get(text::kMode), 6, false) + " " + Column(texts.Get(text::kTests), 7, true) +
+                    " " + Column(texts.Get(text::kRuns), 5, true) + "  " + texts.Get(text::kFile) + "\n";
+  for (const auto& f : files) {
+    size_t tests = 0, succeeded = 0;
+    for (const auto& t : f.doc["tests"]) {
+      ++tests;
+      succeeded += t.is_object() && t.value("succeeded", false);
+    }
+    const auto& meta = f.doc["metadata"];
+    const int runs = meta.is_object() ? meta.value("runs", 1) : 1;
+    out += Column(f.start(), 25, false) + " " + Column(f.profile(), 16, false) + " " + Column(f.mode(), 6, false) +
+           " " + Column(std::to_string(succeeded) + "/" + std::to_string(tests), 7, true) + " " +
+           Column(std::to_string(runs), 5, true) + "  " + std::filesystem::path(f.path).filename().string() + "\n";
+  }
+  return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/run_statistics.h"
+#include "shell/saved_results.h"
+#include "shell/shell_texts.h"
+
+namespace vt {
+
+// Without repeated runs in either file, a difference counts when it exceeds this.
+inline constexpr double kDefaultSpread = 0.05;
+
+// One result item across several result files.
+struct ComparedItem {
+  std::string group;  // the module's group ("STREAM"), from the item id
+  std::string test, id, name, unit;
+  uint32_t unit_string = 0;
+  uint16_t divisor = 1;
+  std::vector<std::optional<RunStatistics>> files;  // raw values over each file's runs
+  std::vector<std::optional<double>> ratios;        // mean ÷ the first file's mean
+  std::vector<bool> flagged;                        // beyond the spread of the runs
+};
+
+// The items of every file, in the order the files first show them. A file's ratio
+// and flag compare its mean with the first file's: flagged when |ratio − 1| is larger
+// than the larger relative range ((max − min) ÷ mean) of the two files' repeated runs,
+// or than kDefaultSpread when neither file has repeated runs.
+std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files);
+
+// A mean of raw values as the tables show it, and the item's plain unit.
+std::string Plain(const ComparedItem& item, double raw, const ShellTexts& texts);
+std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts);
+
+// The side-by-side table `vantor compare` prints.
+std::string CompareTable(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
+                         const ShellTexts& texts);
+
+// The table `vantor results` prints.
+std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts& texts);
+
+}  // namespace vt

@@ -1,0 +1,28 @@
+#include "shell/result_writer.h"
+
+#include <filesystem>
+
+#include "shell/atomic_file.h"
+
+namespace vt {
+
+WriteFailure ResultWriter::Prepare(const std::string& results_dir) const {
+  std::error_code ec;
+  std::filesystem::create_directories(results_dir, ec);
+  if (ec) return {results_dir, ec.message()};
+  for (const auto& p : paths_) {
+    const std::string reason = AtomicFile::CheckWritable(p);
+    if (!reason.empty()) return {p, reason};
+  }
+  return {};
+}
+
+WriteFailure ResultWriter::Save(const std::string& text) const {
+  for (const auto& p : paths_) {
+    const std::string reason = AtomicFile::Write(p, text);
+    if (!reason.empty()) return {p, reason};
+  }
+  return {};
+}
+
+}  // namespace vt

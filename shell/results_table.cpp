@@ -1,0 +1,91 @@
+#include "shell/results_table.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "shell/run_statistics.h"
+#include "shell/text_columns.h"
+#include "shell/unit_conversion.h"
+
+namespace vt {
+namespace {
+
+std::string Percent(double v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f%%", v);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FailedTests(const RunRecord& record) {
+  std::vector<std::string> failed;
+  for (const auto& t : record.tests())
+    if (!t.outcome.Succeeded()) failed.push_back(t.outcome.id);
+  return failed;
+}
+
+std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts) {
+  std::vector<const ResultItem*> order;
+  std::map<std::pair<std::string, std::string>, std::vector<double>> values;
+  for (const auto& t : record.tests())
+    for (const auto& item : t.items) {
+      if (!item.has_value) continue;
+      auto& v = values[{item.test, item.id}];
+      if (v.empty()) order.push_back(&item);
+      v.push_back(double(item.value));
+    }
+  auto plain = [&](const ResultItem& item, double raw) {
+    const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
+    return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
+  };
+  std::string out = Column(texts.Get(text::kResult), 9);
+  AddCells(out, {Column(texts.Get(text::kName), 40)});
+  if (runs > 1)
+    AddCells(out, {Column(texts.Get(text::kMean), 13, true), Column(texts.Get(text::kMinimum), 12, true),
+                   Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
+  else
+    AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
+  AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
+  for (const ResultItem* item : order) {
+    const RunStatistics s = Summarize(values[{item->test, item->id}]);
+    const ReadableValue mean = plain(*item, s.mean);
+    out += Column(ShortId(item->id), 9);
+    AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});
+    if (runs > 1)
+      AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
+                     Column(Percent(s.rsd_percent), 7, true)});
+    char raw[24];
+    std::snprintf(raw, sizeof raw, "%.0f", s.mean);
+    AddCells(out, {Column(raw, 11, true), "", mean.unit}) += '\n';
+  }
+  size_t succeeded = 0;
+  std::string failed_ids;
+  for (const auto& t : record.tests()) {
+    const TestOutcome& o = t.outcome;
+    if (o.Succeeded()) {
+      ++succeeded;
+      if (o.results == 0) out += texts.Say(text::kTestWithoutResult, o.id.c_str()) + "\n";
+      continue;
+    }
+    const uint16_t why = o.cancelled ? text::kTestCancelled
+                         : o.had_error ? text::kTestEndedWithError
+                         : !o.faults.empty() ? text::kTestModuleFault
+                                             : text::kTestWithoutResult;
+    out += texts.Say(why, o.id.c_str());
+    for (const auto& f : o.faults) out += "; " + f;
+    out += "\n";
+    failed_ids += (failed_ids.empty() ? "" : ", ") + o.id;
+  }
+  const size_t total = record.tests().size();
+  if (failed_ids.empty()) {
+    out += texts.Get(text::kAllTestsSucceeded) + "\n";
+  } else {
+    out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
+    out += texts.Say(text::kTestsWithoutResults, failed_ids.c_str()) + "\n";
+  }
+  return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "shell/run_record.h"
+
+namespace vt {
+
+// The table at the end of a run: every item with its value in the plain unit beside
+// the raw integer (over repeated runs: mean, minimum, maximum and spread), then the
+// tests that did not produce their results and a summary line.
+std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts);
+
+// The tests of a run that did not succeed.
+std::vector<std::string> FailedTests(const RunRecord& record);
+
+}  // namespace vt

@@ -1,0 +1,79 @@
+#include "shell/run_record.h"
+
+#include <ctime>
+#include <map>
+
+#include "shell/run_statistics.h"
+#include "shell/unit_conversion.h"
+
+namespace vt {
+
+RunRecord::RunRecord(nlohmann::json metadata, int runs, const ShellTexts& texts)
+    : metadata_(std::move(metadata)), texts_(texts) {
+  metadata_["runs"] = runs;
+  metadata_["start"] = Now();
+  metadata_["date"] = metadata_["start"];
+  metadata_["complete"] = false;
+}
+
+std::string RunRecord::Now() {
+  std::time_t t = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", std::localtime(&t));
+  return text;
+}
+
+void RunRecord::Add(TestRun test) { tests_.push_back(std::move(test)); }
+
+void RunRecord::Finish(bool complete) {
+  metadata_["end"] = Now();
+  metadata_["complete"] = complete;
+}
+
+std::string RunRecord::Json() const {
+  nlohmann::json root;
+  root["metadata"] = metadata_;
+  root["results"] = nlohmann::json::array();
+  root["tests"] = nlohmann::json::array();
+  // Items in the order they first arrived, with their final values over the runs.
+  std::vector<const ResultItem*> order;
+  std::map<std::pair<std::string, std::string>, std::vector<double>> values;
+  for (const auto& t : tests_) {
+    nlohmann::json test = ResultStore::OutcomeJson(t.outcome);
+    test["run"] = t.run;
+    test["group"] = t.group;
+    test["start"] = t.start;
+    test["duration_s"] = t.seconds;
+    root["tests"].push_back(test);
+    for (const auto& item : t.items) {
+      nlohmann::json j = ResultStore::ItemJson(item);
+      j["run"] = t.run;
+      j["unit_string"] = StringIdText(item.unit_string);
+      j["divisor"] = item.divisor;
+      if (item.has_value) {
+        const ReadableValue r = MakeReadable(item.value, item.unit_string, item.id, item.divisor, item.unit, texts_);
+        j["plain_value"] = r.number;
+        j["plain_unit"] = r.unit;
+        auto& v = values[{item.test, item.id}];
+        if (v.empty()) order.push_back(&item);
+        v.push_back(double(item.value));
+      }
+      root["results"].push_back(j);
+    }
+  }
+  root["summary"] = nlohmann::json::array();
+  for (const ResultItem* item : order) {
+    const RunStatistics s = Summarize(values[{item->test, item->id}]);
+    root["summary"].push_back({{"test", item->test},
+                               {"id", item->id},
+                               {"name", item->name},
+                               {"runs", s.runs},
+                               {"mean", s.mean},
+                               {"min", s.min},
+                               {"max", s.max},
+                               {"rsd_percent", s.rsd_percent}});
+  }
+  return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace vt

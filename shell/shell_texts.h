@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime/format.h"
+#include "shell/shell_strings.h"
+
+namespace vt {
+
+// Numbers of the shell's own texts in module 0 of the language file.
+namespace text {
+enum : uint16_t {
+  kTest = 8,
+  kResult = 9,
+  kUnit = 10,
+  kValue = 11,
+  kResults = 13,
+  kError = 14,
+  kWarning = 15,
+  kYes = 17,
+  kNo = 18,
+  kTestCancelled = 21,       // %s: test id
+  kTestWithoutResult = 22,   // %s: test id
+  kAllTestsSucceeded = 23,
+  kSomeTestsSucceeded = 24,  // %d of %d
+  kUnknownTest = 27,         // %s: test id
+  kLanguageModuleMissing = 28,  // %d: language module
+  kBlockNotLent = 30,
+  kBlockStillLent = 31,
+  kCancelTheTest = 34,
+  kQuickRun = 37,
+  kFullRun = 38,
+  kMachineProfile = 39,
+  kDate = 44,
+  kModules = 47,
+  kQuick = 49,
+  kResultsWritten = 50,  // %s: file
+  kKbPerSecond = 56,
+  kMilliseconds = 58,
+  kPerSecond = 59,
+  kTestOfTests = 75,        // %d of %d
+  kElapsed = 76,            // %s: h:mm:ss
+  kTimeLeft = 77,           // %s: h:mm:ss
+  kTimeLeftUnknown = 78,
+  kInterim = 79,
+  kName = 80,
+  kMean = 81,
+  kMinimum = 82,
+  kMaximum = 83,
+  kSpread = 84,
+  kRatio = 85,
+  kFlagLegend = 86,
+  kModuleFault = 87,        // %s: what went wrong
+  kCannotWriteResults = 88, // %s file, %s reason
+  kRunOfRuns = 89,          // %d of %d
+  kPixelsPerSecond = 90,
+  kCharactersPerSecond = 91,
+  kNoSavedResults = 92,     // %s: directory
+  kProfile = 93,
+  kMode = 94,
+  kTests = 95,
+  kFile = 96,
+  kDialogHint = 97,
+  kTestDone = 98,           // %s test id, %s h:mm:ss
+  kReportWritten = 99,      // %s: file
+  kComparisonTitle = 100,
+  kNotAResultFile = 101,    // %s file, %s reason
+  kTestEndedWithError = 102,  // %s: test id
+  kTestModuleFault = 103,     // %s: test id
+  kTestsWithoutResults = 104, // %s: test ids
+  kRuns = 105,
+  kStarted = 106,
+  kHost = 107,
+  kRaw = 108,
+};
+}  // namespace text
+
+// The shell's texts in the language of the loaded file, as UTF-8. Without strings (the
+// engine's tests) a text reads "0:n". Formats come from the file, so they are filled
+// with the checked formatter; one that does not fit its arguments shows as it stands.
+class ShellTexts {
+ public:
+  explicit ShellTexts(ShellStrings* strings) : strings_(strings) {}
+  std::string Get(uint16_t number) const;
+  template <class... A>
+  std::string Say(uint16_t number, A... args) const {
+    const std::string format = Get(number);
+    char out[512];
+    rt::FormatOrPlain(out, sizeof out, format.c_str(), args...);
+    return out;
+  }
+
+ private:
+  ShellStrings* strings_;
+};
+
+}  // namespace vt

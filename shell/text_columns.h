@@ -1,0 +1,35 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+
+namespace vt {
+
+// `text` padded to `width` characters (UTF-8 aware), on the left when `right`.
+inline std::string Column(const std::string& text, size_t width, bool right = false) {
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  const std::string pad(chars < width ? width - chars : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
+// At most `width` characters of a UTF-8 text.
+inline std::string Cut(const std::string& text, size_t width) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == width) return text.substr(0, i);
+  return text;
+}
+
+// A test or item id without its "KORVA " prefix, as tables show it.
+inline std::string ShortId(const std::string& id) { return id.rfind("KORVA ", 0) == 0 ? id.substr(6) : id; }
+
+// `out` with each of `cells` appended after a blank.
+inline std::string& AddCells(std::string& out, std::initializer_list<std::string> cells) {
+  for (const auto& c : cells) {
+    out += ' ';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace vt

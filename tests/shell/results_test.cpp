@@ -1,0 +1,354 @@
+// The shell's result files and what it makes of them: plain units, the atomic rewrite,
+// statistics over repeated runs, comparisons, the HTML report and the host facts.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/runtime/program.h"
+#include "shell/atomic_file.h"
+#include "shell/host_facts.h"
+#include "shell/html_report.h"
+#include "shell/language_strings.h"
+#include "shell/result_compare.h"
+#include "shell/run_progress.h"
+#include "shell/run_record.h"
+#include "shell/run_statistics.h"
+#include "shell/saved_results.h"
+#include "shell/shell_records.h"
+#include "shell/unit_conversion.h"
+#include "tests/shell/temp_dir.h"
+
+namespace vt {
+namespace {
+namespace fs = std::filesystem;
+
+// The shell's texts from a built language file, on a machine of their own.
+class LanguageTest : public ::testing::Test {
+ protected:
+  void Open(const char* file) {
+    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(MachineProfile{}));
+    strings_ = std::make_unique<LanguageStrings>();
+    ASSERT_TRUE(strings_->Open(file));
+    texts_ = std::make_unique<ShellTexts>(strings_.get());
+  }
+  void SetUp() override { Open(VT_LANGUAGE_FILE); }
+  void TearDown() override {
+    texts_.reset();
+    strings_.reset();
+    program_.reset();
+  }
+  std::unique_ptr<rt::ProgramContext> program_;
+  std::unique_ptr<LanguageStrings> strings_;
+  std::unique_ptr<ShellTexts> texts_;
+};
+
+constexpr uint32_t Id(uint32_t m, uint32_t n) { return m << 16 | n; }
+
+TEST_F(LanguageTest, RawValuesShowInTheirPlainUnits) {
+  const struct {
+    uint32_t unit;
+    const char* item;
+    uint32_t value;
+    uint16_t divisor;
+    const char* value_text;
+    const char* unit_text;
+  } cases[] = {
+      {Id(8, 2), "KORVA STREAM005", 248673, 100, "2486.73", "KB/s"},        // hundredths of KB/s
+      {Id(8, 2), "KORVA STREAM005", 5, 100, "0.05", "KB/s"},                // leading zeros of the fraction
+      {Id(5, 3), "KORVA ALUSET007", 305306, 0, "3053.06", "per second"},    // a rate times 100
+      {Id(5, 4), "KORVA ALUSET001", 2256979, 0, "2256979", "mix score"},    // no rule: as it is
+      {Id(7, 3), "KORVA SEEKER001", 1234, 0, "12.34", "ms"},                // hundredths of a ms
+      {Id(9, 3), "KORVA PIXELS001", 76750, 0, "7675000", "pixels per second"},  // fills: per 1/100 s
+      {Id(9, 3), "KORVA PIXELS004", 921600, 0, "9216000", "pixels per second"}, // copies: ten times that
+      {Id(10, 3), "KORVA GLYPHS003", 160000, 0, "1600000", "characters per second"},
+      {Id(11, 4), "KORVA MEMTIM001", 4773, 0, "4773", "KB/s"},
+      {Id(11, 5), "KORVA MEMTIM002", 0x100000, 0, "0x00100000", "address"},
+      {Id(9, 3), "KORVA PIXELS002", 4294967295u, 0, "429496729500", "pixels per second"},  // no overflow
+      {Id(1, 20), "KORVA TSTMOD001", 1234, 10, "123.4", "u"},               // the catalog's divisor
+  };
+  for (const auto& c : cases) {
+    const std::string module_unit = c.unit == Id(5, 4) ? "mix score" : c.unit == Id(11, 5) ? "address" : "u";
+    const ReadableValue r = MakeReadable(c.value, c.unit, c.item, c.divisor, module_unit, *texts_);
+    EXPECT_EQ(r.value, c.value_text) << c.item << " " << c.value;
+    EXPECT_EQ(r.unit, c.unit_text) << c.item;
+  }
+  EXPECT_DOUBLE_EQ(MakeReadable(248673, Id(8, 2), "KORVA STREAM005", 100, "", *texts_).number, 2486.73);
+}
+
+TEST_F(LanguageTest, TheGermanFileGivesGermanUnitsAndLines) {
+  TearDown();
+  Open(VT_LANGUAGE_FILE_DE);
+  EXPECT_EQ(MakeReadable(305306, Id(5, 3), "KORVA ALUSET007", 0, "", *texts_).unit, "pro Sekunde");
+  RunProgress progress(*texts_, {"A", "B"}, {});
+  EXPECT_EQ(progress.Line(61, 1), "Test 1 von 2  0:01:01 vergangen  Restzeit unbekannt");
+}
+
+TEST(StringIdTest, ReadsBackWhatItWrites) {
+  EXPECT_EQ(ParseStringId(StringIdText(Id(8, 2))), Id(8, 2));
+  for (const char* bad : {"", "8", "8:", "x:2", "8:2x", "70000:1"}) EXPECT_EQ(ParseStringId(bad), 0u) << bad;
+}
+
+TEST_F(TempDir, AResultFileIsReplacedWholeAndNothingElseStays) {
+  const fs::path file = dir_ / "run.json";
+  EXPECT_EQ(AtomicFile::CheckWritable(file.string()), "");
+  EXPECT_EQ(Entries(), 0u);  // the check leaves nothing behind
+  EXPECT_EQ(AtomicFile::Write(file.string(), "first\n"), "");
+  EXPECT_EQ(AtomicFile::Write(file.string(), "second\n"), "");
+  EXPECT_EQ(Read(file), "second\n");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(TempDir, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  const fs::path file = dir_ / "run.json";
+  ASSERT_EQ(AtomicFile::Write(file.string(), "old\n"), "");
+  // A file-size limit stands in for a full disk: write() fails part way.
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string reason = AtomicFile::Write(file.string(), std::string(100000, 'x'));
+    _exit(reason.find("write") == 0 && reason.find("File too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Read(file), "old\n");
+  EXPECT_EQ(Entries(), 1u);  // the temporary file is gone
+}
+
+TEST_F(TempDir, PathsThatCannotTakeAResultFileAreRefusedWithTheReason) {
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {(dir_ / "missing" / "run.json").string(), "No such file or directory"},
+      {"/proc/version", "cannot create a file in /proc"},
+      {dir_.string(), "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {"", "no file name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(AtomicFile::CheckWritable(c.path).find(c.reason), std::string::npos) << c.path;
+    EXPECT_NE(AtomicFile::Write(c.path, "x").find(c.reason), std::string::npos) << c.path;
+  }
+  EXPECT_EQ(Entries(), 0u);
+}
+
+TEST(RunStatisticsTest, MeanRangeAndRelativeSpread) {
+  const RunStatistics s = Summarize({10, 12, 14});
+  EXPECT_EQ(s.runs, 3u);
+  EXPECT_DOUBLE_EQ(s.mean, 12);
+  EXPECT_DOUBLE_EQ(s.min, 10);
+  EXPECT_DOUBLE_EQ(s.max, 14);
+  EXPECT_NEAR(s.rsd_percent, 100.0 * 2 / 12, 1e-9);  // sample deviation 2
+  EXPECT_DOUBLE_EQ(Summarize({7}).rsd_percent, 0);
+  EXPECT_DOUBLE_EQ(Summarize({0, 0}).rsd_percent, 0);
+  EXPECT_EQ(Summarize({}).runs, 0u);
+}
+
+// A result file as the shell writes it, with one value per run for each item.
+SavedResults File(const std::string& name, const std::vector<std::pair<std::string, std::vector<uint32_t>>>& items) {
+  SavedResults f;
+  f.path = "/results/" + name;
+  f.doc = {{"metadata", {{"profile", "default"}, {"mode", "quick"}, {"start", "2026-12-20T10:00:00+0000"}}},
+           {"results", nlohmann::json::array()},
+           {"tests", nlohmann::json::array()}};
+  for (const auto& [id, values] : items)
+    for (size_t run = 0; run < values.size(); ++run)
+      f.doc["results"].push_back({{"test", id}, {"id", id}, {"name", "Name of " + id}, {"unit", "per second x 100"},
+                                  {"unit_string", "5:3"}, {"value", values[run]}, {"run", run + 1}});
+  return f;
+}
+
+TEST(CompareTest, RatiosToTheFirstFileAndFlagsBeyondTheSpread) {
+  const std::vector<SavedResults> files{
+      File("a.json", {{"KORVA ALUSET007", {100}}, {"KORVA ALUSET008", {100}}, {"KORVA ALUSET009", {100, 120}},
+                      {"KORVA ALUSET010", {100, 120}}, {"KORVA ALUSET001", {50}}}),
+      File("b.json", {{"KORVA ALUSET007", {104}}, {"KORVA ALUSET008", {110}}, {"KORVA ALUSET009", {115}},
+                      {"KORVA ALUSET010", {140}}, {"KORVA ALUSET002", {60}}}),
+  };
+  const auto items = CompareResults(files);
+  ASSERT_EQ(items.size(), 6u);
+  auto find = [&](const std::string& id) {
+    for (const auto& i : items)
+      if (i.id == id) return i;
+    ADD_FAILURE() << id;
+    return ComparedItem{};
+  };
+  const struct {
+    const char* id;
+    double ratio;
+    bool flagged;
+  } cases[] = {
+      {"KORVA ALUSET007", 1.04, false},      // single runs: within the default 5 %
+      {"KORVA ALUSET008", 1.10, true},       // single runs: beyond it
+      {"KORVA ALUSET009", 115.0 / 110, false},  // within the range 100..120 of a's runs
+      {"KORVA ALUSET010", 140.0 / 110, true},
+  };
+  for (const auto& c : cases) {
+    const ComparedItem i = find(c.id);
+    ASSERT_TRUE(i.ratios[1]) << c.id;
+    EXPECT_NEAR(*i.ratios[1], c.ratio, 1e-9) << c.id;
+    EXPECT_EQ(i.flagged[1], c.flagged) << c.id;
+    EXPECT_FALSE(i.flagged[0]);
+  }
+  EXPECT_EQ(find("KORVA ALUSET009").files[0]->runs, 2u);
+  EXPECT_FALSE(find("KORVA ALUSET001").files[1]);  // only in a
+  EXPECT_FALSE(find("KORVA ALUSET002").ratios[1]);  // only in b
+}
+
+TEST_F(LanguageTest, CompareTableShowsPlainValuesRatiosAndTheLegend) {
+  const std::vector<SavedResults> files{File("a.json", {{"KORVA ALUSET008", {10000}}}),
+                                        File("b.json", {{"KORVA ALUSET008", {20050}}})};
+  const std::string table = CompareTable(CompareResults(files), files, *texts_);
+  EXPECT_NE(table.find("100.00"), std::string::npos) << table;
+  EXPECT_NE(table.find("200.50"), std::string::npos) << table;
+  EXPECT_NE(table.find("2.005*"), std::string::npos) << table;
+  EXPECT_NE(table.find("per second"), std::string::npos) << table;
+  EXPECT_NE(table.find("* differs"), std::string::npos) << table;
+}
+
+TEST_F(LanguageTest, TheReportHasATableAndBarsInProportionToTheValues) {
+  const std::vector<SavedResults> files{
+      File("a.json", {{"KORVA ALUSET007", {30000}}, {"KORVA ALUSET008", {1000, 3000}}}),
+      File("b.json", {{"KORVA ALUSET007", {60000}}, {"KORVA ALUSET008", {1000}}}),
+  };
+  auto items = CompareResults(files);
+  items[0].name = "Sort <fast> & \"good\"";
+  const std::string html = HtmlReport(items, files, *texts_);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<link"), std::string::npos);
+  EXPECT_EQ(html.find("Sort <fast>"), std::string::npos);
+  EXPECT_NE(html.find("Sort &lt;fast&gt; &amp; &quot;good&quot;"), std::string::npos);
+  EXPECT_NE(html.find("<h2>ALUSET</h2>"), std::string::npos);
+
+  const std::regex bar(R"re(<rect class="bar" data-item="([^"]+)" data-file="(\d)" data-value="([^"]+)" [^>]*width="([0-9.]+)")re");
+  std::map<std::pair<std::string, int>, std::pair<double, double>> bars;  // value, width
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), bar); it != std::sregex_iterator(); ++it)
+    bars[{(*it)[1], std::stoi((*it)[2])}] = {std::stod((*it)[3]), std::stod((*it)[4])};
+  ASSERT_EQ(bars.size(), 4u);
+  const auto sort_a = bars[{"KORVA ALUSET007", 1}], sort_b = bars[{"KORVA ALUSET007", 2}];
+  EXPECT_DOUBLE_EQ(sort_a.first, 30000);
+  EXPECT_NEAR(sort_a.second * 2, sort_b.second, 0.01);  // half as long
+  const auto sieve_a = bars[{"KORVA ALUSET008", 1}], sieve_b = bars[{"KORVA ALUSET008", 2}];
+  EXPECT_DOUBLE_EQ(sieve_a.first, 2000);  // the mean of a's two runs
+  EXPECT_NEAR(sieve_b.second * 2, sieve_a.second, 0.01);
+  EXPECT_NEAR(sieve_a.second, sort_b.second, 0.01);  // each item's largest bar is full length
+  // The table cells: plain values and the ratio to the first file.
+  EXPECT_NE(html.find(">300.00<"), std::string::npos);
+  EXPECT_NE(html.find(">600.00<"), std::string::npos);
+  EXPECT_NE(html.find("flag\">2.000 *<"), std::string::npos);  // single runs: beyond 5 %
+  EXPECT_NE(html.find("\">0.500<"), std::string::npos);        // within the range of a's runs
+}
+
+TEST_F(LanguageTest, ARunRecordKeepsEveryRunAndItsStatistics) {
+  RunRecord record({{"profile", "default"}, {"mode", "quick"}}, 2, *texts_);
+  for (int run = 1; run <= 2; ++run) {
+    TestRun t;
+    t.run = run;
+    t.group = "ALUSET";
+    t.seconds = 1.5 * run;
+    t.outcome.id = "KORVA ALUSET007";
+    t.outcome.results = 1;
+    ResultItem item;
+    item.test = item.id = "KORVA ALUSET007";
+    item.unit_string = Id(5, 3);
+    item.has_value = true;
+    item.value = run == 1 ? 1000 : 3000;
+    t.items.push_back(item);
+    record.Add(t);
+  }
+  record.Finish(true);
+  const auto doc = nlohmann::json::parse(record.Json());
+  EXPECT_TRUE(doc["metadata"]["complete"]);
+  EXPECT_EQ(doc["metadata"]["runs"], 2);
+  ASSERT_EQ(doc["results"].size(), 2u);
+  EXPECT_EQ(doc["results"][1]["run"], 2);
+  EXPECT_EQ(doc["results"][1]["value"], 3000);
+  EXPECT_DOUBLE_EQ(doc["results"][1]["plain_value"].get<double>(), 30.0);
+  EXPECT_EQ(doc["results"][1]["unit_string"], "5:3");
+  EXPECT_DOUBLE_EQ(doc["tests"][1]["duration_s"].get<double>(), 3.0);
+  ASSERT_EQ(doc["summary"].size(), 1u);
+  EXPECT_DOUBLE_EQ(doc["summary"][0]["mean"].get<double>(), 2000);
+  EXPECT_DOUBLE_EQ(doc["summary"][0]["min"].get<double>(), 1000);
+}
+
+TEST_F(TempDir, EstimatesComeFromTheLatestEarlierRunOfTheSameProfileAndMode) {
+  auto save = [&](const std::string& name, const std::string& profile, const std::string& start, double seconds) {
+    nlohmann::json doc{{"metadata", {{"profile", profile}, {"mode", "quick"}, {"start", start}}},
+                       {"results", nlohmann::json::array()},
+                       {"tests", {{{"id", "A"}, {"succeeded", true}, {"duration_s", seconds}},
+                                  {{"id", "B"}, {"succeeded", false}, {"duration_s", 1.0}}}}};
+    std::ofstream((dir_ / name).string()) << doc.dump();
+  };
+  save("1.json", "default", "2026-12-20T09:00:00+0000", 10);
+  save("2.json", "default", "2026-12-20T09:30:00+0000", 20);
+  save("3.json", "other", "2026-12-20T09:40:00+0000", 30);
+  save("4.json", "default", "2026-12-20T09:50:00+0000", 40);  // the run's own file
+  std::ofstream((dir_ / "5.json").string()) << "{ not json";
+  const auto d = EarlierDurations(dir_.string(), "default", "quick", (dir_ / "4.json").string());
+  ASSERT_EQ(d.count("A"), 1u);
+  EXPECT_DOUBLE_EQ(d.at("A"), 20);
+  EXPECT_EQ(d.count("B"), 0u);  // a test that failed says nothing about its time
+  EXPECT_EQ(ListResults(dir_.string()).size(), 4u);
+
+  ShellTexts texts(nullptr);
+  RunProgress progress(texts, {"A", "A", "B"}, d);
+  progress.StartTest(0);
+  EXPECT_FALSE(progress.SecondsLeft(5));  // B has no earlier time
+  progress.StartTest(1);
+  EXPECT_FALSE(progress.SecondsLeft(5));
+  RunProgress known(texts, {"A", "A"}, d);
+  known.StartTest(0);
+  EXPECT_DOUBLE_EQ(*known.SecondsLeft(5), 35);
+  EXPECT_DOUBLE_EQ(*known.SecondsLeft(25), 20);  // an overrun counts as done
+}
+
+TEST(SavedResultsTest, NewFilesAreNamedByTimeAndASafeProfileName) {
+  const std::string p = NewResultPath("/nonexistent", "../my 486/");
+  const std::string name = fs::path(p).filename().string();
+  EXPECT_EQ(fs::path(p).parent_path(), "/nonexistent");
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}-\d{6}-___my_486_\.json)"))) << name;
+}
+
+TEST(HostFactsTest, ADirectoryBelongsToTheLongestMountThatHoldsIt) {
+  const std::string mountinfo =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "30 22 0:40 / /work rw - xfs /dev/sdb1 rw\n"
+      "31 22 0:41 / /workshop rw - tmpfs tmpfs rw\n"
+      "32 30 0:42 / /work/wt\\040x rw shared:5 master:1 - btrfs /dev/sdc\\0401 rw\n";
+  const struct {
+    const char* path;
+    const char* fs;
+    const char* device;
+  } cases[] = {
+      {"/work/wt x/C", "btrfs", "/dev/sdc 1"},
+      {"/work/wtx", "xfs", "/dev/sdb1"},
+      {"/workshop/C", "tmpfs", "tmpfs"},
+      {"/tmp/C", "ext4", "/dev/sda1"},
+  };
+  for (const auto& c : cases) {
+    DriveFacts d;
+    ASSERT_TRUE(FindMount(mountinfo, c.path, &d)) << c.path;
+    EXPECT_EQ(d.filesystem, c.fs) << c.path;
+    EXPECT_EQ(d.device, c.device) << c.path;
+  }
+  const HostFacts h = ReadHostFacts({{'C', "/tmp"}});
+  EXPECT_FALSE(h.processor.empty());
+  EXPECT_GT(h.cores, 0u);
+  EXPECT_GT(h.memory_kb, 0u);
+  EXPECT_EQ(h.kernel.rfind("Linux ", 0), 0u);
+  ASSERT_EQ(h.drives.size(), 1u);
+  EXPECT_FALSE(h.drives[0].filesystem.empty());
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,144 @@
+#include "vantor_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace vt::testing_vantor {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::path& directory,
+                             const std::string& tmp) {
+  static int serial = 0;
+  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
+  out_ = fs::temp_directory_path() / ("vantor-test-out-" + tag);
+  err_ = fs::temp_directory_path() / ("vantor-test-err-" + tag);
+  std::vector<std::string> argv{std::string(VT_BIN_DIR) + "/vantor"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+  if (!tmp.empty()) env.push_back("TMPDIR=" + tmp);
+  std::vector<char*> argv_ptrs, env_ptrs;
+  for (auto& a : argv) argv_ptrs.push_back(a.data());
+  argv_ptrs.push_back(nullptr);
+  for (auto& e : env) env_ptrs.push_back(e.data());
+  env_ptrs.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  const int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argv_ptrs.data(), env_ptrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start vantor");
+}
+
+VantorProcess::~VantorProcess() {
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  std::error_code ec;
+  fs::remove(out_, ec);
+  fs::remove(err_, ec);
+}
+
+int VantorProcess::Wait() {
+  if (ended_) return status_;
+  int w = 0;
+  while (waitpid(pid_, &w, 0) < 0 && errno == EINTR) {
+  }
+  ended_ = true;
+  status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+  return status_;
+}
+
+std::string VantorProcess::Out() const { return Slurp(out_); }
+std::string VantorProcess::Err() const { return Slurp(err_); }
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+namespace {
+
+// State and parent from /proc/<pid>/stat; false when the process is gone.
+bool ReadStat(pid_t pid, char* state, pid_t* parent) {
+  const std::string stat = Slurp(fs::path("/proc") / std::to_string(pid) / "stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(stat.substr(close + 1));
+  long ppid = 0;
+  rest >> *state >> ppid;
+  *parent = pid_t(ppid);
+  return bool(rest);
+}
+
+}  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char state = 0;
+    pid_t ppid = 0;
+    if (ReadStat(pid_t(std::stol(name)), &state, &ppid) && ppid == parent) children.push_back(pid_t(std::stol(name)));
+  }
+  return children;
+}
+
+bool Runs(pid_t pid) {
+  char state = 0;
+  pid_t ppid = 0;
+  return ReadStat(pid, &state, &ppid) && state != 'Z' && state != 'X';
+}
+
+TempDir::TempDir(const std::string& name)
+    : path_(fs::temp_directory_path() / ("vt-" + name + "-" + std::to_string(getpid()))) {
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+  std::ofstream(path_ / name) << text;
+  return (path_ / name).string();
+}
+
+}  // namespace vt::testing_vantor

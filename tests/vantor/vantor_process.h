@@ -1,0 +1,55 @@
+#pragma once
+// vantor started as a separate process, its output in files, for tests of what a user
+// sees and of what is left when it is killed.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vt::testing_vantor {
+
+class VantorProcess {
+ public:
+  // Starts build/bin/vantor with `args` in `directory`; TMPDIR is `tmp` when given.
+  VantorProcess(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                const std::string& tmp = "");
+  ~VantorProcess();
+
+  pid_t pid() const { return pid_; }
+  // Waits for the end: the exit code, or 128 + the signal that ended it.
+  int Wait();
+  std::string Out() const;
+  std::string Err() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+  std::filesystem::path out_, err_;
+};
+
+// Polls `done` every 10 ms for up to `limit`; whether it came true.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// Processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+// Whether `pid` still runs (a zombie has ended).
+bool Runs(pid_t pid);
+
+// A fresh directory for one test, removed with the object.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `text` to a file in the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace vt::testing_vantor

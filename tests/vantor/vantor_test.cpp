@@ -1,0 +1,99 @@
+// vantor as a user meets it: every refusal says why on standard error, with the
+// documented exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "vantor_process.h"
+
+namespace vt::testing_vantor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kVirtualClock = "[machine]\nclock = \"virtual\"\n";
+
+TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
+  TempDir dir("vantor-errors");
+  dir.Write("virtual.toml", kVirtualClock);
+  dir.Write("wrong_type.toml", "[machine]\nextended_kb = \"lots\"\n");
+  dir.Write("unknown.toml", "[machine]\n[machinery]\n");
+  dir.Write("no_drive.toml", "[[drive]]\nletter = \"C\"\npath = \"missing\"\n");
+  dir.Write("no_memory.toml", "[[fault]]\nkind = \"dos.48\"\nat = 1\ncode = 8\n");
+  dir.Write("bad_fault.toml", "[[fault]]\nkind = \"disk.writ\"\n");
+  const std::string missing = (dir.path() / "missing").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"run", "--bogus"}, 2, "The following argument was not expected: --bogus"},
+      {{"run", "--on-error", "sometimes"}, 2, "--on-error"},
+      {{"frobnicate"}, 2, "A subcommand is required"},
+      {{"run", "--machine", "."}, 2, "machine profile . is a directory"},
+      {{"run", "--machine", "nothing.toml"}, 2, "cannot read machine profile nothing.toml"},
+      {{"run", "--machine", "wrong_type.toml"}, 2, "line 2: extended_kb must be a whole number"},
+      {{"run", "--machine", "unknown.toml"}, 2, "line 2: unknown table [machinery]"},
+      {{"run", "--machine", "bad_fault.toml"}, 2, "\"disk.writ\" is no fault kind"},
+      {{"run", "--machine", "no_drive.toml"}, 2, "drive C: path " + missing + " does not exist"},
+      {{"run", "ALUSET008", "--machine", "no_memory.toml"}, 2, "cannot load the language file"},
+      {{"run", "ALUSET008", "--lang", "none.lng"}, 2, "cannot load the language file none.lng"},
+      {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
+      {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
+      {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
+       1,
+       "--set Bogus=1 matches no field of the dialogs shown (Drive letter, Repetitions"},
+      {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "9=1"}, 1, "--set 9=1 matches no field"},
+      {{"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--set", "Reps=2"},
+       1,
+       "--set Reps=2 matches no field: the run showed no dialog"},
+      {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1.5"}, 1, "not \"1.5\""},
+      {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Drive=ZZ"}, 1, "not \"ZZ\""},
+  };
+  for (const auto& c : cases) {
+    VantorProcess v(c.args, dir.path());
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(v.Wait(), c.status) << line << "\n" << v.Err();
+    EXPECT_NE(v.Err().find(c.says), std::string::npos) << line << "\n" << v.Err();
+  }
+}
+
+// Relative paths are taken from where vantor runs; a virtual clock makes a run end and
+// give the same figures to the digit every time.
+TEST(VantorTest, AVirtualClockRunEndsAndRepeatsToTheDigit) {
+  TempDir dir("vantor-virtual");
+  dir.Write("virtual.toml", kVirtualClock);
+  std::vector<nlohmann::json> runs;
+  for (const char* out : {"first.json", "second.json"}) {
+    VantorProcess v({"run", "ALUSET008", "ALUSET010", "STREAM127", "--quick", "--set", "Reps=1", "--machine",
+                     "virtual.toml", "--json", out},
+                    dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Err();
+    runs.push_back(nlohmann::json::parse(std::ifstream(dir.path() / out)));
+  }
+  ASSERT_EQ(runs[0]["results"].size(), 18u);
+  EXPECT_EQ(runs[0]["results"], runs[1]["results"]);
+}
+
+TEST(VantorTest, ASecondRunOnTheSameDriveDirectoryIsRefused) {
+  TempDir dir("vantor-drive-lock");
+  fs::create_directories(dir.path() / "c");
+  const std::string c = (dir.path() / "c").string();
+  dir.Write("drive.toml", "[[drive]]\nletter = \"C\"\npath = \"c\"\n");
+  VantorProcess first({"run", "STREAM001", "--quick", "--set", "Reps=1", "--machine", "drive.toml"}, dir.path());
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir.path() / "c" / "STREAM.TST"); }, 20s)) << first.Err();
+  VantorProcess second({"run", "STREAM127", "--machine", "drive.toml"}, dir.path());
+  EXPECT_EQ(second.Wait(), 2);
+  EXPECT_NE(second.Err().find("drive C: drive directory " + c + " is in use by another run"), std::string::npos)
+      << second.Err();
+  kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.Wait(), 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace vt::testing_vantor
