@@ -1,6 +1,8 @@
 #include "platform/host_thread.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,10 @@
 namespace vt {
 
 void LeaveDescriptorTable(std::initializer_list<int> keep) {
+  sigset_t asynchronous;
+  sigfillset(&asynchronous);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&asynchronous, fault);
+  pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
   if (::unshare(CLONE_FILES) != 0) return;
   // The thread's copy holds a reference to every file open now: dropped at once, so
   // closing a file in the program still releases it.

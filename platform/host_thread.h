@@ -9,7 +9,9 @@ namespace vt {
 // While a second thread shares the table, the kernel takes a reference and the
 // position lock of the file on every read, write and seek of the program's thread;
 // with the table its own again, those calls cost what they cost a single-threaded
-// program. The thread may still open files of its own by name.
+// program. The thread may still open files of its own by name. It also blocks the
+// asynchronous signals, so that their handlers, which may use the program's
+// descriptors, run on a thread that has them.
 void LeaveDescriptorTable(std::initializer_list<int> keep = {});
 
 }  // namespace vt

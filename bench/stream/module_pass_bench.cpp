@@ -12,18 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/data_segment.h"
+#include "bench/stream/stream_setup.h"
 #include "framework/tick_timing.h"
-#include "modules/stream/disk7.h"
-#include "modules/stream/disk7x_data.h"
-#include "modules/stream/dos_file.h"
-#include "platform/dos/drive_map.h"
-#include "platform/runtime/program.h"
 
 namespace vt::stream {
 namespace {
@@ -34,48 +29,29 @@ constexpr uint32_t kQuickFactor = 10;
 
 enum Kind { kSeqRead, kSeqWrite, kRandRead, kRandWrite };
 
-// The module's data segment on a real-clock machine, the buffers lent to it and the
-// scratch file at its full size, open as the module opens it.
+// The module's side: the smallest test's scratch file, timed with a quick run's minimum.
 class ModuleSide {
  public:
-  ModuleSide()
-      : program_(std::make_unique<rt::ProgramContext>(sizeof(StreamData), Machine::Create(MachineProfile{}))) {
-    Machine& m = program_->machine();
-    m.set_quick_factor(kQuickFactor);
-    const StreamData image = MakeImage(ImageFixups{program_->data_segment(), program_->code_segment(), FarProc{}});
-    std::memcpy(static_cast<void*>(&G()), &image, sizeof image);
-    read_buffer_ = FarPtr{0, m.mcb().Allocate(kReadBufferBytes / 16, m.psp()).value};
-    const FarPtr write_buffer{0, m.mcb().Allocate(kWriteBufferBytes / 16, m.psp()).value};
-    StreamData& g = G();
-    g.FileNameText[0] = 'C';
-    g.DBuff.Init(kWriteBufferBytes, write_buffer, kUnitBytes, kRandSentenceFill);
-    const int16_t created = OpenNewFile(g.filename);
-    CreateDiskFile(created, g.DBuff, kFileUnits);
-    dos_file::Close(created);
-    handle_ = OpenOldFile(g.filename);
-    host_path_ = *m.drives().Directory('C') + "/STREAM.TST";
-  }
-  ~ModuleSide() { dos_file::Close(handle_); }
+  ModuleSide() : setup_(kFileUnits) { setup_.program->machine().set_quick_factor(kQuickFactor); }
 
   uint32_t Time(Kind kind, uint16_t length) {
     const uint32_t records = kFileBytes / length;
+    const int16_t handle = setup_.handle;
+    const FarPtr read_buffer = setup_.read_buffer;
     DiskBuffer& data = G().DBuff;
     switch (kind) {
-      case kSeqRead: return TestSeqRead(handle_, read_buffer_, length, records, kRecordsPerPass, kMinimumTicks);
-      case kSeqWrite: return TestSeqWrite(handle_, data, length, records, kRecordsPerPass, kMinimumTicks);
-      case kRandRead: return TestRandRead(handle_, read_buffer_, length, records, kRecordsPerPass, kMinimumTicks);
-      case kRandWrite: return TestRandWrite(handle_, data, length, records, kRecordsPerPass, kMinimumTicks);
+      case kSeqRead: return TestSeqRead(handle, read_buffer, length, records, kRecordsPerPass, kMinimumTicks);
+      case kSeqWrite: return TestSeqWrite(handle, data, length, records, kRecordsPerPass, kMinimumTicks);
+      case kRandRead: return TestRandRead(handle, read_buffer, length, records, kRecordsPerPass, kMinimumTicks);
+      case kRandWrite: return TestRandWrite(handle, data, length, records, kRecordsPerPass, kMinimumTicks);
     }
     return 0;
   }
-  const std::string& host_path() const { return host_path_; }
+  const std::string& host_path() const { return setup_.host_path; }
   const uint8_t* write_data() { return Machine::Current().memory().Span(G().DBuff.WBuffer, kWriteBufferBytes); }
 
  private:
-  std::unique_ptr<rt::ProgramContext> program_;
-  FarPtr read_buffer_;
-  int16_t handle_ = -1;
-  std::string host_path_;
+  StreamBenchSetup setup_;
 };
 
 // The same timings as a plain C program writes them.

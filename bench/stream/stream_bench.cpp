@@ -5,43 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <memory>
-#include <string>
-
-#include "framework/data_segment.h"
-#include "modules/stream/disk7.h"
-#include "modules/stream/disk7x_data.h"
-#include "modules/stream/dos_file.h"
-#include "platform/dos/drive_map.h"
-#include "platform/runtime/program.h"
+#include "bench/stream/stream_setup.h"
 
 namespace vt::stream {
 namespace {
 
 constexpr uint32_t kFileBytes = 1u << 20;
 
-// The module's data segment on a machine with the scratch file at its full size.
-struct Setup {
-  std::unique_ptr<rt::ProgramContext> program;
-  FarPtr read_buffer;
-  int16_t handle = -1;
-  std::string host_path;
-
-  Setup() : program(std::make_unique<rt::ProgramContext>(sizeof(StreamData), Machine::Create(MachineProfile{}))) {
-    Machine& m = program->machine();
-    const StreamData image = MakeImage(ImageFixups{program->data_segment(), program->code_segment(), FarProc{}});
-    std::memcpy(static_cast<void*>(&G()), &image, sizeof image);
-    read_buffer = FarPtr{0, m.mcb().Allocate(kReadBufferBytes / 16, m.psp()).value};
-    const FarPtr write_buffer{0, m.mcb().Allocate(kWriteBufferBytes / 16, m.psp()).value};
-    StreamData& g = G();
-    g.FileNameText[0] = 'C';
-    g.DBuff.Init(kWriteBufferBytes, write_buffer, kUnitBytes, kRandSentenceFill);
-    handle = OpenNewFile(g.filename);
-    CreateDiskFile(handle, g.DBuff, kFileBytes / kUnitBytes);
-    host_path = *m.drives().Directory('C') + "/STREAM.TST";
-  }
-  ~Setup() { dos_file::Close(handle); }
+// The module's data segment with the scratch file at its full size.
+struct Setup : StreamBenchSetup {
+  Setup() : StreamBenchSetup(kFileBytes / kUnitBytes) {}
 };
 
 void BM_PlatformSeqRead(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -83,22 +85,27 @@ TEST(CallPathTest, TimerThreadHoldsNoneOfTheProgramsFiles) {
   close(pipe_fds[0]);
 }
 
-// A helper thread keeps the descriptors it names and loses the others.
+// A helper thread keeps the descriptors it names and loses the others, and leaves the
+// signals (whose handlers may write to the program's descriptors) to other threads.
 TEST(CallPathTest, AHelperThreadKeepsWhatItNames) {
   int kept[2], dropped[2];
   ASSERT_EQ(pipe(kept), 0);
   ASSERT_EQ(pipe(dropped), 0);
   char byte = 0;
-  bool dropped_open = true;
+  bool dropped_open = true, takes_sigint = true;
   std::thread helper([&] {
     LeaveDescriptorTable({kept[0]});
     dropped_open = fcntl(dropped[0], F_GETFD) >= 0;
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    takes_sigint = !sigismember(&blocked, SIGINT);
     if (read(kept[0], &byte, 1) != 1) byte = 0;
   });
   ASSERT_EQ(write(kept[1], "k", 1), 1);
   helper.join();
   EXPECT_EQ(byte, 'k');
   EXPECT_FALSE(dropped_open);
+  EXPECT_FALSE(takes_sigint);
   for (int fd : {kept[0], kept[1], dropped[0], dropped[1]}) EXPECT_EQ(close(fd), 0);  // still the program's
 }
 
