@@ -11,6 +11,9 @@ namespace vt::cpu {
 
 struct TranslatedBlock;
 struct TranslationArea;
+
+// A translated block's identity: its code segment as loaded, its entry offset, and
+// the context (below) it was translated under.
 struct BlockKey {
   uint64_t cs_descriptor = 0;
   uint32_t cs_base = 0;
