@@ -23,8 +23,9 @@ using namespace vt;
 using namespace vt::cpu;
 
 constexpr uint32_t kCode = 0x20000, kStack = 0x30000, kData = 0x40000, kTable = 0x50000;
-// Every segment the programs can reach lies here (real-mode values 2000h-4800h).
-constexpr uint32_t kWatchedFrom = 0x20000, kWatchedTo = 0x60000;
+// What each program starts with; the rest of memory is whatever the last one left,
+// the same for both engines (a program can pop any segment value and write there).
+constexpr uint32_t kSetUpFrom = 0x20000, kSetUpTo = 0x60000;
 constexpr uint16_t kCodeSel = 0x08, kDataSel = 0x10, kStackSel = 0x18, kSmallSel = 0x20, kReadOnlySel = 0x28,
                    kCodeAliasSel = 0x30;
 
@@ -318,7 +319,7 @@ struct Outcome {
   RunResult result;
   CpuState state;
   InstructionCounts counts;
-  Bytes memory = Bytes(kWatchedTo - kWatchedFrom);  // kept from input to input
+  Bytes memory;  // all of it, kept from input to input
 };
 
 struct World {
@@ -385,7 +386,12 @@ void RunOn(World& w, int engine, bool protected_mode, const uint16_t (&regs)[8],
   o.state = cpu.state();
   o.counts = cpu.Counts();
   const uint8_t* mem = w.machine->memory().base();
-  std::memcpy(o.memory.data(), mem + kWatchedFrom, o.memory.size());
+  const uint32_t size = w.machine->memory().size();
+  o.memory.resize(size);
+  std::memcpy(o.memory.data(), mem, size);
+  // Freed here rather than by the next input: an input that frees what it allocated
+  // needs no leak check of its own.
+  cpu.FlushCode();
 }
 
 [[noreturn]] void Differ(const char* what) {
@@ -411,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The start: patterned data and stack, the program, the descriptors.
   uint8_t* mem = w.machine->memory().base();
-  std::memset(mem + kWatchedFrom, 0, kWatchedTo - kWatchedFrom);
+  std::memset(mem + kSetUpFrom, 0, kSetUpTo - kSetUpFrom);
   std::memcpy(mem + kStack, pattern, sizeof pattern);
   for (uint32_t done = sizeof pattern; done < kTable - kStack; done *= 2)
     std::memcpy(mem + kStack + done, mem + kStack, std::min<uint32_t>(done, kTable - kStack - done));
@@ -423,12 +429,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.Describe(kSmallSel, kData, 0x00FF, SegmentDescriptor::kDataAccess);
   w.Describe(kReadOnlySel, kData, 0xFFFF, SegmentDescriptor::kDataAccess & ~SegmentDescriptor::kWritable);
   w.Describe(kCodeAliasSel, kCode, 0x0FFF, SegmentDescriptor::kCodeAccess);
-  static Bytes start(kWatchedTo - kWatchedFrom);
-  std::memcpy(start.data(), mem + kWatchedFrom, start.size());
+  static Bytes start;
+  start.assign(mem, mem + w.machine->memory().size());
 
   static Outcome a, b;
   RunOn(w, 0, protected_mode, regs, flags, a);
-  std::memcpy(mem + kWatchedFrom, start.data(), start.size());
+  std::memcpy(mem, start.data(), start.size());
   RunOn(w, 1, protected_mode, regs, flags, b);
   if (a.result.kind == RunResult::kStopped || b.result.kind == RunResult::kStopped) return 0;  // ran away
 
