@@ -15,6 +15,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   p.display = DisplayAdapter::kMonochrome;
   p.drives = {{'C', "/tmp/c"}, {'D', ""}};
   p.faults = {{"dos.48", 2, 3, 8}};
+  p.cpu_engine = "interpreter";
   std::string error;
   auto back = ParseMachineProfile(p.ToToml(), &error);
   ASSERT_TRUE(back) << error;
@@ -29,6 +30,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   ASSERT_EQ(back->faults.size(), 1u);
   EXPECT_EQ(back->faults[0].every, 3u);
   EXPECT_EQ(back->faults[0].code, 8);
+  EXPECT_EQ(back->cpu_engine, "interpreter");
 }
 
 TEST(ProfileTest, BadInputGetsAClearError) {
@@ -36,6 +38,7 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"[machine]\nprocessor = \"Z80\"", "unknown processor"},
       {"[machine]\nextended_kb = 100000", "extended_kb"},
       {"[machine]\nclock = \"fast\"", "clock"},
+      {"[machine]\ncpu_engine = \"jit\"", "cpu_engine"},
       {"[machine]\nstart_time = \"25:00:00\"", "start_time"},
       {"[[drive]]\nletter = \"CD\"", "drive letter"},
       {"[[drive]]\nletter = \"C\"\n[[drive]]\nletter = \"c\"", "given twice"},
