@@ -125,7 +125,7 @@ class ProgramBuilder {
     }
   }
   uint16_t SegmentValue() {
-    static constexpr uint16_t kReal[] = {0x3000, 0x4000, 0x4800, 0x2000};
+    static constexpr uint16_t kReal[] = {0x3000, 0x4000, 0x4800, 0x5000};
     static constexpr uint16_t kSelectors[] = {kDataSel, kStackSel, kSmallSel, kReadOnlySel, kCodeSel, 0, 0x3B, 0x70};
     const uint8_t r = in_.Byte();
     if (!protected_) return kReal[r % 4];
@@ -136,8 +136,11 @@ class ProgramBuilder {
     Bytes b;
     const uint8_t t = in_.Byte();
     const uint8_t prefix = in_.Byte();
-    // Segment overrides, sometimes CS: writes into the code itself.
-    if (prefix < 24) b.push_back(uint8_t(0x26 + 8 * (prefix % 4)));
+    // Segment overrides other than CS: a program that rewrote itself could run port I/O
+    // or INT n from its new bytes, and the devices and services it reached would not
+    // start the next program as they did this one (the unit tests cover rewritten code).
+    static constexpr uint8_t kOverrides[] = {0x26, 0x36, 0x3E};
+    if (prefix < 24) b.push_back(kOverrides[prefix % 3]);
     switch (t % 30) {
       case 0: case 1: case 2: {  // ALU r/m forms
         b.push_back(uint8_t((in_.Byte() % 8) << 3 | (in_.Byte() % 4)));
@@ -202,9 +205,9 @@ class ProgramBuilder {
         }
         break;
       }
-      case 13:  // push a segment register, pop it into another
+      case 13:  // push a data segment register, pop it into another
         if (!main) return {0x90};
-        b.push_back(uint8_t(0x06 + 8 * (in_.Byte() % 4)));
+        b.push_back(std::array<uint8_t, 3>{0x06, 0x16, 0x1E}[in_.Byte() % 3]);
         b.push_back(in_.Byte() & 1 ? 0x07 : 0x1F);
         break;
       case 14: {  // TEST, XCHG r/m
