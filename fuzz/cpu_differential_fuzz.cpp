@@ -23,8 +23,9 @@ using namespace vt;
 using namespace vt::cpu;
 
 constexpr uint32_t kCode = 0x20000, kStack = 0x30000, kData = 0x40000, kTable = 0x50000;
-// Every segment the programs can reach lies here (real-mode values 2000h-4800h).
-constexpr uint32_t kWatchedFrom = 0x20000, kWatchedTo = 0x60000;
+// What each program starts with; the rest of memory is whatever the last one left,
+// the same for both engines (a program can pop any segment value and write there).
+constexpr uint32_t kSetUpFrom = 0x20000, kSetUpTo = 0x60000;
 constexpr uint16_t kCodeSel = 0x08, kDataSel = 0x10, kStackSel = 0x18, kSmallSel = 0x20, kReadOnlySel = 0x28,
                    kCodeAliasSel = 0x30;
 
@@ -124,7 +125,7 @@ class ProgramBuilder {
     }
   }
   uint16_t SegmentValue() {
-    static constexpr uint16_t kReal[] = {0x3000, 0x4000, 0x4800, 0x2000};
+    static constexpr uint16_t kReal[] = {0x3000, 0x4000, 0x4800, 0x5000};
     static constexpr uint16_t kSelectors[] = {kDataSel, kStackSel, kSmallSel, kReadOnlySel, kCodeSel, 0, 0x3B, 0x70};
     const uint8_t r = in_.Byte();
     if (!protected_) return kReal[r % 4];
@@ -135,8 +136,11 @@ class ProgramBuilder {
     Bytes b;
     const uint8_t t = in_.Byte();
     const uint8_t prefix = in_.Byte();
-    // Segment overrides, sometimes CS: writes into the code itself.
-    if (prefix < 24) b.push_back(uint8_t(0x26 + 8 * (prefix % 4)));
+    // Segment overrides other than CS: a program that rewrote itself could run port I/O
+    // or INT n from its new bytes, and the devices and services it reached would not
+    // start the next program as they did this one (the unit tests cover rewritten code).
+    static constexpr uint8_t kOverrides[] = {0x26, 0x36, 0x3E};
+    if (prefix < 24) b.push_back(kOverrides[prefix % 3]);
     switch (t % 30) {
       case 0: case 1: case 2: {  // ALU r/m forms
         b.push_back(uint8_t((in_.Byte() % 8) << 3 | (in_.Byte() % 4)));
@@ -201,9 +205,9 @@ class ProgramBuilder {
         }
         break;
       }
-      case 13:  // push a segment register, pop it into another
+      case 13:  // push a data segment register, pop it into another
         if (!main) return {0x90};
-        b.push_back(uint8_t(0x06 + 8 * (in_.Byte() % 4)));
+        b.push_back(std::array<uint8_t, 3>{0x06, 0x16, 0x1E}[in_.Byte() % 3]);
         b.push_back(in_.Byte() & 1 ? 0x07 : 0x1F);
         break;
       case 14: {  // TEST, XCHG r/m
@@ -318,7 +322,7 @@ struct Outcome {
   RunResult result;
   CpuState state;
   InstructionCounts counts;
-  Bytes memory = Bytes(kWatchedTo - kWatchedFrom);  // kept from input to input
+  Bytes memory;  // all of it, kept from input to input
 };
 
 struct World {
@@ -385,7 +389,12 @@ void RunOn(World& w, int engine, bool protected_mode, const uint16_t (&regs)[8],
   o.state = cpu.state();
   o.counts = cpu.Counts();
   const uint8_t* mem = w.machine->memory().base();
-  std::memcpy(o.memory.data(), mem + kWatchedFrom, o.memory.size());
+  const uint32_t size = w.machine->memory().size();
+  o.memory.resize(size);
+  std::memcpy(o.memory.data(), mem, size);
+  // Freed here rather than by the next input: an input that frees what it allocated
+  // needs no leak check of its own.
+  cpu.FlushCode();
 }
 
 [[noreturn]] void Differ(const char* what) {
@@ -411,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The start: patterned data and stack, the program, the descriptors.
   uint8_t* mem = w.machine->memory().base();
-  std::memset(mem + kWatchedFrom, 0, kWatchedTo - kWatchedFrom);
+  std::memset(mem + kSetUpFrom, 0, kSetUpTo - kSetUpFrom);
   std::memcpy(mem + kStack, pattern, sizeof pattern);
   for (uint32_t done = sizeof pattern; done < kTable - kStack; done *= 2)
     std::memcpy(mem + kStack + done, mem + kStack, std::min<uint32_t>(done, kTable - kStack - done));
@@ -423,12 +432,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.Describe(kSmallSel, kData, 0x00FF, SegmentDescriptor::kDataAccess);
   w.Describe(kReadOnlySel, kData, 0xFFFF, SegmentDescriptor::kDataAccess & ~SegmentDescriptor::kWritable);
   w.Describe(kCodeAliasSel, kCode, 0x0FFF, SegmentDescriptor::kCodeAccess);
-  static Bytes start(kWatchedTo - kWatchedFrom);
-  std::memcpy(start.data(), mem + kWatchedFrom, start.size());
+  static Bytes start;
+  start.assign(mem, mem + w.machine->memory().size());
 
   static Outcome a, b;
   RunOn(w, 0, protected_mode, regs, flags, a);
-  std::memcpy(mem + kWatchedFrom, start.data(), start.size());
+  std::memcpy(mem, start.data(), start.size());
   RunOn(w, 1, protected_mode, regs, flags, b);
   if (a.result.kind == RunResult::kStopped || b.result.kind == RunResult::kStopped) return 0;  // ran away
 
