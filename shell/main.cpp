@@ -196,10 +196,10 @@ int Run(const Options& o) {
       if (!picks[i].test_id.empty()) {
         bool known = false;
         for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        // A test id its module does not have is a bad command line: nothing runs.
         if (!known) {
-          std::cerr << "vantor: " << texts.Say(text::kUnknownTest, (group + ": " + picks[i].test_id).c_str()) << "\n";
-          all_ok = false;
-          continue;
+          shell.UnloadModule();
+          throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
         }
         plan.push_back({1, group, picks[i].test_id});
         continue;
@@ -219,7 +219,7 @@ int Run(const Options& o) {
   std::vector<std::string> paths{NewResultPath(results_dir, profile.name)};
   if (!o.json.empty()) paths.push_back(o.json);
   ResultWriter writer(paths);
-  if (const WriteFailure f = writer.Prepare(results_dir)) {
+  if (const WriteFailure f = writer.Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
   }
