@@ -181,6 +181,7 @@ int Run(const Options& o) {
 
   // The plan: each group's tests as its module lists them, for every run.
   bool all_ok = true;
+  std::vector<std::string> not_built;
   std::vector<PlannedTest> plan;
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
@@ -188,6 +189,7 @@ int Run(const Options& o) {
     if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
+      not_built.push_back(group);
       while (i < picks.size() && picks[i].group == group) ++i;
       continue;
     }
@@ -316,7 +318,7 @@ int Run(const Options& o) {
     g_run_files = {};
   }
 
-  std::cout << "\n" << ResultsTable(record, o.runs, texts);
+  std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }

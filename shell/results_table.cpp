@@ -26,7 +26,8 @@ std::vector<std::string> FailedTests(const RunRecord& record) {
   return failed;
 }
 
-std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts) {
+std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts,
+                         const std::vector<std::string>& not_run) {
   std::vector<const ResultItem*> order;
   std::map<std::pair<std::string, std::string>, std::vector<double>> values;
   for (const auto& t : record.tests())
@@ -79,10 +80,11 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     failed_ids += (failed_ids.empty() ? "" : ", ") + o.id;
   }
   const size_t total = record.tests().size();
-  if (failed_ids.empty()) {
+  if (failed_ids.empty() && not_run.empty()) {
     out += texts.Get(text::kAllTestsSucceeded) + "\n";
   } else {
-    out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
+    if (!failed_ids.empty()) out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
+    for (const auto& group : not_run) failed_ids += (failed_ids.empty() ? "" : ", ") + group;
     out += texts.Say(text::kTestsWithoutResults, failed_ids.c_str()) + "\n";
   }
   return out;

@@ -64,6 +64,17 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
   }
 }
 
+// The tests that can run do; the table's last line names the module that could not.
+TEST(VantorTest, AModuleThatIsNotBuiltIsNamedAmongTheSelectionsWithoutResults) {
+  TempDir dir("vantor-not-built");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "ZIGZAG", "ALUSET008", "--quick", "--machine", "virtual.toml"}, dir.path());
+  EXPECT_EQ(v.Wait(), 1) << v.Err();
+  EXPECT_NE(v.Out().find("ALUSET008 Prime number sieve"), std::string::npos) << v.Out();
+  EXPECT_EQ(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("Tests without their results: ZIGZAG\n"), std::string::npos) << v.Out();
+}
+
 // Relative paths are taken from where vantor runs; a virtual clock makes a run end and
 // give the same figures to the digit every time.
 TEST(VantorTest, AVirtualClockRunEndsAndRepeatsToTheDigit) {
