@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "shell/run_statistics.h"
 #include "shell/text_columns.h"
@@ -28,13 +29,14 @@ std::vector<std::string> FailedTests(const RunRecord& record) {
 
 std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts,
                          const std::vector<std::string>& not_run) {
-  std::vector<const ResultItem*> order;
-  std::map<std::pair<std::string, std::string>, std::vector<double>> values;
+  // Keyed by group too: a module built twice reports the same ids.
+  std::vector<std::pair<std::string, const ResultItem*>> order;
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<double>> values;
   for (const auto& t : record.tests())
     for (const auto& item : t.items) {
       if (!item.has_value) continue;
-      auto& v = values[{item.test, item.id}];
-      if (v.empty()) order.push_back(&item);
+      auto& v = values[{t.group, item.test, item.id}];
+      if (v.empty()) order.push_back({t.group, &item});
       v.push_back(double(item.value));
     }
   auto plain = [&](const ResultItem& item, double raw) {
@@ -49,8 +51,8 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   else
     AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
   AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
-  for (const ResultItem* item : order) {
-    const RunStatistics s = Summarize(values[{item->test, item->id}]);
+  for (const auto& [group, item] : order) {
+    const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
     out += Column(ShortId(item->id), 9);
     AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});

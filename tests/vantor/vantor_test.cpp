@@ -75,6 +75,31 @@ TEST(VantorTest, AModuleThatIsNotBuiltIsNamedAmongTheSelectionsWithoutResults) {
   EXPECT_NE(v.Out().find("Tests without their results: ZIGZAG\n"), std::string::npos) << v.Out();
 }
 
+// MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
+// the table, the summary and a comparison, instead of being taken as two runs of one.
+TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
+  TempDir dir("vantor-two-builds");
+  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--json", "out.json"}, dir.path());
+  ASSERT_EQ(v.Wait(), 0) << v.Err();
+  size_t rows = 0;
+  for (size_t at = 0; (at = v.Out().find("\nMEMTIM001 Extended memory read, 8-bit ", at)) != std::string::npos; ++at)
+    ++rows;
+  EXPECT_EQ(rows, 2u) << v.Out();
+  const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  std::vector<std::string> groups;
+  for (const auto& s : doc["summary"])
+    if (s["id"] == "KORVA MEMTIM001") {
+      EXPECT_EQ(s["runs"], 1) << s.dump();
+      groups.push_back(s["group"]);
+    }
+  EXPECT_EQ(groups, (std::vector<std::string>{"MEMTIM", "MEMTIF"}));
+  VantorProcess compare({"compare", "out.json", "out.json"}, dir.path());
+  ASSERT_EQ(compare.Wait(), 0) << compare.Err();
+  rows = 0;
+  for (size_t at = 0; (at = compare.Out().find("\nMEMTIM001 ", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(rows, 2u) << compare.Out();
+}
+
 // Relative paths are taken from where vantor runs; a virtual clock makes a run end and
 // give the same figures to the digit every time.
 TEST(VantorTest, AVirtualClockRunEndsAndRepeatsToTheDigit) {
