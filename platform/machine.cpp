@@ -30,6 +30,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/host_thread.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
 
@@ -39,7 +40,7 @@ namespace vt {
 namespace {
 
 Machine* g_current = nullptr;
-thread_local uint16_t t_ds = 0;
+[[gnu::tls_model("initial-exec")]] thread_local uint16_t t_ds = 0;
 
 void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
 
@@ -247,12 +248,13 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
+  builtin_handlers_[n].store(handler, std::memory_order_release);
 }
 
-void Machine::Int(uint8_t n, Regs& regs) {
+void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {
   // A vector this process cannot resolve (another program's hook) falls back to the
   // built-in handler of that vector.
-  if (!code_.FarCall<InterruptHandler>(Vector(n), regs))
+  if (!code_.FarCall<InterruptHandler>(vector, regs))
     code_.FarCall<InterruptHandler>(BuiltinVector(n), regs);
 }
 
@@ -303,6 +305,7 @@ void Machine::DeliverDueTimerInterrupts() {
 
 void Machine::StartTimer() {
   timer_ = std::thread([this] {
+    LeaveDescriptorTable();
     auto& delivered = memory_.state().irq0_delivered;
     while (!timer_stop_) {
       const int64_t due_ns = clock_.HostNsAt((delivered.load() + 1) * MachineClock::kCountsPerTick);

@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,8 +89,16 @@ class Machine {
   // PSP segment of this process: the owner of the memory blocks it allocates.
   uint16_t psp() const { return psp_; }
 
-  // Interrupts: the vector table at 0000:0000 holds FarProcs.
-  void Int(uint8_t n, Regs& regs);
+  // Interrupts: the vector table at 0000:0000 holds FarProcs. Inline, so that a DOS
+  // call in a timed loop reaches its handler with no frame of its own in between.
+  void Int(uint8_t n, Regs& regs) {
+    FarProc vector;
+    std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
+    InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire);
+    if (vector != BuiltinVector(n) || !handler) return IntThroughCodeTable(n, vector, regs);
+    CodeTable::SegmentScope scope(code_, vector.seg);
+    handler(regs);
+  }
   FarProc Vector(uint8_t n);
   void SetVector(uint8_t n, FarProc handler);
   // The fixed address of vector n's built-in handler, the same in every process.
@@ -150,6 +160,7 @@ class Machine {
   Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root);
   void LayOutMemory();
   void InstallServices();
+  [[gnu::noinline]] void IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs);
   void StartTimer();
   void StopTimer();
 
@@ -169,6 +180,9 @@ class Machine {
   std::unique_ptr<DriveMap> drives_;
   MemoryBus bus_;
   std::unique_ptr<VideoSystem> video_;
+  // The built-in handlers by vector: a vector that holds its built-in address is
+  // called through here, without a code table lookup.
+  std::array<std::atomic<InterruptHandler*>, 256> builtin_handlers_{};
   std::atomic<bool> interrupts_enabled_{true};
   std::recursive_mutex irq_mutex_;
   std::thread timer_;

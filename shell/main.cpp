@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -238,7 +239,12 @@ int Run(const Options& o) {
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   g_run_files = {&writer, &record};
-  const auto keeper = guard.KeepResultsWith([] { SaveResultsSoFar(); });
+  // A signal that ends the shell: the table and the file of the tests that had finished.
+  const auto keeper = guard.KeepResultsWith([&] {
+    std::fputs(("\n" + ResultsTable(record, o.runs, texts)).c_str(), stdout);
+    std::fflush(stdout);
+    SaveResultsSoFar();
+  });
   auto save = [&] {
     std::lock_guard lock(guard.mutex());
     if (const WriteFailure f = SaveResultsSoFar()) {
@@ -286,12 +292,6 @@ int Run(const Options& o) {
       shell.RunTest(id);
       screen.TestEnded();
       done.seconds = progress.TestSeconds();
-      // A --set is for any dialog of the run (Drive for one test, Disk for another):
-      // one that no dialog used is an error of the run's last test.
-      if (i + 1 == plan.size() &&
-          RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                                  &shell.results().outcomes().back()))
-        all_ok = false;
       done.outcome = shell.results().outcomes().back();
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
@@ -309,7 +309,13 @@ int Run(const Options& o) {
   }
   view.SetProgress(nullptr);
   {
+    // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+    // that no dialog used is the run's error, told once its last test is over and
+    // counted against that test.
     std::lock_guard lock(guard.mutex());
+    if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                                record.LastOutcome()))
+      all_ok = false;
     record.Finish(true);
   }
   save();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/program_exec.h"
+#include "platform/host_thread.h"
 #include "platform/ownership/machine_ownership.h"
 
 namespace vt {
@@ -39,7 +40,10 @@ RunGuard::RunGuard() {
   if (pipe2(g_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the signal pipe");
   g_interrupts = 0;
   g_cancel = false;
-  watcher_ = std::thread([this] { Watch(); });
+  watcher_ = std::thread([this] {
+    LeaveDescriptorTable({g_pipe[0]});
+    Watch();
+  });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;

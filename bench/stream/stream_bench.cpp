@@ -5,43 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <memory>
-#include <string>
-
-#include "framework/data_segment.h"
-#include "modules/stream/disk7.h"
-#include "modules/stream/disk7x_data.h"
-#include "modules/stream/dos_file.h"
-#include "platform/dos/drive_map.h"
-#include "platform/runtime/program.h"
+#include "bench/stream/stream_setup.h"
 
 namespace vt::stream {
 namespace {
 
 constexpr uint32_t kFileBytes = 1u << 20;
 
-// The module's data segment on a machine with the scratch file at its full size.
-struct Setup {
-  std::unique_ptr<rt::ProgramContext> program;
-  FarPtr read_buffer;
-  int16_t handle = -1;
-  std::string host_path;
-
-  Setup() : program(std::make_unique<rt::ProgramContext>(sizeof(StreamData), Machine::Create(MachineProfile{}))) {
-    Machine& m = program->machine();
-    const StreamData image = MakeImage(ImageFixups{program->data_segment(), program->code_segment(), FarProc{}});
-    std::memcpy(static_cast<void*>(&G()), &image, sizeof image);
-    read_buffer = FarPtr{0, m.mcb().Allocate(kReadBufferBytes / 16, m.psp()).value};
-    const FarPtr write_buffer{0, m.mcb().Allocate(kWriteBufferBytes / 16, m.psp()).value};
-    StreamData& g = G();
-    g.FileNameText[0] = 'C';
-    g.DBuff.Init(kWriteBufferBytes, write_buffer, kUnitBytes, kRandSentenceFill);
-    handle = OpenNewFile(g.filename);
-    CreateDiskFile(handle, g.DBuff, kFileBytes / kUnitBytes);
-    host_path = *m.drives().Directory('C') + "/STREAM.TST";
-  }
-  ~Setup() { dos_file::Close(handle); }
+// The module's data segment with the scratch file at its full size.
+struct Setup : StreamBenchSetup {
+  Setup() : StreamBenchSetup(kFileBytes / kUnitBytes) {}
 };
 
 void BM_PlatformSeqRead(benchmark::State& state) {
@@ -63,6 +36,20 @@ void BM_PlatformSeqWrite(benchmark::State& state) {
     WriteSeq(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length, first);
     first = 0;
   }
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+void BM_PlatformRandRead(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  for (auto _ : state) ReadRand(s.handle, s.read_buffer, length, kRecordsPerPass, kFileBytes / length);
+  state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
+}
+
+void BM_PlatformRandWrite(benchmark::State& state) {
+  Setup s;
+  const auto length = uint16_t(state.range(0));
+  for (auto _ : state) WriteRand(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length);
   state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
 }
 
@@ -94,11 +81,37 @@ void HostSeq(benchmark::State& state) {
 void BM_HostSeqRead(benchmark::State& state) { HostSeq<false>(state); }
 void BM_HostSeqWrite(benchmark::State& state) { HostSeq<true>(state); }
 
+// One seek through INT 21h (42h) against lseek(2): the platform's cost of one DOS call
+// when the host call is the cheapest there is.
+void BM_PlatformSeek(benchmark::State& state) {
+  Setup s;
+  uint32_t at = 0;
+  for (auto _ : state) dos_file::Seek(s.handle, (at += 512) & 0x3FFFF);
+}
+
+void BM_PlatformCallOnly(benchmark::State& state) {
+  Setup s;
+  for (auto _ : state) dos_file::Seek(99, 0);
+}
+BENCHMARK(BM_PlatformCallOnly);
+
+void BM_HostSeek(benchmark::State& state) {
+  Setup s;
+  const int fd = ::open(s.host_path.c_str(), O_RDWR);
+  uint32_t at = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(::lseek(fd, (at += 512) & 0x3FFFF, SEEK_SET));
+  ::close(fd);
+}
+
 #define RECORD_LENGTHS Arg(200)->Arg(512)->Arg(2048)->Arg(4096)
 BENCHMARK(BM_PlatformSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqRead)->RECORD_LENGTHS;
 BENCHMARK(BM_PlatformSeqWrite)->RECORD_LENGTHS;
 BENCHMARK(BM_HostSeqWrite)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformRandRead)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformRandWrite)->RECORD_LENGTHS;
+BENCHMARK(BM_PlatformSeek);
+BENCHMARK(BM_HostSeek);
 
 }  // namespace
 }  // namespace vt::stream

@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt::memtim {
 namespace {
@@ -17,7 +18,6 @@ void Reply(MSG_HANDLER& h, int16_t id, const char* text) { h.LoadMsg(id, text); 
 
 void ReplyDone(MSG_HANDLER& h) {
   Globals().Step = 0;
-  Globals().TooShort = 0;
   Reply(h, MSG_DONE, "");
 }
 
@@ -35,6 +35,14 @@ void ReplyValue(MSG_HANDLER& h, int16_t nr, uint32_t value) {
   Reply(h, MSG_RESULT, g.szTemp);
 }
 
+// The rate of the measurement just made; when its blocks took 0 counts together, the
+// result file says the interval was too short to resolve.
+void ReplyRate(MSG_HANDLER& h) {
+  MemtimData& g = Globals();
+  if (g.TooShort) rt::NoteResult(TestIdOf(g.CurrentTestNr), GetStringText(StringOf(54)));
+  ReplyValue(h, g.CurrentTestNr, g.Rate);
+}
+
 // Error path of the extended test: MSG_ERROR with the text's address, back to step 1.
 void ExtendedError(MSG_HANDLER& h, uint32_t string) {
   MemtimData& g = Globals();
@@ -48,20 +56,9 @@ void ResultOrStatus(MSG_HANDLER& h, uint16_t kind) {
   MemtimData& g = Globals();
   const TocRecord& rec = Record(g.CurrentTestNr);
   g.Result = TGTimeMemory(kind, rec.Width, rec.ReadTest, &g.Rate);
-  if (g.Result == 0) return ReplyValue(h, g.CurrentTestNr, g.Rate);
+  if (g.Result == 0) return ReplyRate(h);
   rt::Format(g.szTemp, sizeof g.szTemp, "%s", GetStringText(g.Result));
   Reply(h, MSG_STATUS, g.szTemp);
-}
-
-// After a result of 0 counts: the note that the interval was too short to resolve, as
-// a reply of its own before the step that follows the result.
-bool NoteTooShort(MSG_HANDLER& h) {
-  MemtimData& g = Globals();
-  if (!g.TooShort) return false;
-  g.TooShort = 0;
-  --g.Step;
-  Reply(h, MSG_STATUS, GetStringText(StringOf(54)));
-  return true;
 }
 
 void ReleaseLockTable() {
@@ -211,10 +208,9 @@ void DoExtendedTiming(MSG_HANDLER& h) {
     }
     case 4:
       g.Result = TGTimeMemory(1, rec.Width, rec.ReadTest, &g.Rate);
-      if (g.Result == 0) return ReplyValue(h, g.CurrentTestNr, g.Rate);
+      if (g.Result == 0) return ReplyRate(h);
       return ExtendedError(h, g.Result);
     case 5:
-      if (NoteTooShort(h)) return;
       if (g.Exported.xmsState != 2) return Reply(h, MSG_NULL, "");
       ReleaseLockTable();
       return FreeMem(h, &g.XMSlockP);
@@ -233,7 +229,6 @@ void DoGraphicTiming(MSG_HANDLER& h) {
     case 0: return StatusLine(h, text);
     case 1: return ResultOrStatus(h, text ? 4 : 5);
     case 2:
-      if (NoteTooShort(h)) return;
       return Reply(h, MSG_NULL, "");
     case 3: return Reply(h, MSG_RESTORE_SCREEN, "");
     default: return ReplyDone(h);
@@ -247,7 +242,6 @@ void DoBIOSTiming(MSG_HANDLER& h) {
     case 0: return StatusLine(h, false);
     case 1: return ResultOrStatus(h, 3);
     default:
-      if (NoteTooShort(h)) return;
       return ReplyDone(h);
   }
 }
@@ -275,7 +269,6 @@ void DoConventionalTiming(MSG_HANDLER& h) {
       // A grant with no whole block left after holding one back times nothing.
       return Reply(h, MSG_STATUS, GetStringText(StringOf(52)));
     case 4:
-      if (NoteTooShort(h)) return;
       if (!g.extptr1.IsNull()) FreeMem(h, &g.extptr1);
       return;
     default: return ReplyDone(h);
@@ -300,7 +293,6 @@ void CancelTest(MSG_HANDLER& h) {
     default:
       g.Step = 0;
       g.CancelStep = 0;
-      g.TooShort = 0;
       return Reply(h, MSG_DONE, "");
   }
 }

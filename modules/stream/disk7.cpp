@@ -37,12 +37,13 @@ void ReadSeq(int16_t handle, FarPtr buffer, uint16_t length, uint32_t count, uin
 void WriteSeq(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t count, uint32_t wrap,
               uint16_t rewind) {
   uint32_t& done = ModuleStatics().SeqWriteCount;
+  RNG& rng = ModuleRng();
   if (rewind) {
     dos_file::Seek(handle, 0);
     done = 0;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    dos_file::Write(handle, buffer.RandPosition(), length);
+    dos_file::Write(handle, buffer.RandPosition(rng), length);
     if (++done == wrap) {
       dos_file::Seek(handle, 0);
       done = 0;
@@ -51,16 +52,18 @@ void WriteSeq(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t coun
 }
 
 void ReadRand(int16_t handle, FarPtr buffer, uint16_t length, uint32_t count, uint32_t range) {
+  RNG& rng = ModuleRng();
   for (uint32_t i = 0; i < count; ++i) {
-    dos_file::Seek(handle, Random(range) * length);
+    dos_file::Seek(handle, Random(rng, range) * length);
     dos_file::Read(handle, buffer, length);
   }
 }
 
 void WriteRand(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t count, uint32_t range) {
+  RNG& rng = ModuleRng();
   for (uint32_t i = 0; i < count; ++i) {
-    dos_file::Seek(handle, Random(range) * length);
-    dos_file::Write(handle, buffer.RandPosition(), length);
+    dos_file::Seek(handle, Random(rng, range) * length);
+    dos_file::Write(handle, buffer.RandPosition(rng), length);
   }
 }
 

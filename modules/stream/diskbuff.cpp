@@ -148,11 +148,13 @@ void DiskBuffer::RepeatedPhraseFill(uint8_t* out) {
   for (uint16_t i = 0; i < BufferWLength; ++i) out[i] = uint8_t(phrase[i % length]);
 }
 
-FarPtr DiskBuffer::RandPosition() {
+FarPtr DiskBuffer::RandPosition() { return RandPosition(ModuleRng()); }
+
+FarPtr DiskBuffer::RandPosition(RNG& rng) {
   // A record as long as the buffer, or nearly, has one place: the start.
   const int32_t room = int32_t(BufferWLength) - int32_t(BufferRecLen);
   const uint16_t range = uint16_t(room / 4);
-  const uint32_t templong = range != 0 ? Random(range) : 0;
+  const uint32_t templong = range != 0 ? Random(rng, range) : 0;
   STREAM_ASSERT(room >= 0 && int32_t(templong * 4) <= room,
                 "templong*4 <= (BufferWLength - BufferRecLen)", "diskbuff");
   return WBuffer + int32_t(templong * 4);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "modules/stream/rand64.h"
 #include "modules/stream/word_list.h"
 #include "platform/memory/far_ptr.h"
 
@@ -46,6 +47,8 @@ class DiskBuffer {
   void FillBuffer();
   // Start of a random slice of BufferRecLen bytes, 4-byte aligned inside the buffer.
   FarPtr RandPosition();
+  // The same drawn from a generator the caller looked up once (a timed loop).
+  FarPtr RandPosition(RNG& rng);
 
   // Pieces of the generated text, NUL-terminated.
   void GetNounPhrase(char* dst);  // at least kNounPhraseBytes

@@ -27,18 +27,21 @@ uint32_t RNG::GetRand32() const { return (uint32_t(State[3]) << 16 | State[2]) &
 void RNG::Mult64() {
   const uint16_t o0 = State[0], o1 = State[1], o2 = State[2], o3 = State[3];
   const uint16_t* a = Mult;
-  State[0] = State[1] = State[2] = State[3] = 0;
-  auto product = [](uint16_t x, uint16_t y) { return uint32_t(x) * uint32_t(y); };
-  AddLong(product(o0, a[0]), 0);
-  AddLong(product(o0, a[1]), 1);
-  AddLong(product(o1, a[0]), 1);
-  AddLong(product(o0, a[2]), 2);
-  AddLong(product(o2, a[0]), 2);
-  AddLong(product(o1, a[1]), 2);
-  AddLong(product(o0, a[3]), 3);
-  AddLong(product(o3, a[0]), 3);
-  AddLong(product(o1, a[2]), 3);
-  AddLong(product(o2, a[1]), 3);
+  // The partial products are added at their word positions in one 64-bit sum, which is
+  // what AddLong does word by word: the carries out of the top word drop in both.
+  uint64_t x = 0;
+  auto add = [&x](uint16_t u, uint16_t v, int word) { x += uint64_t(uint32_t(u) * uint32_t(v)) << (16 * word); };
+  add(o0, a[0], 0);
+  add(o0, a[1], 1);
+  add(o1, a[0], 1);
+  add(o0, a[2], 2);
+  add(o2, a[0], 2);
+  add(o1, a[1], 2);
+  add(o0, a[3], 3);
+  add(o3, a[0], 3);
+  add(o1, a[2], 3);
+  add(o2, a[1], 3);
+  for (int i = 0; i < 4; ++i) State[i] = uint16_t(x >> (16 * i));
 }
 
 void RNG::AddLong(uint32_t value, uint16_t word_index) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -32,12 +33,12 @@ class CodeTable {
   }
 
   // The native function at p, or nullptr when p is unknown here or of another type.
+  // Addresses resolved before are found again without a lock (an interrupt vector or
+  // a message entry called in a timed loop).
   template <class F>
   F* Resolve(FarProc p) const {
-    std::shared_lock lock(mutex_);
-    auto it = entries_.find(Key(p));
-    if (it == entries_.end() || *it->second.type != typeid(F)) return nullptr;
-    return reinterpret_cast<F*>(it->second.fn);
+    if (void* fn = cache_.Find(Key(p), typeid(F))) return reinterpret_cast<F*>(fn);
+    return reinterpret_cast<F*>(ResolveLocked(p, typeid(F)));
   }
 
   // Far-calls p: runs it with p's segment as the current code segment.
@@ -73,15 +74,52 @@ class CodeTable {
     void* fn;
     const std::type_info* type;
   };
+  // Resolved addresses, direct-mapped, read without the table's lock. Each slot is a
+  // sequence lock: odd while it is written. Slots are filled by readers holding the
+  // shared lock (one writer per slot, by the sequence word) and emptied under the
+  // unique lock whenever an entry changes, so a filled slot is never stale.
+  class ResolveCache {
+   public:
+    void* Find(uint32_t key, const std::type_info& type) const {
+      const Slot& s = slots_[Index(key)];
+      const uint32_t seq = s.seq.load(std::memory_order_acquire);
+      if (seq & 1) return nullptr;
+      const uint32_t k = s.key.load(std::memory_order_relaxed);
+      void* fn = s.fn.load(std::memory_order_relaxed);
+      const std::type_info* t = s.type.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (s.seq.load(std::memory_order_relaxed) != seq || k != key || !fn || *t != type) return nullptr;
+      return fn;
+    }
+    void Fill(uint32_t key, const Entry& entry) const;
+    void Clear() const;
+
+   private:
+    static constexpr uint32_t kSlots = 64;
+    struct alignas(32) Slot {
+      std::atomic<uint32_t> seq{0};
+      std::atomic<uint32_t> key{0};
+      std::atomic<void*> fn{nullptr};
+      std::atomic<const std::type_info*> type{nullptr};
+    };
+    static uint32_t Index(uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
+    static void Store(Slot& s, uint32_t seq, uint32_t key, void* fn, const std::type_info* type);
+    mutable Slot slots_[kSlots];
+  };
+
   FarProc FarOfErased(void* fn, const std::type_info& type);
   void Put(FarProc at, Entry entry);
+  void* ResolveLocked(FarProc p, const std::type_info& type) const;
   static uint32_t Key(FarProc p) { return uint32_t(p.seg) << 16 | p.off; }
 
+  ResolveCache cache_;
   std::unordered_map<uint32_t, Entry> entries_;
   std::unordered_map<void*, FarProc> by_function_;
   std::unordered_map<uint16_t, uint16_t> next_offset_;
   mutable std::shared_mutex mutex_;
-  static thread_local uint16_t current_;
+  // Initial-exec: the platform library is loaded at start, so its thread-local data is
+  // reached without a call to the TLS resolver on every far call.
+  [[gnu::tls_model("initial-exec")]] static constinit thread_local uint16_t current_;
 };
 
 }  // namespace vt

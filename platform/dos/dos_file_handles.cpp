@@ -7,15 +7,10 @@ namespace vt {
 std::optional<uint16_t> DosFileHandles::Add(int fd, char drive) {
   for (uint16_t h = kFirstFile; h < kHandles; ++h) {
     if (files_[h].fd >= 0) continue;
-    files_[h] = File{fd, drive, false};
+    files_[h] = File{fd, drive, false, false};
     return h;
   }
   return std::nullopt;
-}
-
-DosFileHandles::File* DosFileHandles::Find(uint16_t handle) {
-  if (handle < kFirstFile || handle >= kHandles || files_[handle].fd < 0) return nullptr;
-  return &files_[handle];
 }
 
 DosFileHandles::File DosFileHandles::Remove(uint16_t handle) {

@@ -1,7 +1,9 @@
 // DOS file handle functions: 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
 // 41h delete, 42h seek. Every read or write is one host call on the file's descriptor,
 // with no buffering between. Faults "disk.read" and "disk.write" raise a critical
-// error (their code as the error code; read or write fault when 0).
+// error (their code as the error code; read or write fault when 0). Closing commits a
+// written file to the disk, and a created file's name in its directory; a commit that
+// fails (or the fault "disk.commit") fails the close.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,7 +62,7 @@ std::optional<std::string> ResolveName(Machine& m, Regs& r, char* letter) {
   return path;
 }
 
-void OpenWith(Machine& m, Regs& r, int flags) {
+void OpenWith(Machine& m, Regs& r, int flags, bool create) {
   char letter = 0;
   const auto path = ResolveName(m, r, &letter);
   if (!path) return;
@@ -71,25 +73,41 @@ void OpenWith(Machine& m, Regs& r, int flags) {
     ::close(fd);
     return DosKernel::Fail(r, kTooManyOpenFiles);
   }
+  g_handles.Find(*handle)->created = create;
   r.ax = *handle;
   DosKernel::Succeed(r);
 }
 
-void Create(Machine& m, Regs& r) { OpenWith(m, r, O_RDWR | O_CREAT | O_TRUNC); }
+void Create(Machine& m, Regs& r) { OpenWith(m, r, O_RDWR | O_CREAT | O_TRUNC, true); }
 
 void Open(Machine& m, Regs& r) {
   static constexpr int kModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
   const uint8_t access = r.al() & 7;
   if (access > 2) return DosKernel::Fail(r, kInvalidAccess);
-  OpenWith(m, r, kModes[access]);
+  OpenWith(m, r, kModes[access], false);
 }
 
-void Close(Machine&, Regs& r) {
+// fsync of a file or directory; one that cannot be synchronised has nothing to commit.
+bool Commit(int fd) { return ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+bool CommitDirectory(Machine& m, char letter) {
+  const auto dir = m.drives().Directory(letter);
+  if (!dir) return true;
+  const int fd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  ::close(fd);
+  return ok;
+}
+
+void Close(Machine& m, Regs& r) {
   const DosFileHandles::File f = g_handles.Remove(r.bx);
   if (f.fd < 0) return DosKernel::Fail(r, kInvalidHandle);
-  // Closing commits the file's data to the disk.
-  if (f.written) ::fdatasync(f.fd);
-  ::close(f.fd);
+  bool committed = !f.written || Commit(f.fd);
+  if (f.created) committed = CommitDirectory(m, f.drive) && committed;
+  if (f.written && m.faults().Hit("disk.commit")) committed = false;
+  const bool closed = ::close(f.fd) == 0;
+  if (!committed || !closed) return DosKernel::Fail(r, kAccessDenied);
   DosKernel::Succeed(r);
 }
 
@@ -112,7 +130,8 @@ void Read(Machine& m, Regs& r) {
   DosFileHandles::File* f = g_handles.Find(r.bx);
   if (!f) return DosKernel::Fail(r, kInvalidHandle);
   bool ignored = false;
-  if (!SurvivesDiskFault(m, *f, false, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (!m.faults().empty() && !SurvivesDiskFault(m, *f, false, &ignored))
+    return DosKernel::Fail(r, critical_error::kFailedOnInt24);
   if (ignored) {
     r.ax = r.cx;
     return DosKernel::Succeed(r);
@@ -128,7 +147,8 @@ void Write(Machine& m, Regs& r) {
   DosFileHandles::File* f = g_handles.Find(r.bx);
   if (!f) return DosKernel::Fail(r, kInvalidHandle);
   bool ignored = false;
-  if (!SurvivesDiskFault(m, *f, true, &ignored)) return DosKernel::Fail(r, critical_error::kFailedOnInt24);
+  if (!m.faults().empty() && !SurvivesDiskFault(m, *f, true, &ignored))
+    return DosKernel::Fail(r, critical_error::kFailedOnInt24);
   if (ignored) {
     r.ax = r.cx;
     return DosKernel::Succeed(r);

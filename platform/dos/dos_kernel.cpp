@@ -6,17 +6,18 @@
 
 namespace vt {
 
+bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
+  char kind[8];
+  std::snprintf(kind, sizeof kind, "dos.%02X", function);
+  const auto code = machine_.faults().Hit(kind);
+  if (code) Fail(regs, uint16_t(*code ? *code : kInvalidFunction));
+  return code.has_value();
+}
+
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
-  machine_.VirtualClockCall();
-  if (!machine_.faults().empty()) {
-    char kind[8];
-    std::snprintf(kind, sizeof kind, "dos.%02X", function);
-    if (auto code = machine_.faults().Hit(kind)) {
-      Fail(regs, uint16_t(*code ? *code : kInvalidFunction));
-      return;
-    }
-  }
+  if (machine_.clock().IsVirtual()) machine_.VirtualClockCall();
+  if (!machine_.faults().empty() && FailedByProfile(function, regs)) return;
   if (!functions_[function]) {
     Fail(regs, kInvalidFunction);
     return;

@@ -29,6 +29,10 @@ class DosKernel {
   static void Succeed(Regs& regs) { regs.set_carry(false); }
 
  private:
+  // A profile fault "dos.XX" for this call: fails it and returns true. Out of line, so
+  // a call without faults sets up no more than the dispatch.
+  [[gnu::noinline]] bool FailedByProfile(uint8_t function, Regs& regs);
+
   Machine& machine_;
   std::array<Function, 256> functions_;
 };

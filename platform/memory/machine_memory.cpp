@@ -91,7 +91,6 @@ void MachineMemory::SetProfileText(const std::string& text) {
   std::memcpy(dst, text.c_str(), text.size() + 1);
 }
 
-bool MachineMemory::A20Enabled() const { return state_->a20.load(std::memory_order_relaxed) != 0; }
 bool MachineMemory::a20() const { return A20Enabled(); }
 void MachineMemory::SetA20(bool enabled) { state_->a20.store(enabled ? 1 : 0); }
 

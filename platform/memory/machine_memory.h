@@ -7,10 +7,9 @@
 
 #include "platform/memory/far_ptr.h"
 #include "platform/memory/memory_fault.h"
+#include "platform/memory/shared_machine_state.h"
 
 namespace vt {
-
-struct SharedMachineState;
 
 // The PC's memory: one shared mapping (memfd) that child programs attach to, so a
 // pointer printed by one program is valid in another. Layout of the mapping:
@@ -108,7 +107,7 @@ class MachineMemory {
 
  private:
   MachineMemory(int fd, uint32_t size, bool creator);
-  bool A20Enabled() const;
+  bool A20Enabled() const { return state_->a20.load(std::memory_order_relaxed) != 0; }
   void Check(uint32_t linear, uint32_t length) const {
     if (length > size_ || linear > size_ - length) throw MemoryFault(linear, length);
   }

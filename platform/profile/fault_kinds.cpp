@@ -10,6 +10,7 @@ constexpr const char* kFaultKinds[] = {
     "dos.XX",               // DosKernel::Dispatch: INT 21h function XXh fails with `code`
     "disk.read",            // handle reads: INT 24h, then the read fails
     "disk.write",           // handle writes: INT 24h, then the write fails
+    "disk.commit",          // handle close of a written file: the commit fails, so the close
     "bios.13.08",           // INT 13h 08h: the drive-parameter call fails with status `code`
     "disk.seek",            // INT 13h 0Ch: the seek fails with status `code` (default 40h)
     "dos.25.read",          // INT 25h: the read fails with error word `code`

@@ -82,7 +82,7 @@ void PutConversion(Writer& out, const Conversion& s, const FormatArg& a) {
   char field[kMaxField * 2 + 64];
   std::string host = "%" + s.flags;
   if (s.width >= 0) host += std::to_string(s.width);
-  if (s.precision >= 0) host += "." + std::to_string(s.precision);
+  if (s.precision >= 0) (host += '.') += std::to_string(s.precision);
   int n = 0;
   switch (s.conv) {
     case 'd': case 'i':

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/host_thread.h"
 #include "platform/screen/terminal_key_decoder.h"
 #include "platform/screen/terminal_restore.h"
 
@@ -34,7 +35,10 @@ bool TerminalKeyboard::Start(Keyboard& keyboard, int fd) {
   }
   fd_ = fd;
   stop_ = false;
-  thread_ = std::thread([this, &keyboard] { Run(keyboard); });
+  thread_ = std::thread([this, &keyboard] {
+    LeaveDescriptorTable({fd_});
+    Run(keyboard);
+  });
   return true;
 }
 

@@ -57,6 +57,7 @@ void Install() {
 
 void SaveInputMode(int fd, const termios& mode) {
   Install();
+  g_restored = false;
   g_mode = mode;
   g_input_fd = fd;
 }
@@ -65,6 +66,7 @@ void ClearInputMode() { g_input_fd = -1; }
 
 void SetOutputReset(int fd, const char* bytes) {
   Install();
+  g_restored = false;
   g_output_fd = -1;
   const size_t n = std::min(std::strlen(bytes), sizeof(g_reset) - 1);
   std::memcpy(g_reset, bytes, n);

@@ -7,8 +7,9 @@ namespace vt::terminal_restore {
 // another state: a signal (Ctrl-C, a kill, a crash) or exit(). The input mode is set
 // back with tcsetattr, the output reset is written as it stands; both are done from a
 // signal handler, so they are kept in static storage. After a signal was handled here,
-// Restored() is true and nothing may draw any more; fatal signals then go on to their
-// default action, others to the handler that was there before.
+// Restored() is true and nothing may draw any more until the terminal is taken again
+// (SaveInputMode, SetOutputReset); fatal signals then go on to their default action,
+// others to the handler that was there before (a shell that cancels a test on Ctrl-C).
 
 void SaveInputMode(int fd, const termios& mode);
 void ClearInputMode();

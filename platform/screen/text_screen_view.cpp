@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/host_thread.h"
 #include "platform/screen/terminal_restore.h"
 #include "platform/screen/text_screen_renderer.h"
 
@@ -45,7 +46,10 @@ void TextScreenView::Start(SnapshotSource source, Options options) {
   terminal_restore::SetOutputReset(fd_, kLeave);
   ++showing_;
   WriteAll(fd_, kEnter);
-  thread_ = std::thread([this, source = std::move(source), options] { Run(source, options); });
+  thread_ = std::thread([this, source = std::move(source), options] {
+    LeaveDescriptorTable({options.fd});
+    Run(source, options);
+  });
 }
 
 void TextScreenView::Stop() {

@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "modules/memtim/memtim_data.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
 
 namespace vt {
 namespace {
-
-class BuildStrings : public ShellStrings {
- public:
-  bool Open() { return objects_.Open(VT_BIN_DIR "/VOXSTR.LNG"); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 // A person at the keyboard who goes on after every error box.
 class PatientPolicy : public ScriptedPolicy {
@@ -49,8 +38,8 @@ class MemtimModuleTest : public testing::Test {
     TearDown();
     p.virtual_clock = true;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
-    strings_ = std::make_unique<BuildStrings>();
-    ASSERT_TRUE(strings_->Open());
+    strings_ = std::make_unique<LanguageStrings>();
+    ASSERT_TRUE(strings_->Open(VT_BIN_DIR "/VOXSTR.LNG"));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     std::string error;
     ASSERT_TRUE(shell_->LoadModule(std::string(VT_BIN_DIR "/") + module + ".so", &error)) << error;
@@ -90,7 +79,7 @@ class MemtimModuleTest : public testing::Test {
 
   PatientPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<BuildStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
 };
 
@@ -125,19 +114,19 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
     std::vector<std::string> results;
   } cases[] = {
       {"read with XMS: no memory asked for", [] { auto p = EightMegabytes(); return p; }(), "KORVA MEMTIM001",
-       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
        {"KORVA MEMTIM002 1048576", "KORVA MEMTIM003 9433088"}},
       {"write without XMS", [] { auto p = EightMegabytes(); p.xms = false; return p; }(), "KORVA MEMTIM004",
-       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
        {"KORVA MEMTIM005 1048576", "KORVA MEMTIM006 9433088"}},
       {"write above a RAM disk", [] { auto p = EightMegabytes(); p.xms = false; p.ramdisk_kb = 256; return p; }(),
        "KORVA MEMTIM010",
-       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
+       {MSG_STATUS, MSG_NULL, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_NULL, MSG_RESULT, MSG_RESULT, MSG_DONE},
        {"KORVA MEMTIM011 1310720", "KORVA MEMTIM012 9433088"}},
       {"write through the lock table", [] { auto p = EightMegabytes(); p.xms_free_handles = 10; return p; }(),
        "KORVA MEMTIM016",
-       {MSG_STATUS, MSG_NULL, MSG_GET_MEMORY, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_STATUS, MSG_FREE_MEMORY, MSG_RESULT,
-        MSG_RESULT, MSG_DONE},
+       {MSG_STATUS, MSG_NULL, MSG_GET_MEMORY, MSG_NULL, MSG_NULL, MSG_RESULT, MSG_FREE_MEMORY, MSG_RESULT, MSG_RESULT,
+        MSG_DONE},
        {"KORVA MEMTIM017 0", "KORVA MEMTIM018 0"}},
   };
   for (const auto& c : cases) {
@@ -150,8 +139,8 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
     ASSERT_EQ(results.size(), 3u);
     // On the virtual clock every block takes 0 counts: a rate of 0 with its note.
     EXPECT_EQ(results[0], std::string(c.test) + " 0");
-    EXPECT_EQ(Texts(false, MSG_STATUS).back(), String(54));
-    EXPECT_EQ(shell_->results().outcomes().back().last_status, String(54));
+    for (const auto& item : shell_->results().items())
+      EXPECT_EQ(item.note, item.id == c.test ? String(54) : "") << item.id;
     EXPECT_EQ(std::vector<std::string>(results.begin() + 1, results.end()), c.results);
     EXPECT_EQ(shell_->lent_blocks(), 0u);
   }

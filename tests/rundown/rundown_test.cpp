@@ -216,6 +216,15 @@ TEST_F(RundownTest, AResultFileThatCannotBeCreatedOnDiskEndsTheRun) {
   EXPECT_EQ(prints_.back(), kErrorText);
 }
 
+TEST_F(RundownTest, AFileTheDiskCannotCommitEndsTheRun) {
+  machine().faults().Add(FaultSpec{"disk.commit", 2, 0, 0});
+  after_close = [&](size_t) { Press({kEsc, Key('n')}); };
+  EXPECT_EQ(Run(), 15);
+  EXPECT_EQ(end_, RundownEnd::kWriteError);
+  EXPECT_EQ(closed_.size(), 1u) << "the second close fails";
+  EXPECT_EQ(prints_.back(), kErrorText);
+}
+
 TEST_F(RundownTest, LanguageDataThatCannotBeLoadedEndsBeforeTheStart) {
   options_.language_file = dir_ + "/MISSING.LNG";
   testing::internal::CaptureStderr();

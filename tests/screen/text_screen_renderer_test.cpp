@@ -4,22 +4,15 @@
 
 #include <string>
 
+#include "tests/screen/small_screen.h"
+
 namespace vt {
 namespace {
 
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
 constexpr char kHide[] = "\x1b[?25l";
 
-// A 3x2 text screen of blanks in light grey on black, cursor hidden.
-TextSnapshot Small() {
-  TextSnapshot s;
-  s.text_mode = true;
-  s.columns = 3;
-  s.rows = 2;
-  s.cursor_visible = false;
-  for (auto& c : s.cells) c = 0x0720;
-  return s;
-}
+TextSnapshot Small() { return SmallScreen(3, 2); }
 
 TEST(TextScreenRendererTest, TheFirstFrameDrawsEveryCellAndLaterOnesOnlyChanges) {
   TextScreenRenderer r;
