@@ -182,6 +182,7 @@ int Run(const Options& o) {
 
   // The plan: each group's tests as its module lists them, for every run.
   bool all_ok = true;
+  std::vector<std::string> not_built;
   std::vector<PlannedTest> plan;
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
@@ -189,6 +190,7 @@ int Run(const Options& o) {
     if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
+      not_built.push_back(group);
       while (i < picks.size() && picks[i].group == group) ++i;
       continue;
     }
@@ -197,10 +199,10 @@ int Run(const Options& o) {
       if (!picks[i].test_id.empty()) {
         bool known = false;
         for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        // A test id its module does not have is a bad command line: nothing runs.
         if (!known) {
-          std::cerr << "vantor: " << texts.Say(text::kUnknownTest, (group + ": " + picks[i].test_id).c_str()) << "\n";
-          all_ok = false;
-          continue;
+          shell.UnloadModule();
+          throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
         }
         plan.push_back({1, group, picks[i].test_id});
         continue;
@@ -220,7 +222,7 @@ int Run(const Options& o) {
   std::vector<std::string> paths{NewResultPath(results_dir, profile.name)};
   if (!o.json.empty()) paths.push_back(o.json);
   ResultWriter writer(paths);
-  if (const WriteFailure f = writer.Prepare(results_dir)) {
+  if (const WriteFailure f = writer.Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
   }
@@ -322,7 +324,7 @@ int Run(const Options& o) {
     g_run_files = {};
   }
 
-  std::cout << "\n" << ResultsTable(record, o.runs, texts);
+  std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }
