@@ -19,6 +19,10 @@
 using namespace vt;
 using namespace vt::rundown;
 
+namespace {
+constexpr int kStartFailure = 3;  // a bad command line, or no machine to run on
+}  // namespace
+
 int main(int argc, char** argv) {
   RundownOptions options;
   std::string language;
@@ -29,7 +33,12 @@ int main(int argc, char** argv) {
   app.add_option("--lang", language, "language file (default: VOXSTR.LNG here, else the program's)");
   app.add_option("--power-supply", options.power_supply, "power-supply directory of the battery")
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help is no error; a bad command line ends like any other failure to start.
+    return app.exit(e) == 0 ? 0 : kStartFailure;
+  }
   if (!language.empty()) {
     options.language_file = language;
   } else if (!std::filesystem::exists(kLanguageFileName)) {
@@ -70,6 +79,6 @@ int main(int argc, char** argv) {
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rundown: %s\n", e.what());
-    return 3;
+    return kStartFailure;
   }
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev
           libcli11-dev nasm libmpfr-dev libgmp-dev clang libclang-rt-14-dev procps
-          console-setup-linux zlib1g-dev libpng-dev tmux)
+          console-setup-linux zlib1g-dev libpng-dev tmux libxbyak-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

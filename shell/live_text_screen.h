@@ -31,6 +31,10 @@ class LiveTextScreen : public ShellView {
   void MessageBox(bool error, const std::string& text) override;
   void Fault(const std::string& text) override;
   void RestoreScreen() override;
+  // The shell's live lines are drawn only while the module's text screen is not shown.
+  void Idle() override {
+    if (!view_.running()) display_.Idle();
+  }
 
  private:
   void ModeSet(const VideoAdapter& adapter);

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -181,6 +182,7 @@ int Run(const Options& o) {
 
   // The plan: each group's tests as its module lists them, for every run.
   bool all_ok = true;
+  std::vector<std::string> not_built;
   std::vector<PlannedTest> plan;
   for (size_t i = 0; i < picks.size();) {
     const std::string group = picks[i].group;
@@ -188,6 +190,7 @@ int Run(const Options& o) {
     if (!LoadBuiltModule(shell, dir, group, &error)) {
       std::cerr << "vantor: " << error << "\n";
       all_ok = false;
+      not_built.push_back(group);
       while (i < picks.size() && picks[i].group == group) ++i;
       continue;
     }
@@ -196,10 +199,10 @@ int Run(const Options& o) {
       if (!picks[i].test_id.empty()) {
         bool known = false;
         for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        // A test id its module does not have is a bad command line: nothing runs.
         if (!known) {
-          std::cerr << "vantor: " << texts.Say(text::kUnknownTest, (group + ": " + picks[i].test_id).c_str()) << "\n";
-          all_ok = false;
-          continue;
+          shell.UnloadModule();
+          throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
         }
         plan.push_back({1, group, picks[i].test_id});
         continue;
@@ -219,7 +222,7 @@ int Run(const Options& o) {
   std::vector<std::string> paths{NewResultPath(results_dir, profile.name)};
   if (!o.json.empty()) paths.push_back(o.json);
   ResultWriter writer(paths);
-  if (const WriteFailure f = writer.Prepare(results_dir)) {
+  if (const WriteFailure f = writer.Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
   }
@@ -236,7 +239,12 @@ int Run(const Options& o) {
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   g_run_files = {&writer, &record};
-  const auto keeper = guard.KeepResultsWith([] { SaveResultsSoFar(); });
+  // A signal that ends the shell: the table and the file of the tests that had finished.
+  const auto keeper = guard.KeepResultsWith([&] {
+    std::fputs(("\n" + ResultsTable(record, o.runs, texts)).c_str(), stdout);
+    std::fflush(stdout);
+    SaveResultsSoFar();
+  });
   auto save = [&] {
     std::lock_guard lock(guard.mutex());
     if (const WriteFailure f = SaveResultsSoFar()) {
@@ -284,12 +292,6 @@ int Run(const Options& o) {
       shell.RunTest(id);
       screen.TestEnded();
       done.seconds = progress.TestSeconds();
-      // A --set is for any dialog of the run (Drive for one test, Disk for another):
-      // one that no dialog used is an error of the run's last test.
-      if (i + 1 == plan.size() &&
-          RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                                  &shell.results().outcomes().back()))
-        all_ok = false;
       done.outcome = shell.results().outcomes().back();
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
@@ -307,7 +309,13 @@ int Run(const Options& o) {
   }
   view.SetProgress(nullptr);
   {
+    // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+    // that no dialog used is the run's error, told once its last test is over and
+    // counted against that test.
     std::lock_guard lock(guard.mutex());
+    if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
+                                record.LastOutcome()))
+      all_ok = false;
     record.Finish(true);
   }
   save();
@@ -316,7 +324,7 @@ int Run(const Options& o) {
     g_run_files = {};
   }
 
-  std::cout << "\n" << ResultsTable(record, o.runs, texts);
+  std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
@@ -33,16 +34,17 @@ std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts) {
 
 std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files) {
   std::vector<ComparedItem> items;
-  std::map<std::pair<std::string, std::string>, size_t> index;
+  std::map<std::tuple<std::string, std::string, std::string>, size_t> index;
   std::vector<std::map<size_t, std::vector<double>>> values(files.size());
   for (size_t f = 0; f < files.size(); ++f) {
     for (const auto& r : files[f].doc["results"]) {
       if (!r.is_object() || !r.contains("value") || !r["value"].is_number_unsigned()) continue;
-      const std::string test = r.value("test", ""), id = r.value("id", "");
-      auto [at, added] = index.try_emplace({test, id}, items.size());
+      // Files written before items named their group take it from the id.
+      const std::string test = r.value("test", ""), id = r.value("id", ""), group = r.value("group", GroupOf(id));
+      auto [at, added] = index.try_emplace({group, test, id}, items.size());
       if (added) {
         ComparedItem item;
-        item.group = GroupOf(id);
+        item.group = group;
         item.test = test;
         item.id = id;
         item.name = r.value("name", id);

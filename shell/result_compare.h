@@ -14,7 +14,7 @@ inline constexpr double kDefaultSpread = 0.05;
 
 // One result item across several result files.
 struct ComparedItem {
-  std::string group;  // the module's group ("STREAM"), from the item id
+  std::string group;  // the module's group ("STREAM", "MEMTIF")
   std::string test, id, name, unit;
   uint32_t unit_string = 0;
   uint16_t divisor = 1;

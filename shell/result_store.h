@@ -28,10 +28,10 @@ struct TestOutcome {
   bool had_error = false;
   int results = 0;
   std::vector<std::string> faults;
+  std::vector<std::string> errors;  // texts of the error boxes the test showed
   // The last status line the test showed that was not empty (why a test has no result,
   // or a note on it), for the result file.
   std::string last_status;
-  std::vector<std::string> errors;  // texts of the error boxes the test showed
   // A test that ends without results and without a fault (a reserved test) succeeds.
   bool Succeeded() const { return !cancelled && !had_error && faults.empty(); }
 };

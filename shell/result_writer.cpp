@@ -6,9 +6,9 @@
 
 namespace vt {
 
-WriteFailure ResultWriter::Prepare(const std::string& results_dir) const {
+WriteFailure ResultWriter::Prepare(const std::string& results_dir, bool make_directory) const {
   std::error_code ec;
-  std::filesystem::create_directories(results_dir, ec);
+  if (make_directory) std::filesystem::create_directories(results_dir, ec);
   if (ec) return {results_dir, ec.message()};
   for (const auto& p : paths_) {
     const std::string reason = AtomicFile::CheckWritable(p);

@@ -16,8 +16,9 @@ struct WriteFailure {
 class ResultWriter {
  public:
   explicit ResultWriter(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-  // Makes the results directory and checks that every path can be written.
-  WriteFailure Prepare(const std::string& results_dir) const;
+  // Makes the results directory when it is the default one (a directory the user
+  // named must exist) and checks that every path can be written.
+  WriteFailure Prepare(const std::string& results_dir, bool make_directory) const;
   // Writes the text to every path; the first failure stops.
   WriteFailure Save(const std::string& text) const;
   const std::vector<std::string>& paths() const { return paths_; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "shell/run_statistics.h"
 #include "shell/text_columns.h"
@@ -26,14 +27,16 @@ std::vector<std::string> FailedTests(const RunRecord& record) {
   return failed;
 }
 
-std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts) {
-  std::vector<const ResultItem*> order;
-  std::map<std::pair<std::string, std::string>, std::vector<double>> values;
+std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& texts,
+                         const std::vector<std::string>& not_run) {
+  // Keyed by group too: a module built twice reports the same ids.
+  std::vector<std::pair<std::string, const ResultItem*>> order;
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<double>> values;
   for (const auto& t : record.tests())
     for (const auto& item : t.items) {
       if (!item.has_value) continue;
-      auto& v = values[{item.test, item.id}];
-      if (v.empty()) order.push_back(&item);
+      auto& v = values[{t.group, item.test, item.id}];
+      if (v.empty()) order.push_back({t.group, &item});
       v.push_back(double(item.value));
     }
   auto plain = [&](const ResultItem& item, double raw) {
@@ -48,8 +51,8 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   else
     AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
   AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
-  for (const ResultItem* item : order) {
-    const RunStatistics s = Summarize(values[{item->test, item->id}]);
+  for (const auto& [group, item] : order) {
+    const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
     out += Column(ShortId(item->id), 9);
     AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});
@@ -79,10 +82,11 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     failed_ids += (failed_ids.empty() ? "" : ", ") + o.id;
   }
   const size_t total = record.tests().size();
-  if (failed_ids.empty()) {
+  if (failed_ids.empty() && not_run.empty()) {
     out += texts.Get(text::kAllTestsSucceeded) + "\n";
   } else {
-    out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
+    if (!failed_ids.empty()) out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
+    for (const auto& group : not_run) failed_ids += (failed_ids.empty() ? "" : ", ") + group;
     out += texts.Say(text::kTestsWithoutResults, failed_ids.c_str()) + "\n";
   }
   return out;

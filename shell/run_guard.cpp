@@ -62,7 +62,10 @@ RunGuard::~RunGuard() {
 }
 
 bool RunGuard::CancelRequested() const { return g_cancel; }
-void RunGuard::StartTest() { g_cancel = false; }
+void RunGuard::StartTest() {
+  g_cancel = false;
+  g_interrupts = 0;
+}
 
 void RunGuard::SetResultKeeper(std::function<void()> keep) {
   std::lock_guard lock(mutex_);

@@ -19,7 +19,8 @@ class RunGuard {
 
   // Whether the user asked to cancel the running test.
   bool CancelRequested() const;
-  // A new test starts: an earlier cancel request is spent.
+  // A new test starts: an earlier cancel request is spent, and its next Ctrl-C is a
+  // first one again.
   void StartTest();
 
   // While the returned scope lives, `keep` is called on the guard's own thread when

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <map>
+#include <tuple>
 
 #include "shell/run_statistics.h"
 #include "shell/unit_conversion.h"
@@ -35,9 +36,10 @@ std::string RunRecord::Json() const {
   root["metadata"] = metadata_;
   root["results"] = nlohmann::json::array();
   root["tests"] = nlohmann::json::array();
-  // Items in the order they first arrived, with their final values over the runs.
-  std::vector<const ResultItem*> order;
-  std::map<std::pair<std::string, std::string>, std::vector<double>> values;
+  // Items in the order they first arrived, with their final values over the runs; a
+  // module built twice (MEMTIM, MEMTIF) reports the same ids, told apart by its group.
+  std::vector<std::pair<std::string, const ResultItem*>> order;
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<double>> values;
   for (const auto& t : tests_) {
     nlohmann::json test = ResultStore::OutcomeJson(t.outcome);
     test["run"] = t.run;
@@ -48,23 +50,25 @@ std::string RunRecord::Json() const {
     for (const auto& item : t.items) {
       nlohmann::json j = ResultStore::ItemJson(item);
       j["run"] = t.run;
+      j["group"] = t.group;
       j["unit_string"] = StringIdText(item.unit_string);
       j["divisor"] = item.divisor;
       if (item.has_value) {
         const ReadableValue r = MakeReadable(item.value, item.unit_string, item.id, item.divisor, item.unit, texts_);
         j["plain_value"] = r.number;
         j["plain_unit"] = r.unit;
-        auto& v = values[{item.test, item.id}];
-        if (v.empty()) order.push_back(&item);
+        auto& v = values[{t.group, item.test, item.id}];
+        if (v.empty()) order.push_back({t.group, &item});
         v.push_back(double(item.value));
       }
       root["results"].push_back(j);
     }
   }
   root["summary"] = nlohmann::json::array();
-  for (const ResultItem* item : order) {
-    const RunStatistics s = Summarize(values[{item->test, item->id}]);
-    root["summary"].push_back({{"test", item->test},
+  for (const auto& [group, item] : order) {
+    const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
+    root["summary"].push_back({{"group", group},
+                               {"test", item->test},
                                {"id", item->id},
                                {"name", item->name},
                                {"runs", s.runs},

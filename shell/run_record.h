@@ -30,6 +30,8 @@ class RunRecord {
   // The run is over: its end time, and whether every planned test was run.
   void Finish(bool complete);
   const std::vector<TestRun>& tests() const { return tests_; }
+  // The outcome of the last test, or null before the first.
+  TestOutcome* LastOutcome() { return tests_.empty() ? nullptr : &tests_.back().outcome; }
   // The file's text: the fields of a single run's file, every run's items and tests
   // (with "run"), the readable value of each item and, over the runs, its statistics.
   std::string Json() const;

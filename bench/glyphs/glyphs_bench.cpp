@@ -47,6 +47,21 @@ void BM_PlainMemcpy4000(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainMemcpy4000);
 
+// The same copy between the same two places of machine memory, as plain memcpy.
+void BM_PlainMemcpy4000SameAddresses(benchmark::State& state) {
+  auto program = ColourTextMachine();
+  MachineMemory& mem = program->machine().memory();
+  FillTextBuffer(kPage, "Zavuruveru Series - text page");
+  const uint8_t* source = mem.Span(kPage, 4000);
+  uint8_t* destination = mem.Span(kColourText, 4000);
+  for (auto _ : state) {
+    std::memcpy(destination, source, 4000);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 4000);
+}
+BENCHMARK(BM_PlainMemcpy4000SameAddresses);
+
 void BM_BiosWriteString1920(benchmark::State& state) {
   auto program = ColourTextMachine();
   std::memset(program->machine().memory().Span(kPage, 1920), 'A', 1920);

@@ -2,7 +2,8 @@
 // pass (as the small-mix programs call it, with its far calls, and as MixDriver calls
 // it, without) and one MixDriver iteration by instruction kind, beside the figures of
 // the mix's instruction table; and it shows the sizes of the template block and of
-// MixStep and the block's operand counts.
+// MixStep and the block's operand counts. `mixstat interpreter` or `mixstat translator`
+// names the processor engine (default: the machine's).
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -49,10 +50,17 @@ class Loaded {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
     MachineProfile profile;
     profile.virtual_clock = true;
+    if (argc > 1) {
+      if (!cpu::EngineFromName(argv[1])) {
+        std::fprintf(stderr, "usage: mixstat [interpreter|translator]\n");
+        return 2;
+      }
+      profile.cpu_engine = argv[1];
+    }
     auto machine = Machine::Create(profile);
     Loaded small(*machine, MixVariant::kSmallReal);
     Loaded large(*machine, MixVariant::kLargeReal);
@@ -89,7 +97,8 @@ int main() {
     std::printf("\nSmallMix pass as MixDriver calls it (no far calls): %llu (table %u)\n",
                 static_cast<unsigned long long>(bare), kSmallMixPassWithoutFarCalls);
     equal &= bare == kSmallMixPassWithoutFarCalls;
-    std::printf("%s\n", equal ? "all counts equal the table" : "counts differ from the table");
+    std::printf("%s (%s)\n", equal ? "all counts equal the table" : "counts differ from the table",
+                cpu::EngineName(small.mix().cpu().engine()));
     return equal ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mixstat: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/data_image.h"
+#include "framework/toc_catalog.h"
 #include "modules/glyphs/glyphs.h"
 #include "modules/glyphs/glyphs_data.h"
 
@@ -34,22 +35,9 @@ GlyphsData MakeImage(const ImageFixups& f) {
   return g;
 }
 
-uint16_t Catalog(const uint8_t* data, CatalogEntry* out, uint16_t max) {
-  const auto& g = *reinterpret_cast<const GlyphsData*>(data);
-  uint16_t n = 0;
-  for (int i = 0; i < g.Exported.NrOfTestsInGroup && i < kTests && n < max; ++i, ++n) {
-    const GlyphsToc& record = g.Exported.TOC[i];
-    std::memcpy(out[n].id, g.TestIds[i], sizeof out[n].id);
-    out[n].name_string = uint32_t(record.Frame.NameModule) << 16 | record.Frame.NameNr;
-    out[n].unit_string = uint32_t(record.SecondModule) << 16 | record.SecondNr;
-    out[n].is_test = true;
-  }
-  return n;
-}
-
 }  // namespace
 
 const ModuleImage kGlyphsImage{ModuleImage::kAbi,  "GLYPHS", kLanguageModule, sizeof(GlyphsData),
-                               ProcessMessage,     Image::LayOut<MakeImage>, Catalog};
+                               ProcessMessage,     Image::LayOut<MakeImage>, TocCatalog<GlyphsData>};
 
 }  // namespace vt::glyphs

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/data_image.h"
+#include "framework/toc_catalog.h"
 #include "modules/pixels/pixels_data.h"
 #include "modules/pixels/pixels_image.h"
 #include "modules/pixels/vid.h"
@@ -32,22 +33,9 @@ PixelsData MakeImage(const ImageFixups& f) {
   return g;
 }
 
-uint16_t Catalog(const uint8_t* data, CatalogEntry* out, uint16_t max) {
-  const auto& g = *reinterpret_cast<const PixelsData*>(data);
-  uint16_t n = 0;
-  for (int i = 0; i < g.Exported.NrOfTestsInGroup && i < kTests && n < max; ++i, ++n) {
-    const PixelsToc& record = g.Exported.TOC[i];
-    std::memcpy(out[n].id, g.TestIds[i], sizeof out[n].id);
-    out[n].name_string = uint32_t(record.Frame.NameModule) << 16 | record.Frame.NameNr;
-    out[n].unit_string = uint32_t(record.SecondModule) << 16 | record.SecondNr;
-    out[n].is_test = true;
-  }
-  return n;
-}
-
 }  // namespace
 
 const ModuleImage kPixelsImage{ModuleImage::kAbi, "PIXELS", kLanguageModule, sizeof(PixelsData),
-                               ProcessMessage,    Image::LayOut<MakeImage>, Catalog};
+                               ProcessMessage,    Image::LayOut<MakeImage>, TocCatalog<PixelsData>};
 
 }  // namespace vt::pixels

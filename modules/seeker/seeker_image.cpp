@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/data_image.h"
+#include "framework/toc_catalog.h"
 #include "modules/seeker/seeker.h"
 #include "modules/seeker/seeker_data.h"
 
@@ -54,22 +55,9 @@ SeekerData MakeImage(const ImageFixups& f) {
   return g;
 }
 
-uint16_t Catalog(const uint8_t* data, CatalogEntry* out, uint16_t max) {
-  const auto& g = *reinterpret_cast<const SeekerData*>(data);
-  uint16_t n = 0;
-  for (int i = 0; i < g.Exported.NrOfTestsInGroup && i < kTests && n < max; ++i, ++n) {
-    const SeekerToc& record = g.Exported.TOC[i];
-    std::memcpy(out[n].id, g.TestIds[i], sizeof out[n].id);
-    out[n].name_string = StringId(record.Frame.NameModule, record.Frame.NameNr);
-    out[n].unit_string = StringId(record.SecondModule, record.SecondNr);
-    out[n].is_test = true;
-  }
-  return n;
-}
-
 }  // namespace
 
 const ModuleImage kSeekerImage{ModuleImage::kAbi, "SEEKER", kLanguageModule, sizeof(SeekerData),
-                               ProcessMessage,    Image::LayOut<MakeImage>, Catalog};
+                               ProcessMessage,    Image::LayOut<MakeImage>, TocCatalog<SeekerData>};
 
 }  // namespace vt::seeker

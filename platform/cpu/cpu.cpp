@@ -6,6 +6,7 @@
 
 #include "platform/cpu/decoder.h"
 #include "platform/cpu/descriptor.h"
+#include "platform/cpu/translator.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {
@@ -30,7 +31,20 @@ class RunningScope {
 
 }  // namespace
 
+std::optional<Engine> EngineFromName(const std::string& name) {
+  if (name == "translator") return Engine::kTranslator;
+  if (name == "interpreter") return Engine::kInterpreter;
+  return std::nullopt;
+}
+
+const char* EngineName(Engine engine) { return engine == Engine::kTranslator ? "translator" : "interpreter"; }
+
+Engine DefaultEngine() { return BlockTranslator::kHostSupported ? Engine::kTranslator : Engine::kInterpreter; }
+
 Cpu::Cpu(Machine& machine)
+    : Cpu(machine, EngineFromName(machine.profile().cpu_engine).value_or(DefaultEngine())) {}
+
+Cpu::Cpu(Machine& machine, Engine engine)
     : machine_(machine),
       memory_(machine.memory()),
       io_(machine.io()),
@@ -41,6 +55,8 @@ Cpu::Cpu(Machine& machine)
   real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
   for (auto& seg : state_.seg) seg = SegmentCache::Real(0, real_top_);
   state_.flags_sys = machine.InterruptsEnabled() ? flag::kInterrupt : 0;
+  if (engine == Engine::kTranslator && BlockTranslator::kHostSupported)
+    translator_ = std::make_unique<BlockTranslator>(*this);
 }
 
 Cpu::~Cpu() = default;
@@ -243,7 +259,17 @@ bool Cpu::PushWord(uint16_t value) {
 
 RunResult Cpu::Run() {
   RunningScope scope(running_);
+  if (translator_) return translator_->Run();
   return Execute(Lookup(state_.ip));
+}
+
+RunResult Cpu::ExecuteBlock() {
+  yield_at_block_end_ = true;
+  std::atomic_ref<uint8_t>(state_.attention).store(1);
+  RunResult result = Execute(Lookup(state_.ip));
+  yield_at_block_end_ = false;
+  std::atomic_ref<uint8_t>(state_.attention).store(flush_pending_ || stop_requested_ ? 1 : 0);
+  return result;
 }
 
 RunResult Cpu::CallFar(uint16_t cs, uint16_t ip, std::initializer_list<uint16_t> args) {
@@ -275,16 +301,23 @@ void Cpu::RequestStop() {
   std::atomic_ref<uint8_t>(state_.attention).store(1);
 }
 
-void Cpu::NoteCodeWrite() {
-  flush_pending_ = true;
-  std::atomic_ref<uint8_t>(state_.attention).store(1);
+void Cpu::NoteCodeWrite(uint32_t linear, uint32_t length) {
+  // Translated blocks go exactly; decoded ones all at the next block boundary.
+  if (translator_) translator_->Invalidate(linear, length);
+  for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {
+    if (code_map_[p] & kDecodedCode) {
+      flush_pending_ = true;
+      std::atomic_ref<uint8_t>(state_.attention).store(1);
+      return;
+    }
+  }
 }
 
 void Cpu::NoteWriteRange(uint32_t linear, uint32_t length) {
   if (length == 0) return;
   for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {
     if (code_map_[p]) {
-      NoteCodeWrite();
+      NoteCodeWrite(linear, length);
       return;
     }
   }
@@ -313,7 +346,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     Op op = d.op;
     op.handler = handlers_[size_t(d.handler)];
     block->ops.push_back(op);
-    for (uint16_t i = 0; i < d.op.len; ++i) code_map_[(cs.base + uint16_t(pc + i)) >> 4] = 1;
+    for (uint16_t i = 0; i < d.op.len; ++i) MarkCode((cs.base + uint16_t(pc + i)) >> 4, kDecodedCode);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
     pc = next;
@@ -331,6 +364,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
 
 InstructionCounts Cpu::Counts() const {
   InstructionCounts counts = retired_;
+  if (translator_) translator_->AddCounts(counts);
   for (const auto& [key, block] : blocks_)
     for (uint16_t i = 1; i <= block->instructions; ++i) counts[size_t(block->ops[i].kind)] += block->entries();
   return counts;
@@ -338,11 +372,18 @@ InstructionCounts Cpu::Counts() const {
 
 void Cpu::ResetCounts() {
   retired_ = {};
+  if (translator_) translator_->ResetCounts();
   for (auto& [key, block] : blocks_) block->entries() = 0;
 }
 
+void Cpu::NoteCodeAppears(uint32_t paragraph) { translator_->CodeAppears(paragraph); }
+
+size_t Cpu::TranslatedBlocks() const { return translator_ ? translator_->LiveBlocks() : 0; }
+
 void Cpu::FlushCode() {
-  retired_ = Counts();
+  if (translator_) translator_->Flush();
+  for (const auto& [key, block] : blocks_)
+    for (uint16_t i = 1; i <= block->instructions; ++i) retired_[size_t(block->ops[i].kind)] += block->entries();
   blocks_.clear();
   std::fill(jump_cache_.begin(), jump_cache_.end(), JumpCacheEntry{});
   std::fill(std::begin(returns_), std::end(returns_), ReturnGuess{});

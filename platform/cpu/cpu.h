@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,18 @@ class IoBus;
 }  // namespace vt
 
 namespace vt::cpu {
+
+class BlockTranslator;
+
+// How guest code runs: decoded ops dispatched by the interpreter, or blocks translated
+// to host code (x86-64 hosts only), which fall back to the interpreter for what they
+// do not cover.
+enum class Engine { kInterpreter, kTranslator };
+// The engine a profile's `cpu_engine` names ("translator", "interpreter").
+std::optional<Engine> EngineFromName(const std::string& name);
+const char* EngineName(Engine engine);
+// The translator where the host is x86-64, else the interpreter.
+Engine DefaultEngine();
 
 // A run of decoded instructions from one entry address to the first control transfer.
 // Its ops: a header that counts the entries and names the block, the instructions,
@@ -36,7 +49,8 @@ struct Block {
 };
 
 struct RunResult {
-  enum Kind { kReturned, kHalted, kFault, kStopped };
+  // kYielded: internal, the interpreter ran one block for the translator.
+  enum Kind { kReturned, kHalted, kFault, kStopped, kYielded };
   Kind kind = kReturned;
   CpuFault fault;
 };
@@ -52,7 +66,9 @@ class Cpu {
   static constexpr uint16_t kHostReturnSegment = 0;
   static constexpr uint16_t kHostReturnOffset = 0;
 
+  // Runs on the engine the machine's profile names.
   explicit Cpu(Machine& machine);
+  Cpu(Machine& machine, Engine engine);
   ~Cpu();
   Cpu(const Cpu&) = delete;
   Cpu& operator=(const Cpu&) = delete;
@@ -101,7 +117,14 @@ class Cpu {
   // (the interpreter notices its own writes into code).
   void FlushCode();
 
+  Engine engine() const { return translator_ ? Engine::kTranslator : Engine::kInterpreter; }
+  // Blocks the translator holds translated now (0 on the interpreter).
+  size_t TranslatedBlocks() const;
+
  private:
+  friend class BlockTranslator;
+  friend class BlockEmitter;
+
   struct SegmentLoad {
     bool ok = true;
     uint8_t vector = 0;
@@ -122,6 +145,8 @@ class Cpu {
   static constexpr size_t kJumpCacheSize = 4096;
 
   RunResult Execute(Block* first);
+  // The interpreter from CS:IP up to the next block boundary (kYielded there).
+  RunResult ExecuteBlock();
   // Blocks are keyed by the code segment's base and limit and the entry offset.
   uint64_t CodeKey(uint16_t ip) const {
     const SegmentCache& cs = state_.seg[kCS];
@@ -129,7 +154,8 @@ class Cpu {
   }
   Block* Lookup(uint16_t ip);
   Block* Translate(uint64_t key, uint16_t ip);
-  void NoteCodeWrite();
+  // A write of `length` bytes at `linear` touched decoded or translated code.
+  void NoteCodeWrite(uint32_t linear, uint32_t length);
   void NoteWriteRange(uint32_t linear, uint32_t length);
   void RefreshRealModeSegments();
 
@@ -157,12 +183,25 @@ class Cpu {
   std::vector<JumpCacheEntry> jump_cache_;
   ReturnGuess returns_[kReturnGuesses];
   uint32_t return_top_ = 0;
-  std::vector<uint8_t> code_map_;  // per 16 bytes of memory: holds decoded code
+  // Per 16 bytes of memory: holds decoded code, translated code, or the next 16 bytes
+  // hold code (so that one look at a write's first byte finds a word that reaches it).
+  static constexpr uint8_t kDecodedCode = 1, kTranslatedCode = 2, kCodeNext = 4;
+  void MarkCode(uint32_t paragraph, uint8_t kind) {
+    const bool fresh = !(code_map_[paragraph] & (kDecodedCode | kTranslatedCode));
+    code_map_[paragraph] |= kind;
+    if (paragraph) code_map_[paragraph - 1] |= kCodeNext;
+    if (fresh && translator_) NoteCodeAppears(paragraph);
+  }
+  // Translated writes that skipped their look at the code map there no longer may.
+  void NoteCodeAppears(uint32_t paragraph);
+  std::vector<uint8_t> code_map_;
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};
+  bool yield_at_block_end_ = false;
+  std::unique_ptr<BlockTranslator> translator_;
 };
 
 }  // namespace vt::cpu

@@ -125,7 +125,7 @@ RunResult Cpu::Execute(Block* first) {
 #define WROTE(ptr, size)                                                                      \
   if (__builtin_expect(code_map[uint32_t((ptr) - mem) >> 4] |                                 \
                            code_map[uint32_t((ptr) - mem + (size) - 1) >> 4], 0))             \
-  NoteCodeWrite()
+  NoteCodeWrite(uint32_t((ptr) - mem), (size))
 
 #define PUSH(value)                                                        \
   do {                                                                     \
@@ -220,6 +220,14 @@ attend : {
   if (flush_pending_) {
     FlushCode();
     next = Lookup(ip)->first();
+  }
+  if (yield_at_block_end_) {
+    if (entry) {
+      s.ip = ip;
+      result.kind = RunResult::kYielded;
+      return result;
+    }
+    std::atomic_ref<uint8_t>(s.attention).store(1);
   }
   entry = next;
   ++entry[-1].entries;

@@ -156,6 +156,7 @@ std::string MachineProfile::ToToml() const {
   if (xms_free_handles) machine.insert("xms_free_handles", int64_t(*xms_free_handles));
   machine.insert("xms_umb_kb", int64_t(xms_umb_kb));
   machine.insert("virtual_8086", virtual_8086);
+  machine.insert("cpu_engine", cpu_engine);
   toml::array drive_array;
   for (const auto& d : drives)
     drive_array.push_back(toml::table{{"letter", std::string(1, d.letter)}, {"path", d.host_dir}, {"volume", d.volume}});
@@ -234,6 +235,7 @@ const Field<MachineProfile> kMachineFields[] = {
     {"xms_free_handles", [](const Value& v, MachineProfile& p) { p.xms_free_handles = uint16_t(v.Integer(0, 255)); }},
     {"xms_umb_kb", [](const Value& v, MachineProfile& p) { p.xms_umb_kb = uint16_t(v.Integer(0, 64)); }},
     {"virtual_8086", [](const Value& v, MachineProfile& p) { p.virtual_8086 = v.Flag(); }},
+    {"cpu_engine", [](const Value& v, MachineProfile& p) { p.cpu_engine = v.OneOf({"translator", "interpreter"}); }},
 };
 
 const Field<DriveSpec> kDriveFields[] = {

@@ -78,6 +78,12 @@ struct MachineProfile {
   SerialSink com1 = SerialSink::kNowhere;
   std::string com1_file;
   std::vector<FaultSpec> faults;
+  // How the processor runs guest code: "translator" (x86-64 hosts) or "interpreter".
+#if defined(__x86_64__)
+  std::string cpu_engine = "translator";
+#else
+  std::string cpu_engine = "interpreter";
+#endif
 
   // Memory configuration. Unset sizes follow the installed memory: CMOS registers
   // 17h/18h count all memory above 1 MiB (extended_kb + 64, at most 65535), INT 15h

@@ -10,6 +10,7 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
 
@@ -18,19 +19,6 @@ namespace {
 
 constexpr const char* kModulePath = VT_BIN_DIR "/ALUSET.so";
 constexpr const char* kLanguagePath = VT_BIN_DIR "/VOXSTR.LNG";
-
-// The shell's language strings from the build's language file.
-class BuildStrings : public ShellStrings {
- public:
-  bool Open() { return objects_.Open(kLanguagePath); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 std::string WithName(std::string format, const std::string& name) {
   return format.replace(format.find("%s"), 2, name);
@@ -62,8 +50,8 @@ class AlusetModuleTest : public testing::Test {
       m.set_quick_factor(18);  // ten ticks
     else
       m.SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-    strings_ = std::make_unique<BuildStrings>();
-    ASSERT_TRUE(strings_->Open());
+    strings_ = std::make_unique<LanguageStrings>();
+    ASSERT_TRUE(strings_->Open(kLanguagePath));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     if (s.paragraphs_below) m.mcb().Allocate(s.paragraphs_below, m.psp());
     std::string error;
@@ -117,7 +105,7 @@ class AlusetModuleTest : public testing::Test {
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<BuildStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
 };
 

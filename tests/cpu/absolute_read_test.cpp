@@ -4,7 +4,7 @@
 namespace vt::cpu {
 namespace {
 
-TEST_F(CpuTest, AnAbsoluteReadLeavesTheFlagsOfTheIntOnTheStack) {
+TEST_P(CpuTest, AnAbsoluteReadLeavesTheFlagsOfTheIntOnTheStack) {
   const RunResult r = Run(
       "mov ax, 25\n"  // Z:, no such drive
       "mov cx, 1\nxor dx, dx\nxor bx, bx\n"

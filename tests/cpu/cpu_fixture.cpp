@@ -30,7 +30,7 @@ void CpuTest::SetUp() {
   profile.virtual_clock = true;
   profile.extended_kb = 1024;
   machine_ = Machine::Create(profile);
-  cpu_ = std::make_unique<Cpu>(*machine_);
+  cpu_ = std::make_unique<Cpu>(*machine_, GetParam());
   ASSERT_FALSE(cpu_->LoadSegment(kSS, kStack));
   ASSERT_FALSE(cpu_->LoadSegment(kDS, kData));
   ASSERT_FALSE(cpu_->LoadSegment(kES, kData));
@@ -40,6 +40,10 @@ void CpuTest::SetUp() {
 void CpuTest::Place(uint32_t linear, const std::vector<uint8_t>& bytes) {
   std::memcpy(machine_->memory().Span(linear, uint32_t(bytes.size())), bytes.data(), bytes.size());
   cpu_->FlushCode();
+}
+
+std::string EngineTestName(const testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::kTranslator ? "Translator" : "Interpreter";
 }
 
 RunResult CpuTest::Run(const std::string& source) {

@@ -15,8 +15,8 @@ std::vector<uint8_t> Assemble(const std::string& source);
 
 // A machine with a processor in real mode: code at 2000:0000, stack at 3000:FFFE,
 // DS and ES at 4000h. Run() assembles a snippet there and far-calls it; a snippet
-// ends with RETF.
-class CpuTest : public testing::Test {
+// ends with RETF. Every test runs on both engines (the parameter).
+class CpuTest : public testing::TestWithParam<Engine> {
  protected:
   static constexpr uint16_t kCode = 0x2000, kStack = 0x3000, kData = 0x4000;
 
@@ -29,5 +29,8 @@ class CpuTest : public testing::Test {
   std::unique_ptr<Cpu> cpu_;
   uint16_t code_value_ = kCode;  // CS value Run() calls (a selector in protected mode)
 };
+
+// "Interpreter", "Translator": test names by engine.
+std::string EngineTestName(const testing::TestParamInfo<Engine>& info);
 
 }  // namespace vt::cpu

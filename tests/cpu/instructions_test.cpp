@@ -22,7 +22,7 @@ struct ArithmeticCase {
   uint16_t mask;
 };
 
-TEST_F(CpuTest, ArithmeticGivesTheProcessorsResultsAndFlags) {
+TEST_P(CpuTest, ArithmeticGivesTheProcessorsResultsAndFlags) {
   const ArithmeticCase cases[] = {
       {"mov ax, 0x7FFF\nadd ax, 1", 0x8000, S | O | A | P, C | P | A | Z | S | O},
       {"mov ax, 5\nsub ax, 7", 0xFFFE, S | C | A, C | P | A | Z | S | O},
@@ -57,7 +57,7 @@ TEST_F(CpuTest, ArithmeticGivesTheProcessorsResultsAndFlags) {
   }
 }
 
-TEST_F(CpuTest, ProcessorExceptionsStopAtTheFaultingInstruction) {
+TEST_P(CpuTest, ProcessorExceptionsStopAtTheFaultingInstruction) {
   struct Case {
     const char* source;
     uint8_t vector;
@@ -83,7 +83,7 @@ TEST_F(CpuTest, ProcessorExceptionsStopAtTheFaultingInstruction) {
   }
 }
 
-TEST_F(CpuTest, RepeatedMovesCopyElementByElement) {
+TEST_P(CpuTest, RepeatedMovesCopyElementByElement) {
   uint8_t* data = machine_->memory().Span(uint32_t(kData) * 16, 64);
   for (int i = 0; i < 16; ++i) data[i] = uint8_t(0x10 + i);
   // Overlapping upwards by one: the first byte fills the range.
@@ -103,7 +103,7 @@ TEST_F(CpuTest, RepeatedMovesCopyElementByElement) {
   EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kData) * 16 + 38), 0);
 }
 
-TEST_F(CpuTest, CompareStringStopsAtTheFirstDifference) {
+TEST_P(CpuTest, CompareStringStopsAtTheFirstDifference) {
   uint8_t* data = machine_->memory().Span(uint32_t(kData) * 16, 64);
   std::memcpy(data, "abcdefgh", 8);
   std::memcpy(data + 16, "abcdXfgh", 8);
@@ -113,7 +113,7 @@ TEST_F(CpuTest, CompareStringStopsAtTheFirstDifference) {
   EXPECT_FALSE(Flags() & Z);
 }
 
-TEST_F(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
+TEST_P(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
   // `target` is decoded by the first call, then its immediate is patched.
   const RunResult r = Run(
       "call target\n"
@@ -128,7 +128,26 @@ TEST_F(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
   EXPECT_EQ(cpu_->reg(kAX), 0x1142);
 }
 
-TEST_F(CpuTest, InterruptsCallTheMachinesHandlers) {
+TEST_P(CpuTest, CodeWrittenBeforeItRanTheFirstTimeIsWatchedFromThenOn) {
+  // The writer at 100h meets `target` before any of it ran; then each of its runs
+  // must show in the next call of `target`.
+  Place(uint32_t(kCode) * 16, Assemble(
+      "call target\n"
+      "retf\n"
+      "times 0x100 - ($ - $$) db 0x90\n"
+      "inc byte [cs:target + 1]\n"
+      "retf\n"
+      "times 0x300 - ($ - $$) db 0x90\n"
+      "target: mov al, 0x11\n"
+      "ret"));
+  for (uint16_t expected : {0x12, 0x13, 0x14}) {
+    ASSERT_EQ(cpu_->CallFar(kCode, 0x100, {}).kind, RunResult::kReturned);
+    ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
+    EXPECT_EQ(cpu_->reg(kAX) & 0xFF, expected);
+  }
+}
+
+TEST_P(CpuTest, InterruptsCallTheMachinesHandlers) {
   bios_timer::WriteTickCount(*machine_, 0x00123456);
   const RunResult r = Run("mov ah, 0\nint 0x1A\nretf");
   ASSERT_EQ(r.kind, RunResult::kReturned);
@@ -136,7 +155,7 @@ TEST_F(CpuTest, InterruptsCallTheMachinesHandlers) {
   EXPECT_EQ(cpu_->reg(kDX), 0x3456);
 }
 
-TEST_F(CpuTest, InAndOutReachTheMachinesPorts) {
+TEST_P(CpuTest, InAndOutReachTheMachinesPorts) {
   std::vector<std::pair<uint16_t, uint8_t>> written;
   machine_->io().Claim(0x300, 0x301, [](uint16_t port) { return uint8_t(port == 0x300 ? 0x5A : 0xA5); },
                        [&](uint16_t port, uint8_t value) { written.emplace_back(port, value); });
@@ -149,7 +168,7 @@ TEST_F(CpuTest, InAndOutReachTheMachinesPorts) {
   EXPECT_EQ(written, expected);
 }
 
-TEST_F(CpuTest, CountsExecutedInstructionsByKind) {
+TEST_P(CpuTest, CountsExecutedInstructionsByKind) {
   cpu_->ResetCounts();
   const RunResult r = Run(
       "mov cx, 3\n"
@@ -179,7 +198,7 @@ TEST_F(CpuTest, CountsExecutedInstructionsByKind) {
   EXPECT_EQ(Total(cpu_->Counts()), 1u);
 }
 
-TEST_F(CpuTest, StopRequestEndsAnEndlessLoop) {
+TEST_P(CpuTest, StopRequestEndsAnEndlessLoop) {
   std::thread stopper([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     cpu_->RequestStop();
@@ -191,7 +210,7 @@ TEST_F(CpuTest, StopRequestEndsAnEndlessLoop) {
   EXPECT_EQ(Run("hlt\nretf").kind, RunResult::kHalted);
 }
 
-TEST_F(CpuTest, CallFarPassesArgumentsAndRemovesThem) {
+TEST_P(CpuTest, CallFarPassesArgumentsAndRemovesThem) {
   // (a, b) -> a - b, C style: the first argument nearest the return address.
   const RunResult r = Run("push bp\nmov bp, sp\nmov ax, [bp + 6]\nsub ax, [bp + 8]\npop bp\nretf");
   ASSERT_EQ(r.kind, RunResult::kReturned);
@@ -199,6 +218,9 @@ TEST_F(CpuTest, CallFarPassesArgumentsAndRemovesThem) {
   EXPECT_EQ(cpu_->reg(kAX), 7);
   EXPECT_EQ(cpu_->reg(kSP), 0xFFFE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CpuTest, testing::Values(Engine::kInterpreter, Engine::kTranslator),
+                         EngineTestName);
 
 }  // namespace
 }  // namespace vt::cpu

@@ -46,7 +46,7 @@ class ProtectedModeTest : public CpuTest {
   }
 };
 
-TEST_F(ProtectedModeTest, SegmentLoadsAreCheckedAgainstTheirDescriptors) {
+TEST_P(ProtectedModeTest, SegmentLoadsAreCheckedAgainstTheirDescriptors) {
   struct Case {
     SegReg reg;
     uint16_t selector;
@@ -84,7 +84,7 @@ TEST_F(ProtectedModeTest, SegmentLoadsAreCheckedAgainstTheirDescriptors) {
   }
 }
 
-TEST_F(ProtectedModeTest, AccessesOutsideTheSegmentFault) {
+TEST_P(ProtectedModeTest, AccessesOutsideTheSegmentFault) {
   struct Case {
     const char* source;
     bool faults;
@@ -115,7 +115,7 @@ TEST_F(ProtectedModeTest, AccessesOutsideTheSegmentFault) {
   }
 }
 
-TEST_F(ProtectedModeTest, FarCallsAndReturnsLoadCodeDescriptors) {
+TEST_P(ProtectedModeTest, FarCallsAndReturnsLoadCodeDescriptors) {
   Place(0x60000, Assemble("mov ax, cs\nretf"));
   const RunResult r = Run("call 0x58:0\nmov bx, cs\nretf");
   ASSERT_EQ(r.kind, RunResult::kReturned);
@@ -128,12 +128,15 @@ TEST_F(ProtectedModeTest, FarCallsAndReturnsLoadCodeDescriptors) {
   EXPECT_EQ(cpu_->reg(kSP), 0xFFFA);  // only the host's return address is on the stack
 }
 
-TEST_F(ProtectedModeTest, DescriptorsChangedInMemoryTakeEffectAtTheNextLoad) {
+TEST_P(ProtectedModeTest, DescriptorsChangedInMemoryTakeEffectAtTheNextLoad) {
   ASSERT_EQ(Run("mov ax, 0x20\nmov es, ax\nmov ax, [es:0x0E]\nretf").kind, RunResult::kReturned);
   Describe(kSmall, uint32_t(CpuTest::kData) * 16, 0x0007, kDataAccess);
   const RunResult r = Run("mov ax, 0x20\nmov es, ax\nmov ax, [es:0x0E]\nretf");
   EXPECT_EQ(r.kind, RunResult::kFault);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProtectedModeTest, testing::Values(Engine::kInterpreter, Engine::kTranslator),
+                         EngineTestName);
 
 }  // namespace
 }  // namespace vt::cpu

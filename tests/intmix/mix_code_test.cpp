@@ -34,6 +34,21 @@ TEST(MixCodeTest, TemplateBlockAndMixStepHaveTheirSizes) {
     }
 }
 
+// FarStub shares SmallMix's code segment only in the protected-mode small program;
+// elsewhere every far call changes CS.
+TEST(MixCodeTest, FarStubHasASegmentOfItsOwnButInTheProtectedSmallProgram) {
+  for (MixVariant v : {MixVariant::kSmallReal, MixVariant::kSmallProtected, MixVariant::kLargeReal,
+                       MixVariant::kLargeProtected}) {
+    SCOPED_TRACE(ProgramName(v));
+    const MixImage image = MixImage::Embedded(MixImageBytes(v));
+    const uint16_t stub = image.Require(sym::kFarStub).segment;
+    EXPECT_EQ(stub == image.Require(sym::Routine(0)).segment, v == MixVariant::kSmallProtected);
+    if (IsLarge(v)) {
+      EXPECT_NE(stub, image.Require(sym::kMixDriver).segment);
+    }
+  }
+}
+
 // Every template block has 20 byte and 14 word operands of its own (the SmallMix
 // variables or slots; the saved words the template also reads are not the block's).
 TEST(MixCodeTest, EveryBlockHasTwentyByteAndFourteenWordOperands) {
@@ -103,41 +118,47 @@ constexpr uint64_t kTable[cpu::kInstructionKinds][2] = {
     {2, 209},   {3, 417},  {3, 600},   {3, 600},  {1, 200},   {0, 48},    {0, 17},   {0, 17},   {0, 0},
 };
 
-class MixRunTest : public testing::TestWithParam<MixVariant> {
+// Every program on both engines.
+class MixRunTest : public testing::TestWithParam<std::tuple<MixVariant, cpu::Engine>> {
  protected:
-  void SetUp() override { machine_ = VirtualMachine(); }
+  void SetUp() override {
+    MachineProfile profile;
+    profile.cpu_engine = cpu::EngineName(std::get<1>(GetParam()));
+    machine_ = VirtualMachine(profile);
+  }
+  MixVariant variant() const { return std::get<0>(GetParam()); }
   void TearDown() override { machine_.reset(); }
   // The timed unit's routine.
-  uint16_t Unit() const { return IsLarge(GetParam()) ? sym::kMixDriver : sym::Routine(0); }
+  uint16_t Unit() const { return IsLarge(variant()) ? sym::kMixDriver : sym::Routine(0); }
 
   std::unique_ptr<Machine> machine_;
 };
 
 TEST_P(MixRunTest, ExecutedInstructionsEqualTheTable) {
-  LoadedVariant v(*machine_, GetParam());
+  LoadedVariant v(*machine_, variant());
   const cpu::InstructionCounts counts = MixCensus(v.mix()).CountPass(Unit());
-  const int column = IsLarge(GetParam()) ? 1 : 0;
+  const int column = IsLarge(variant()) ? 1 : 0;
   for (size_t k = 0; k < cpu::kInstructionKinds; ++k)
     EXPECT_EQ(counts[k], kTable[k][column]) << cpu::KindName(InstructionKind(k));
-  EXPECT_EQ(cpu::Total(counts), IsLarge(GetParam()) ? 33385u : 171u);
-  if (IsLarge(GetParam())) {
+  EXPECT_EQ(cpu::Total(counts), IsLarge(variant()) ? 33385u : 171u);
+  if (IsLarge(variant())) {
     // The SmallMix copy MixDriver calls, without far calls.
     EXPECT_EQ(cpu::Total(MixCensus(v.mix()).CountPass(sym::Routine(0))), 167u);
   }
 }
 
 TEST_P(MixRunTest, EveryPassAfterTheFirstTakesTheSamePath) {
-  LoadedVariant v(*machine_, GetParam());
+  LoadedVariant v(*machine_, variant());
   MixCensus census(v.mix());
   const cpu::InstructionCounts second = census.CountPass(Unit(), 1);
   for (uint16_t n : {2, 3, 7}) EXPECT_EQ(census.CountPass(Unit(), n), second) << n;
 }
 
 TEST_P(MixRunTest, RoutinesReturnWithTheStackAsEntered) {
-  LoadedVariant v(*machine_, GetParam());
+  LoadedVariant v(*machine_, variant());
   cpu::Cpu& cpu = v.mix().cpu();
   std::vector<uint16_t> routines{sym::Routine(0)};
-  if (IsLarge(GetParam())) {
+  if (IsLarge(variant())) {
     for (int r = 1; r <= 15; ++r) routines.push_back(sym::Routine(r));
     routines.push_back(sym::kMixDriver);
   }
@@ -166,10 +187,10 @@ TEST_P(MixRunTest, RoutinesReturnWithTheStackAsEntered) {
 }
 
 TEST_P(MixRunTest, TheUnitIsEnteredWithTheStackPointerAMultipleOfFour) {
-  LoadedVariant v(*machine_, GetParam());
+  LoadedVariant v(*machine_, variant());
   cpu::Cpu& cpu = v.mix().cpu();
-  const uint16_t saved_sp = IsLarge(GetParam()) ? sym::kDriverSave : sym::kSaveArea;
-  const uint16_t saved_sp_offset = IsLarge(GetParam()) ? 0 : 4;
+  const uint16_t saved_sp = IsLarge(variant()) ? sym::kDriverSave : sym::kSaveArea;
+  const uint16_t saved_sp_offset = IsLarge(variant()) ? 0 : 4;
   for (uint16_t top : {v.mix().stack_top(), uint16_t(v.mix().stack_top() - 2)}) {
     SCOPED_TRACE(top);
     cpu.set_reg(cpu::kSP, top);
@@ -185,9 +206,13 @@ TEST_P(MixRunTest, TheUnitIsEnteredWithTheStackPointerAMultipleOfFour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, MixRunTest,
-                         testing::Values(MixVariant::kSmallReal, MixVariant::kSmallProtected,
-                                         MixVariant::kLargeReal, MixVariant::kLargeProtected),
-                         VariantName);
+                         testing::Combine(testing::Values(MixVariant::kSmallReal, MixVariant::kSmallProtected,
+                                                          MixVariant::kLargeReal, MixVariant::kLargeProtected),
+                                          testing::Values(cpu::Engine::kInterpreter, cpu::Engine::kTranslator)),
+                         [](const auto& info) {
+                           return VariantName({std::get<0>(info.param), info.index}) + "_" +
+                                  cpu::EngineName(std::get<1>(info.param));
+                         });
 
 TEST(MixDriverTest, SignalsOnComOneOncePerCall) {
   const std::string path = testing::TempDir() + "mixdriver_com1.bin";

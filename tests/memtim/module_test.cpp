@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "modules/memtim/memtim_data.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
 
 namespace vt {
 namespace {
-
-class BuildStrings : public ShellStrings {
- public:
-  bool Open() { return objects_.Open(VT_BIN_DIR "/VOXSTR.LNG"); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 // A person at the keyboard who goes on after every error box.
 class PatientPolicy : public ScriptedPolicy {
@@ -49,8 +38,8 @@ class MemtimModuleTest : public testing::Test {
     TearDown();
     p.virtual_clock = true;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
-    strings_ = std::make_unique<BuildStrings>();
-    ASSERT_TRUE(strings_->Open());
+    strings_ = std::make_unique<LanguageStrings>();
+    ASSERT_TRUE(strings_->Open(VT_BIN_DIR "/VOXSTR.LNG"));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     std::string error;
     ASSERT_TRUE(shell_->LoadModule(std::string(VT_BIN_DIR "/") + module + ".so", &error)) << error;
@@ -90,7 +79,7 @@ class MemtimModuleTest : public testing::Test {
 
   PatientPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<BuildStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
 
@@ -18,18 +19,6 @@ namespace {
 
 constexpr const char* kModulePath = VT_BIN_DIR "/PIXELS.so";
 constexpr const char* kLanguagePath = VT_BIN_DIR "/VOXSTR.LNG";
-
-class BuildStrings : public ShellStrings {
- public:
-  bool Open() { return objects_.Open(kLanguagePath); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 // What the adapter showed at a complete screen.
 struct Picture {
@@ -59,8 +48,8 @@ class PixelsModuleTest : public testing::Test {
         for (int k = 0; k < 4; ++k) pic.planes[k].assign(planes->plane(k), planes->plane(k) + 0x10000);
       pictures_.push_back(std::move(pic));
     });
-    strings_ = std::make_unique<BuildStrings>();
-    ASSERT_TRUE(strings_->Open());
+    strings_ = std::make_unique<LanguageStrings>();
+    ASSERT_TRUE(strings_->Open(kLanguagePath));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     std::string error;
     ASSERT_TRUE(shell_->LoadModule(kModulePath, &error)) << error;
@@ -115,7 +104,7 @@ class PixelsModuleTest : public testing::Test {
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<BuildStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
   std::vector<Picture> pictures_;
 };

@@ -21,6 +21,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   p.drives = {{'C', "/tmp/c"}, {'D', ""}};
   p.clock_step_us = 250;
   p.faults = {{"dos.48", 2, 3, 8}};
+  p.cpu_engine = "interpreter";
   std::string error;
   auto back = ParseMachineProfile(p.ToToml(), &error);
   ASSERT_TRUE(back) << error;
@@ -36,6 +37,7 @@ TEST(ProfileTest, ReadsBackWhatItWrites) {
   ASSERT_EQ(back->faults.size(), 1u);
   EXPECT_EQ(back->faults[0].every, 3u);
   EXPECT_EQ(back->faults[0].code, 8);
+  EXPECT_EQ(back->cpu_engine, "interpreter");
 }
 
 TEST(ProfileTest, BadInputGetsAClearError) {
@@ -43,6 +45,7 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"[machine]\nprocessor = \"Z80\"", "line 2: processor must be one of \"8086\", \"8088\", \"V30\", \"V20\", \"80186\", \"80188\", \"80286\", \"80386\", \"80486\", not \"Z80\""},
       {"[machine]\nextended_kb = 100000", "extended_kb"},
       {"[machine]\nclock = \"fast\"", "clock"},
+      {"[machine]\ncpu_engine = \"jit\"", "cpu_engine"},
       {"[machine]\nstart_time = \"25:00:00\"", "start_time"},
       {"[[drive]]\nletter = \"CD\"", "line 2: letter must be one letter"},
       {"[[drive]]\nletter = \"C\"\n[[drive]]\nletter = \"c\"", "given twice"},

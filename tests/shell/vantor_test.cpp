@@ -90,6 +90,16 @@ TEST_F(VantorTest, AResultPathThatCannotBeWrittenEndsTheRunBeforeItsFirstTest) {
   }
 }
 
+// The default results directory is made on the first run; one the user names must exist.
+TEST_F(VantorTest, AMissingResultsDirectoryThatWasAskedForEndsTheRunBeforeItsFirstTest) {
+  const fs::path asked = dir_ / "no" / "such";
+  EXPECT_EQ(Run(RunArgs({"TSTMOD003", "--results", asked.string()})), 2);
+  const std::string out = Output();
+  EXPECT_NE(out.find("Cannot write the result file " + asked.string() + "/"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Test 1 of"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
 TEST_F(VantorTest, ARunLeavesItsResultFileInTheResultsDirectoryAndWhereAsked) {
   const fs::path asked = dir_ / "asked.json";
   Run(RunArgs({"TSTMOD002", "TSTMOD003", "--runs", "2", "--json", asked.string()}));

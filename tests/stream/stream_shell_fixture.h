@@ -8,24 +8,11 @@
 
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/program.h"
+#include "shell/language_strings.h"
 #include "shell/shell.h"
-#include "strings/shell_string_objects.h"
 #include "tests/shell/shell_replies.h"
 
 namespace vt::stream {
-
-// The shell's strings from the built language file.
-class FileStrings : public ShellStrings {
- public:
-  bool Open(const std::string& path) { return objects_.Open(path.c_str()); }
-  FarPtr VantorObject() override { return objects_.VantorObject(); }
-  FarPtr TestObject() override { return objects_.TestObject(); }
-  bool LoadTestModule(int16_t module) override { return objects_.LoadTestModule(module); }
-  std::string Text(uint32_t id) override { return objects_.Text(id); }
-
- private:
-  ShellStringObjects objects_;
-};
 
 // STREAM loaded by the real shell on a virtual machine with drives C: and D:. Every
 // BIOS time read moves the clock on by 364 ticks, so every timing is one pass with
@@ -41,7 +28,7 @@ class StreamShellTest : public testing::Test {
     p.drives = {DriveSpec{'C', ""}, DriveSpec{'D', ""}};
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
     program_->machine().SetVirtualStepPerRead(uint64_t(364) * MachineClock::kCountsPerTick);
-    strings_ = std::make_unique<FileStrings>();
+    strings_ = std::make_unique<LanguageStrings>();
     ASSERT_TRUE(strings_->Open(Machine::ProgramDirectory() + "/VOXSTR.LNG"));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     std::string error;
@@ -71,7 +58,7 @@ class StreamShellTest : public testing::Test {
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<FileStrings> strings_;
+  std::unique_ptr<LanguageStrings> strings_;
   std::unique_ptr<Shell> shell_;
 };
 

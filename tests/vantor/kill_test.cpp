@@ -37,6 +37,27 @@ TEST(KillTest, AChildsClockDoesNotStopWithTheOwner) {
   EXPECT_EQ(v.Wait(), 0) << v.Err();
 }
 
+// A Ctrl-C cancels the test that runs; one in a later test cancels that test too
+// instead of counting as the second Ctrl-C that ends the shell.
+TEST(InterruptTest, EachTestsFirstCtrlCCancelsThatTest) {
+  TempDir dir("vantor-sigint");
+  VantorProcess v({"run", "STREAM106", "STREAM127", "--quick", "--set", "Reps=1", "--json", "out.json"}, dir.path(),
+                  dir.path().string());
+  auto started = [&](const char* test) {
+    const std::string out = v.Out();
+    const size_t at = out.find(std::string("KORVA ") + test);
+    return at != std::string::npos && out.find("repetition 1 of 1", at) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return started("STREAM106"); }, 60s)) << v.Out() << v.Err();
+  kill(v.pid(), SIGINT);
+  ASSERT_TRUE(WaitUntil([&] { return started("STREAM127"); }, 60s)) << v.Out() << v.Err();
+  kill(v.pid(), SIGINT);
+  EXPECT_EQ(v.Wait(), 1) << v.Err();
+  const auto results = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  ASSERT_EQ(results["tests"].size(), 2u) << results.dump();
+  for (const auto& t : results["tests"]) EXPECT_TRUE(t["cancelled"]) << t.dump();
+}
+
 // SIGTERM and SIGHUP end the shell at once, as a second Ctrl-C does.
 class EndingSignalTest : public testing::TestWithParam<int> {};
 

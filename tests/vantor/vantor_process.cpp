@@ -39,8 +39,11 @@ VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::pat
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0 && std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
+      env.push_back(*e);
   if (!tmp.empty()) env.push_back("TMPDIR=" + tmp);
+  // The result files of the run go with the test's directory, not into the user's.
+  env.push_back("XDG_DATA_HOME=" + fs::absolute(directory).string());
   std::vector<char*> argv_ptrs, env_ptrs;
   for (auto& a : argv) argv_ptrs.push_back(a.data());
   argv_ptrs.push_back(nullptr);

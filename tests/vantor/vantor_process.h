@@ -13,7 +13,8 @@ namespace vt::testing_vantor {
 
 class VantorProcess {
  public:
-  // Starts build/bin/vantor with `args` in `directory`; TMPDIR is `tmp` when given.
+  // Starts build/bin/vantor with `args` in `directory`, which also holds its results
+  // directory; TMPDIR is `tmp` when given.
   VantorProcess(const std::vector<std::string>& args, const std::filesystem::path& directory,
                 const std::string& tmp = "");
   ~VantorProcess();

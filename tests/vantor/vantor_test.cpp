@@ -42,6 +42,7 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "--machine", "no_drive.toml"}, 2, "drive C: path " + missing + " does not exist"},
       {{"run", "ALUSET008", "--machine", "no_memory.toml"}, 2, "cannot load the language file"},
       {{"run", "ALUSET008", "--lang", "none.lng"}, 2, "cannot load the language file none.lng"},
+      {{"run", "ALUSET007", "ALUSET099"}, 2, "vantor: Unknown test KORVA ALUSET099 in ALUSET"},
       {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
@@ -61,6 +62,42 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
     EXPECT_EQ(v.Wait(), c.status) << line << "\n" << v.Err();
     EXPECT_NE(v.Err().find(c.says), std::string::npos) << line << "\n" << v.Err();
   }
+}
+
+// The tests that can run do; the table's last line names the module that could not.
+TEST(VantorTest, AModuleThatIsNotBuiltIsNamedAmongTheSelectionsWithoutResults) {
+  TempDir dir("vantor-not-built");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "ZIGZAG", "ALUSET008", "--quick", "--machine", "virtual.toml"}, dir.path());
+  EXPECT_EQ(v.Wait(), 1) << v.Err();
+  EXPECT_NE(v.Out().find("ALUSET008 Prime number sieve"), std::string::npos) << v.Out();
+  EXPECT_EQ(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("Tests without their results: ZIGZAG\n"), std::string::npos) << v.Out();
+}
+
+// MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
+// the table, the summary and a comparison, instead of being taken as two runs of one.
+TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
+  TempDir dir("vantor-two-builds");
+  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--json", "out.json"}, dir.path());
+  ASSERT_EQ(v.Wait(), 0) << v.Err();
+  size_t rows = 0;
+  for (size_t at = 0; (at = v.Out().find("\nMEMTIM001 Extended memory read, 8-bit ", at)) != std::string::npos; ++at)
+    ++rows;
+  EXPECT_EQ(rows, 2u) << v.Out();
+  const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  std::vector<std::string> groups;
+  for (const auto& s : doc["summary"])
+    if (s["id"] == "KORVA MEMTIM001") {
+      EXPECT_EQ(s["runs"], 1) << s.dump();
+      groups.push_back(s["group"]);
+    }
+  EXPECT_EQ(groups, (std::vector<std::string>{"MEMTIM", "MEMTIF"}));
+  VantorProcess compare({"compare", "out.json", "out.json"}, dir.path());
+  ASSERT_EQ(compare.Wait(), 0) << compare.Err();
+  rows = 0;
+  for (size_t at = 0; (at = compare.Out().find("\nMEMTIM001 ", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(rows, 2u) << compare.Out();
 }
 
 // Relative paths are taken from where vantor runs; a virtual clock makes a run end and

@@ -86,12 +86,23 @@ mix_driver_end:
 %endmacro
 
 %ifndef MIX_LARGE
+  %ifdef MIX_PROTECTED
   ; SmallMix, its MixStep and FarStub share the program's code segment.
   BEGIN_SEGMENT
         PROGRAM_ROUTINES
         MIX_ROUTINE 0
         FAR_STUB
   END_SEGMENT
+  %else
+  ; Real mode: FarStub in a code segment of its own, so that every far call changes CS.
+  BEGIN_SEGMENT
+        PROGRAM_ROUTINES
+        MIX_ROUTINE 0
+  END_SEGMENT
+  BEGIN_SEGMENT
+        FAR_STUB
+  END_SEGMENT
+  %endif
 %elifndef MIX_PROTECTED
   ; Real mode: every routine in a code segment of its own.
   BEGIN_SEGMENT

@@ -1,0 +1,1016 @@
+#include "platform/cpu/block_emitter.h"
+
+#if defined(__x86_64__)
+#include <algorithm>
+
+#include "platform/cpu/alu.h"
+#include "platform/cpu/descriptor.h"
+#include "platform/cpu/translation_area.h"
+#include "platform/machine.h"
+
+namespace vt::cpu {
+namespace {
+
+using namespace Xbyak::util;
+using H = HandlerId;
+using Exit = BlockTranslator::ExitInfo;
+
+constexpr uint16_t kMaxInstructions = 64;
+constexpr uint32_t kHostCarryOverflow = 0x801;
+
+const Xbyak::Reg32 kGuest32[8] = {eax, ecx, edx, ebx, r8d, ebp, esi, edi};
+const Xbyak::Reg16 kGuest16[8] = {ax, cx, dx, bx, r8w, bp, si, di};
+
+// Registers by their offset in the register file.
+const Xbyak::Reg16& Word(uint8_t offset) { return kGuest16[offset / 2]; }
+const Xbyak::Reg32& Dword(uint8_t offset) { return kGuest32[offset / 2]; }
+Xbyak::Reg8 Byte(uint8_t offset) { return Xbyak::Reg8((offset & 1) ? 4 + offset / 2 : offset / 2); }
+
+bool In(H h, H first, H last) { return uint16_t(h) >= uint16_t(first) && uint16_t(h) <= uint16_t(last); }
+int Index(H h, H first) { return int(h) - int(first); }
+
+// The memory-operand forms whose address is the displacement alone, as their plain form.
+H PlainForm(H h) {
+  if (In(h, H::alu_m8_r8_0_d, H::pop_m16_d)) return H(uint16_t(h) - (uint16_t(H::alu_m8_r8_0_d) - uint16_t(H::alu_m8_r8_0)));
+  return h;
+}
+
+// A 16-bit immediate as the assembler takes it: sign-extended.
+uint32_t Imm16(uint16_t v) { return uint32_t(int32_t(int16_t(v))); }
+
+bool IsAluGroup(H h, H first) { return In(h, first, H(uint16_t(first) + 7)); }
+
+}  // namespace
+
+BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
+                           uint8_t* at, size_t room, uint8_t* cold_at, size_t cold_room)
+    : CodeGenerator(room, at), translator_(translator), block_(block), context_(context), cold_(cold_room, cold_at) {}
+
+const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
+  switch (seg) {
+    case kES: return context_.es;
+    case kCS: return block_.cs;
+    case kSS: return context_.ss;
+    default: return context_.ds;
+  }
+}
+
+void BlockEmitter::Decode() {
+  Cpu& cpu = translator_.cpu_;
+  const SegmentCache& cs = block_.cs;
+  const uint32_t size = cpu.memory_.size();
+  CodeWindow window{cpu.memory_.base(), cs.base, cs.fetch_limit};
+  const bool fetchable = cs.fetch_limit <= 0xFFFF && cs.base < size;
+  if (fetchable) window.limit = std::min<uint32_t>(cs.fetch_limit, size - 1 - cs.base);
+  uint16_t pc = block_.key.ip;
+  for (uint16_t n = 0; n < kMaxInstructions; ++n) {
+    DecodedInstruction d;
+    if (fetchable) {
+      d = cpu::Decode(window, pc);
+    } else {
+      d.handler = H::fetch_fault;
+      d.op.ip = pc;
+      d.ends_block = true;
+    }
+    decoded_.push_back(d);
+    const uint16_t next = uint16_t(pc + d.op.len);
+    const bool wrapped = next < pc;
+    if (!Covered(d)) break;
+    ++covered_;
+    pc = next;
+    if (d.ends_block || wrapped) break;
+  }
+}
+
+bool BlockEmitter::Covered(const DecodedInstruction& d) const {
+  const H h = PlainForm(d.handler);
+  const Op& op = d.op;
+  if (IsAluGroup(h, H::alu_m8_r8_0) || IsAluGroup(h, H::alu_m16_r16_0) || IsAluGroup(h, H::alu_r8_m8_0) ||
+      IsAluGroup(h, H::alu_r16_m16_0) || IsAluGroup(h, H::alu_m8_imm_0) || IsAluGroup(h, H::alu_m16_imm_0) ||
+      IsAluGroup(h, H::alu_r8_r8_0) || IsAluGroup(h, H::alu_r16_r16_0) || IsAluGroup(h, H::alu_r8_imm_0) ||
+      IsAluGroup(h, H::alu_r16_imm_0) || In(h, H::jcc_0, H::jcc_15))
+    return true;
+  switch (h) {
+    case H::test_m8_r8: case H::test_m16_r16: case H::test_m8_imm: case H::test_m16_imm:
+    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16:
+    case H::not_m8: case H::not_m16: case H::neg_m8: case H::neg_m16:
+    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16:
+    case H::shift_m8: case H::shift_m16:
+    case H::mov_m8_r8: case H::mov_m16_r16: case H::mov_r8_m8: case H::mov_r16_m16:
+    case H::mov_m8_imm: case H::mov_m16_imm: case H::mov_m16_seg:
+    case H::test_r8_r8: case H::test_r16_r16: case H::test_r8_imm: case H::test_r16_imm:
+    case H::inc_r8: case H::inc_r16: case H::dec_r8: case H::dec_r16:
+    case H::not_r8: case H::not_r16: case H::neg_r8: case H::neg_r16:
+    case H::mul_r8: case H::mul_r16: case H::imul_r8: case H::imul_r16:
+    case H::shift_r8: case H::shift_r16:
+    case H::mov_r8_r8: case H::mov_r16_r16: case H::mov_r8_imm: case H::mov_r16_imm: case H::mov_r16_seg:
+    case H::lea: case H::xchg_r8_r8: case H::xchg_r16_r16:
+    case H::nop: case H::cbw: case H::cwd: case H::clc: case H::stc: case H::cmc:
+    case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::leave:
+    case H::jcxz: case H::loop: case H::jmp_near: case H::call_near: case H::ret_near:
+    case H::call_far: case H::ret_far:
+    case H::lods8: case H::lods16: case H::stos8: case H::stos16:
+      return true;
+    case H::mov_seg_r16: case H::mov_seg_m16: case H::pop_seg:
+      return op.sub != kCS;
+    case H::push_m16: case H::pop_m16:
+      return op.base == kZeroOffset && op.index == kZeroOffset;
+    case H::enter:
+      return (op.imm2 & 31) == 0;
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16:
+      return !context_.down;
+    default:
+      return false;
+  }
+}
+
+BlockEmitter::FlagEffect BlockEmitter::EffectOf(const DecodedInstruction& d) const {
+  const H h = PlainForm(d.handler);
+  for (H first : {H::alu_m8_r8_0, H::alu_m16_r16_0, H::alu_r8_m8_0, H::alu_r16_m16_0, H::alu_m8_imm_0,
+                  H::alu_m16_imm_0, H::alu_r8_r8_0, H::alu_r16_r16_0, H::alu_r8_imm_0, H::alu_r16_imm_0}) {
+    if (!IsAluGroup(h, first)) continue;
+    const int n = Index(h, first);
+    return n == alu::kAdc || n == alu::kSbb ? FlagEffect::kWriteReadCarry : FlagEffect::kWrite;
+  }
+  if (In(h, H::jcc_0, H::jcc_15)) return FlagEffect::kRead;
+  switch (h) {
+    case H::test_m8_r8: case H::test_m16_r16: case H::test_m8_imm: case H::test_m16_imm:
+    case H::test_r8_r8: case H::test_r16_r16: case H::test_r8_imm: case H::test_r16_imm:
+    case H::neg_m8: case H::neg_m16: case H::neg_r8: case H::neg_r16:
+      return FlagEffect::kWrite;
+    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16:
+    case H::inc_r8: case H::inc_r16: case H::dec_r8: case H::dec_r16:
+      return FlagEffect::kKeepCarry;
+    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16:
+    case H::mul_r8: case H::mul_r16: case H::imul_r8: case H::imul_r16:
+      return FlagEffect::kCarryOverflow;
+    case H::shift_m8: case H::shift_m16: case H::shift_r8: case H::shift_r16:
+      if ((d.op.imm & 31) == 0) return FlagEffect::kNone;
+      if (d.op.sub == alu::kRcl || d.op.sub == alu::kRcr) return FlagEffect::kRead;  // merges, reads CF
+      return d.op.sub < alu::kShl ? FlagEffect::kCarryOverflow : FlagEffect::kWrite;
+    case H::clc: case H::stc: case H::cmc:
+      return FlagEffect::kRead;
+    default:
+      return FlagEffect::kNone;
+  }
+}
+
+bool BlockEmitter::MayExit(const DecodedInstruction& d) const {
+  const H h = PlainForm(d.handler);
+  const Op& op = d.op;
+  switch (h) {
+    case H::push_r16: case H::pop_r16: case H::push_seg: case H::pop_seg: case H::push_imm: case H::push_m16:
+    case H::pop_m16: case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::call_near:
+    case H::ret_near: case H::call_far: case H::ret_far: case H::mov_seg_r16: case H::mov_seg_m16:
+      return true;
+    default:
+      break;
+  }
+  if (d.memory_size == 0 || h == H::lea) return false;
+  if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
+  // A direct read inside its segment cannot fail; a write checks for code.
+  const bool reads_only = h == H::mov_r8_m8 || h == H::mov_r16_m16 || IsAluGroup(h, H::alu_r8_m8_0) ||
+                          IsAluGroup(h, H::alu_r16_m16_0) || h == H::alu_m8_r8_7 || h == H::alu_m16_r16_7 ||
+                          h == H::alu_m8_imm_7 || h == H::alu_m16_imm_7 || h == H::test_m8_r8 ||
+                          h == H::test_m16_r16 || h == H::test_m8_imm || h == H::test_m16_imm || h == H::mul_m8 ||
+                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16;
+  const SegmentCache& seg = SegmentOf(op.seg);
+  return !reads_only || !(d.memory_size == 1 ? seg.read8 : seg.read16).Allows(op.disp);
+}
+
+void BlockEmitter::ComputeFlagLiveness() {
+  flags_needed_.assign(covered_, true);
+  bool live = true;  // whatever follows the block may read them
+  for (size_t i = covered_; i-- > 0;) {
+    // An exit before the instruction hands the flags of the ones before to the interpreter.
+    const bool exits = MayExit(decoded_[i]);
+    switch (EffectOf(decoded_[i])) {
+      case FlagEffect::kWrite:
+        flags_needed_[i] = live;
+        live = false;
+        break;
+      case FlagEffect::kWriteReadCarry:
+        flags_needed_[i] = live;
+        live = true;
+        break;
+      case FlagEffect::kKeepCarry:
+      case FlagEffect::kCarryOverflow:
+        flags_needed_[i] = live;
+        break;
+      case FlagEffect::kRead:
+        flags_needed_[i] = true;
+        live = true;
+        break;
+      case FlagEffect::kNone:
+        break;
+    }
+    live = live || exits;
+  }
+}
+
+const void* BlockEmitter::ColdStub(const Exit* exit) {
+  const void* at = cold_.getCurr();
+  cold_.mov(r10, reinterpret_cast<uint64_t>(exit));
+  cold_.jmp(translator_.area_->exit_common, T_NEAR);
+  return at;
+}
+
+const void* BlockEmitter::ExitAt(size_t k) {
+  auto it = interpret_exits_.find(k);
+  if (it != interpret_exits_.end()) return it->second;
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kInterpret;
+  e.index = uint16_t(k);
+  e.block = &block_;
+  return interpret_exits_[k] = ColdStub(&e);
+}
+
+const void* BlockEmitter::ExitOf(Exit::Kind kind) {
+  auto it = other_exits_.find(kind);
+  if (it != other_exits_.end()) return it->second;
+  Exit& e = block_.exits.emplace_back();
+  e.kind = kind;
+  e.block = &block_;
+  return other_exits_[kind] = ColdStub(&e);
+}
+
+void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
+  BlockTranslator::LinkSite& site = block_.sites.emplace_back();
+  site.ip = ip;
+  site.far_cs = far_cs;
+  site.from = &block_;
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kLink;
+  e.block = &block_;
+  e.site = &site;
+  site.stub = static_cast<const uint8_t*>(ColdStub(&e));
+  site.jump = const_cast<uint8_t*>(getCurr());
+  jmp(site.stub, T_NEAR);
+}
+
+size_t BlockEmitter::Emit() {
+  Decode();
+  ComputeFlagLiveness();
+  Cpu& cpu = translator_.cpu_;
+  cmp(byte[r14 + offsetof(CpuState, attention)], 0);
+  jne(ExitOf(Exit::kAttend));
+  inc(qword[rip + static_cast<const void*>(block_.entries)]);
+  bool open = true;
+  size_t k = 0;
+  for (; k < covered_ && open; ++k) {
+    const Op& op = decoded_[k].op;
+    block_.ips.push_back(op.ip);
+    block_.kinds.push_back(op.kind);
+    open = EmitInstruction(k);
+    if (open == false && block_.kinds.size() == k) break;  // always faults: left to the interpreter
+    for (uint16_t i = 0; i < op.len; ++i) {
+      const uint32_t p = (block_.cs.base + uint16_t(op.ip + i)) >> 4;
+      if (block_.paragraphs.empty() || block_.paragraphs.back() != p) block_.paragraphs.push_back(p);
+    }
+  }
+  const size_t emitted = block_.kinds.size();
+  const uint16_t end_ip = emitted < decoded_.size() ? decoded_[emitted].op.ip
+                                                   : uint16_t(decoded_.back().op.ip + decoded_.back().op.len);
+  block_.ips.resize(emitted);
+  block_.ips.push_back(end_ip);
+  if (open) {
+    if (covered_ < decoded_.size()) jmp(ExitAt(covered_), T_NEAR);
+    else LinkTo(end_ip, nullptr);
+  }
+  (void)cpu;
+  std::sort(block_.paragraphs.begin(), block_.paragraphs.end());
+  block_.paragraphs.erase(std::unique(block_.paragraphs.begin(), block_.paragraphs.end()), block_.paragraphs.end());
+  return getSize();
+}
+
+bool BlockEmitter::OwnParagraph(uint32_t paragraph) const {
+  for (const DecodedInstruction& d : decoded_) {
+    const uint32_t first = block_.cs.base + d.op.ip, last = first + (d.op.len ? d.op.len - 1 : 0);
+    if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
+  }
+  return false;
+}
+
+void BlockEmitter::EffectiveOffset(const Op& op) {
+  Xbyak::RegExp e(int(int16_t(op.disp)));
+  if (op.base != kZeroOffset) e = e + Dword(op.base);
+  if (op.index != kZeroOffset) e = e + Dword(op.index);
+  if (op.base == kZeroOffset && op.index == kZeroOffset) mov(r11d, op.disp);
+  else lea(r11d, ptr[e]);
+  movzx(r11d, r11w);
+}
+
+void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
+                               const void* fail) {
+  if (w.lo == 0 && w.span >= 0xFFFF) return;
+  if (w.lo == 0) {
+    cmp(offset, w.span);
+  } else {
+    lea(scratch, ptr[offset.cvt64() - int(w.lo)]);
+    cmp(scratch, w.span);
+  }
+  ja(fail);
+}
+
+// The code map marks a paragraph before code too, so a write of one or two bytes
+// needs one look, at its first byte.
+void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch,
+                             const void* fail) {
+  lea(scratch, ptr[offset.cvt64() + int(base)]);
+  shr(scratch, 4);
+  cmp(byte[r13 + scratch.cvt64()], 0);
+  jne(fail);
+}
+
+void BlockEmitter::CheckCodeAt(uint32_t linear, const void* fail) {
+  cmp(byte[r13 + int(linear >> 4)], 0);
+  jne(fail);
+}
+
+bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* address) {
+  const Op& op = decoded_[k].op;
+  const SegmentCache& seg = SegmentOf(op.seg);
+  const AccessWindow& w = write ? (size == 1 ? seg.write8 : seg.write16) : (size == 1 ? seg.read8 : seg.read16);
+  const void* fail = ExitAt(k);
+  if (op.base == kZeroOffset && op.index == kZeroOffset) {
+    if (!w.Allows(op.disp)) {
+      jmp(fail, T_NEAR);
+      block_.kinds.pop_back();
+      return false;
+    }
+    const uint32_t linear = seg.base + op.disp;
+    if (write) {
+      // No code there now: the translator drops this block when some appears.
+      const uint32_t p = linear >> 4;
+      if (translator_.cpu_.code_map_[p] == 0 && !OwnParagraph(p) && !OwnParagraph(p + 1))
+        block_.unchecked.push_back(p);
+      else
+        CheckCodeAt(linear, fail);
+    }
+    *address = r15 + int(linear);
+    return true;
+  }
+  EffectiveOffset(op);
+  CheckWindow(w, r11d, r10d, fail);
+  if (write) CheckCode(r11d, seg.base, r10d, fail);
+  *address = r15 + r11 + int(seg.base);
+  return true;
+}
+
+template <class F>
+void BlockEmitter::WithByte(uint8_t offset, F f) {
+  // AH..BH cannot be named beside a REX prefix: swap with the low byte around it.
+  if (offset & 1) {
+    const Xbyak::Reg8 lo(offset / 2), hi(4 + offset / 2);
+    xchg(lo, hi);
+    f(lo);
+    xchg(lo, hi);
+  } else {
+    f(Byte(offset));
+  }
+}
+
+void BlockEmitter::FlagsOut(size_t k) {
+  if (!flags_needed_[k]) return;
+  pushf();
+  pop(r9);
+  fresh_ = true;
+}
+
+void BlockEmitter::MergeCarryOverflow(size_t k) {
+  if (!flags_needed_[k]) return;
+  pushf();
+  pop(r10);
+  and_(r10d, kHostCarryOverflow);
+  and_(r9d, ~kHostCarryOverflow);
+  or_(r9d, r10d);
+}
+
+void BlockEmitter::CarryIn() { bt(r9d, 0); }
+
+// b: an operand or an immediate.
+template <class B>
+void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const B& b) {
+  switch (n) {
+    case alu::kAdd: add(a, b); break;
+    case alu::kOr: or_(a, b); break;
+    case alu::kAdc: adc(a, b); break;
+    case alu::kSbb: sbb(a, b); break;
+    case alu::kAnd: and_(a, b); break;
+    case alu::kSub: sub(a, b); break;
+    case alu::kXor: xor_(a, b); break;
+    default: cmp(a, b); break;
+  }
+}
+
+void BlockEmitter::Shift(int n, const Xbyak::Operand& a, int count) {
+  switch (n) {
+    case alu::kRol: rol(a, count); break;
+    case alu::kRor: ror(a, count); break;
+    case alu::kRcl: rcl(a, count); break;
+    case alu::kRcr: rcr(a, count); break;
+    case alu::kShr: shr(a, count); break;
+    case alu::kSar: sar(a, count); break;
+    default: shl(a, count); break;
+  }
+}
+
+void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
+  if (fresh) {
+    switch (condition) {
+      case 0: jo(target, T_NEAR); break;
+      case 1: jno(target, T_NEAR); break;
+      case 2: jb(target, T_NEAR); break;
+      case 3: jnb(target, T_NEAR); break;
+      case 4: jz(target, T_NEAR); break;
+      case 5: jnz(target, T_NEAR); break;
+      case 6: jbe(target, T_NEAR); break;
+      case 7: ja(target, T_NEAR); break;
+      case 8: js(target, T_NEAR); break;
+      case 9: jns(target, T_NEAR); break;
+      case 10: jp(target, T_NEAR); break;
+      case 11: jnp(target, T_NEAR); break;
+      case 12: jl(target, T_NEAR); break;
+      case 13: jge(target, T_NEAR); break;
+      case 14: jle(target, T_NEAR); break;
+      default: jg(target, T_NEAR); break;
+    }
+    return;
+  }
+  // From the flags word: the even conditions hold when the bits are set.
+  static constexpr uint32_t kMask[6] = {0x800, 0x01, 0x40, 0x41, 0x80, 0x04};
+  if (condition < 12) {
+    test(r9d, kMask[condition / 2]);
+  } else {
+    mov(r10d, r9d);
+    shr(r10d, 4);
+    xor_(r10d, r9d);
+    and_(r10d, 0x80);  // SF != OF
+    if (condition >= 14) {
+      mov(r11d, r9d);
+      and_(r11d, 0x40);
+      or_(r10d, r11d);
+    }
+  }
+  if (condition % 2 == 0) jnz(target, T_NEAR);
+  else jz(target, T_NEAR);
+}
+
+void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
+  const SegmentCache& ss = context_.ss;
+  const void* fail = ExitAt(k);
+  lea(r10d, ptr[r8 - 2]);
+  movzx(r10d, r10w);
+  CheckWindow(ss.write16, r10d, r11d, fail);
+  CheckCode(r10d, ss.base, r11d, fail);
+  if (value) mov(word[r15 + r10 + int(ss.base)], *value);
+  else mov(word[r15 + r10 + int(ss.base)], imm);
+  mov(r8d, r10d);
+}
+
+void BlockEmitter::Pop(size_t k) {
+  const SegmentCache& ss = context_.ss;
+  movzx(r10d, r8w);
+  CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
+  movzx(r11d, word[r15 + r10 + int(ss.base)]);
+}
+
+void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
+  const SegmentCache& c = SegmentOf(seg);
+  const void* fail = ExitAt(k);
+  cmp(value, Imm16(c.selector));
+  jne(fail);
+  if (!context_.protected_mode) return;
+  if (SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit) {
+    jmp(fail, T_NEAR);
+    return;
+  }
+  mov(r10, c.descriptor);
+  cmp(qword[r15 + int(context_.gdt.base + SelectorIndex(c.selector))], r10);
+  jne(fail);
+}
+
+void BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
+  add(r12b, int(sizeof(ShadowEntry)));
+  mov(r10, key);
+  mov(qword[r12 + offsetof(ShadowEntry, key)], r10);
+  lea(r10, ptr[rip + landing]);
+  mov(qword[r12 + offsetof(ShadowEntry, landing)], r10);
+  if (far && context_.protected_mode) {
+    mov(r10, block_.cs.descriptor);
+    mov(qword[r12 + offsetof(ShadowEntry, descriptor)], r10);
+    mov(dword[r12 + offsetof(ShadowEntry, descriptor_address)],
+        context_.gdt.base + SelectorIndex(block_.cs.selector));
+  }
+}
+
+void BlockEmitter::StoreRegisters() {
+  for (int i = 0; i < 8; ++i) mov(word[r14 + offsetof(CpuState, regs) + 2 * i], kGuest16[i]);
+  mov(ptr[rip + &translator_.area_->runtime().flags], r9);
+}
+
+void BlockEmitter::LoadRegisters() {
+  for (int i = 0; i < 8; ++i) movzx(kGuest32[i], word[r14 + offsetof(CpuState, regs) + 2 * i]);
+  mov(r9, ptr[rip + &translator_.area_->runtime().flags]);
+}
+
+// A short repeated move or store inside full segments, as the host's own; anything
+// else goes to the helper (at repeat_helper_, which the caller places).
+void BlockEmitter::RepeatInline(size_t k) {
+  const Op& op = decoded_[k].op;
+  const H h = decoded_[k].handler;
+  const bool move = h == H::rep_movs8 || h == H::rep_movs16;
+  const bool wide = h == H::rep_movs16 || h == H::rep_stos16;
+  const uint32_t size = wide ? 2 : 1;
+  const SegmentCache& from = SegmentOf(op.seg);
+  const SegmentCache& to = context_.es;
+  const auto full = [&](const AccessWindow& w) { return w.lo == 0 && w.span >= 0x10000 - size; };
+  repeat_helper_ = &labels_.emplace_back();
+  Xbyak::Label& done = labels_.emplace_back();
+  if (!full(wide ? to.write16 : to.write8) || (move && !full(wide ? from.read16 : from.read8))) {
+    jmp(*repeat_helper_, T_NEAR);
+    return;
+  }
+  constexpr uint32_t kMaxBytes = 32;  // three paragraphs at most to look up in the code map
+  movzx(r10d, cx);
+  test(r10d, r10d);
+  jz(done, T_NEAR);
+  cmp(r10d, kMaxBytes / size);
+  ja(*repeat_helper_, T_NEAR);
+  if (wide) lea(r11d, ptr[r10 + r10]);
+  else mov(r11d, r10d);
+  movzx(r10d, di);
+  add(r10d, r11d);
+  cmp(r10d, 0x10000);
+  ja(*repeat_helper_, T_NEAR);
+  if (move) {
+    movzx(r10d, si);
+    add(r10d, r11d);
+    cmp(r10d, 0x10000);
+    ja(*repeat_helper_, T_NEAR);
+  }
+  movzx(r10d, di);
+  lea(r11d, ptr[r10 + r11 + int(to.base - 1)]);
+  shr(r11d, 4);
+  cmp(byte[r13 + r11], 0);
+  jne(*repeat_helper_, T_NEAR);
+  add(r10d, to.base);
+  shr(r10d, 4);
+  cmp(word[r13 + r10], 0);
+  jne(*repeat_helper_, T_NEAR);
+  if (move) {
+    movzx(esi, si);
+    lea(rsi, ptr[r15 + rsi + int(from.base)]);
+  }
+  movzx(edi, di);
+  lea(rdi, ptr[r15 + rdi + int(to.base)]);
+  movzx(ecx, cx);
+  rep();
+  if (move && wide) movsw();
+  else if (move) movsb();
+  else if (wide) stosw();
+  else stosb();
+  if (move) {
+    sub(rsi, r15);
+    sub(esi, from.base);
+  }
+  sub(rdi, r15);
+  sub(edi, to.base);
+  L(done);
+}
+
+bool BlockEmitter::EmitInstruction(size_t k) {
+  const DecodedInstruction& d = decoded_[k];
+  const Op& op = d.op;
+  const H h = PlainForm(d.handler);
+  const bool fresh = fresh_;
+  fresh_ = false;
+  Xbyak::RegExp m;
+  const uint16_t next_ip = op.next_ip();
+  const uint64_t cs_key = uint64_t(1) << 32 | uint64_t(block_.cs.selector) << 16;
+
+  // ALU operations.
+  if (IsAluGroup(h, H::alu_r8_r8_0) || IsAluGroup(h, H::alu_r16_r16_0) || IsAluGroup(h, H::alu_r8_imm_0) ||
+      IsAluGroup(h, H::alu_r16_imm_0)) {
+    const bool wide = IsAluGroup(h, H::alu_r16_r16_0) || IsAluGroup(h, H::alu_r16_imm_0);
+    const bool imm = IsAluGroup(h, H::alu_r8_imm_0) || IsAluGroup(h, H::alu_r16_imm_0);
+    const H first = wide ? (imm ? H::alu_r16_imm_0 : H::alu_r16_r16_0) : (imm ? H::alu_r8_imm_0 : H::alu_r8_r8_0);
+    const int n = Index(h, first);
+    if (n == alu::kAdc || n == alu::kSbb) CarryIn();
+    if (wide && imm) Alu(n, Word(op.rm), Imm16(op.imm));
+    else if (wide) Alu(n, Word(op.rm), Word(op.reg));
+    else if (imm) Alu(n, Byte(op.rm), uint32_t(uint8_t(op.imm)));
+    else Alu(n, Byte(op.rm), Byte(op.reg));
+    FlagsOut(k);
+    return true;
+  }
+  for (H first : {H::alu_m8_r8_0, H::alu_m16_r16_0, H::alu_r8_m8_0, H::alu_r16_m16_0, H::alu_m8_imm_0,
+                  H::alu_m16_imm_0}) {
+    if (!IsAluGroup(h, first)) continue;
+    const int n = Index(h, first);
+    const bool wide = first == H::alu_m16_r16_0 || first == H::alu_r16_m16_0 || first == H::alu_m16_imm_0;
+    const bool to_memory = first != H::alu_r8_m8_0 && first != H::alu_r16_m16_0;
+    if (!Operand(k, wide ? 2 : 1, to_memory && n != alu::kCmp, &m)) return false;
+    if (n == alu::kAdc || n == alu::kSbb) CarryIn();
+    if (first == H::alu_m16_imm_0) Alu(n, word_ptr(m), Imm16(op.imm));
+    else if (first == H::alu_m8_imm_0) Alu(n, byte_ptr(m), uint32_t(uint8_t(op.imm)));
+    else if (first == H::alu_m16_r16_0) Alu(n, word_ptr(m), Word(op.reg));
+    else if (first == H::alu_r16_m16_0) Alu(n, Word(op.reg), word_ptr(m));
+    else if (first == H::alu_m8_r8_0) WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, byte_ptr(m), r); });
+    else WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, r, byte_ptr(m)); });
+    FlagsOut(k);
+    return true;
+  }
+  if (In(h, H::jcc_0, H::jcc_15)) {
+    Xbyak::Label& taken = labels_.emplace_back();
+    JumpIf(Index(h, H::jcc_0), taken, fresh);
+    LinkTo(next_ip, nullptr);
+    L(taken);
+    LinkTo(op.imm, nullptr);
+    return false;
+  }
+
+  switch (h) {
+    case H::test_r8_r8:
+      test(Byte(op.rm), Byte(op.reg));
+      FlagsOut(k);
+      return true;
+    case H::test_r16_r16: test(Word(op.rm), Word(op.reg)); FlagsOut(k); return true;
+    case H::test_r8_imm: test(Byte(op.rm), uint8_t(op.imm)); FlagsOut(k); return true;
+    case H::test_r16_imm: test(Word(op.rm), Imm16(op.imm)); FlagsOut(k); return true;
+    case H::test_m8_r8:
+      if (!Operand(k, 1, false, &m)) return false;
+      WithByte(op.reg, [&](const Xbyak::Reg8& r) { test(byte_ptr(m), r); });
+      FlagsOut(k);
+      return true;
+    case H::test_m16_r16:
+      if (!Operand(k, 2, false, &m)) return false;
+      test(word_ptr(m), Word(op.reg));
+      FlagsOut(k);
+      return true;
+    case H::test_m8_imm:
+      if (!Operand(k, 1, false, &m)) return false;
+      test(byte_ptr(m), uint8_t(op.imm));
+      FlagsOut(k);
+      return true;
+    case H::test_m16_imm:
+      if (!Operand(k, 2, false, &m)) return false;
+      test(word_ptr(m), Imm16(op.imm));
+      FlagsOut(k);
+      return true;
+
+    case H::inc_r8: case H::dec_r8: case H::inc_r16: case H::dec_r16: {
+      const bool wide = h == H::inc_r16 || h == H::dec_r16;
+      const bool up = h == H::inc_r8 || h == H::inc_r16;
+      if (flags_needed_[k]) CarryIn();
+      if (wide) up ? inc(Word(op.rm)) : dec(Word(op.rm));
+      else up ? inc(Byte(op.rm)) : dec(Byte(op.rm));
+      FlagsOut(k);
+      return true;
+    }
+    case H::inc_m8: case H::dec_m8: case H::inc_m16: case H::dec_m16: {
+      const bool wide = h == H::inc_m16 || h == H::dec_m16;
+      const bool up = h == H::inc_m8 || h == H::inc_m16;
+      if (!Operand(k, wide ? 2 : 1, true, &m)) return false;
+      if (flags_needed_[k]) CarryIn();
+      if (wide) up ? inc(word_ptr(m)) : dec(word_ptr(m));
+      else up ? inc(byte_ptr(m)) : dec(byte_ptr(m));
+      FlagsOut(k);
+      return true;
+    }
+    case H::not_r8: not_(Byte(op.rm)); return true;
+    case H::not_r16: not_(Word(op.rm)); return true;
+    case H::neg_r8: neg(Byte(op.rm)); FlagsOut(k); return true;
+    case H::neg_r16: neg(Word(op.rm)); FlagsOut(k); return true;
+    case H::not_m8: case H::not_m16: case H::neg_m8: case H::neg_m16: {
+      const bool wide = h == H::not_m16 || h == H::neg_m16;
+      if (!Operand(k, wide ? 2 : 1, true, &m)) return false;
+      const Xbyak::Address a = wide ? word_ptr(m) : byte_ptr(m);
+      if (h == H::not_m8 || h == H::not_m16) {
+        not_(a);
+      } else {
+        neg(a);
+        FlagsOut(k);
+      }
+      return true;
+    }
+
+    case H::mul_r8: mul(Byte(op.rm)); MergeCarryOverflow(k); return true;
+    case H::mul_r16: mul(Word(op.rm)); MergeCarryOverflow(k); return true;
+    case H::imul_r8: imul(Byte(op.rm)); MergeCarryOverflow(k); return true;
+    case H::imul_r16: imul(Word(op.rm)); MergeCarryOverflow(k); return true;
+    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16: {
+      const bool wide = h == H::mul_m16 || h == H::imul_m16;
+      if (!Operand(k, wide ? 2 : 1, false, &m)) return false;
+      const Xbyak::Address a = wide ? word_ptr(m) : byte_ptr(m);
+      if (h == H::mul_m8 || h == H::mul_m16) mul(a);
+      else imul(a);
+      MergeCarryOverflow(k);
+      return true;
+    }
+
+    case H::shift_r8: case H::shift_r16: case H::shift_m8: case H::shift_m16: {
+      const bool wide = h == H::shift_r16 || h == H::shift_m16;
+      const bool memory = h == H::shift_m8 || h == H::shift_m16;
+      const int count = op.imm & 31;
+      if (memory && !Operand(k, wide ? 2 : 1, true, &m)) return false;
+      if (count == 0) return true;
+      if (op.sub == alu::kRcl || op.sub == alu::kRcr) CarryIn();
+      if (memory) Shift(op.sub, wide ? word_ptr(m) : byte_ptr(m), count);
+      else if (wide) Shift(op.sub, Word(op.rm), count);
+      else Shift(op.sub, Byte(op.rm), count);
+      if (op.sub < alu::kShl) MergeCarryOverflow(k);
+      else FlagsOut(k);
+      return true;
+    }
+
+    case H::mov_r8_r8: mov(Byte(op.rm), Byte(op.reg)); return true;
+    case H::mov_r16_r16: mov(Word(op.rm), Word(op.reg)); return true;
+    case H::mov_r8_imm: mov(Byte(op.rm), uint8_t(op.imm)); return true;
+    case H::mov_r16_imm: mov(Word(op.rm), op.imm); return true;
+    case H::mov_r16_seg: mov(Word(op.rm), SegmentOf(op.sub).selector); return true;
+    case H::mov_m8_r8:
+      if (!Operand(k, 1, true, &m)) return false;
+      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(byte_ptr(m), r); });
+      return true;
+    case H::mov_m16_r16:
+      if (!Operand(k, 2, true, &m)) return false;
+      mov(word_ptr(m), Word(op.reg));
+      return true;
+    case H::mov_r8_m8:
+      if (!Operand(k, 1, false, &m)) return false;
+      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(r, byte_ptr(m)); });
+      return true;
+    case H::mov_r16_m16:
+      if (!Operand(k, 2, false, &m)) return false;
+      mov(Word(op.reg), word_ptr(m));
+      return true;
+    case H::mov_m8_imm:
+      if (!Operand(k, 1, true, &m)) return false;
+      mov(byte_ptr(m), uint8_t(op.imm));
+      return true;
+    case H::mov_m16_imm:
+      if (!Operand(k, 2, true, &m)) return false;
+      mov(word_ptr(m), op.imm);
+      return true;
+    case H::mov_m16_seg:
+      if (!Operand(k, 2, true, &m)) return false;
+      mov(word_ptr(m), SegmentOf(op.sub).selector);
+      return true;
+    case H::mov_seg_r16:
+      CheckSegmentLoad(k, op.sub, Word(op.rm));
+      return true;
+    case H::mov_seg_m16:
+      if (!Operand(k, 2, false, &m)) return false;
+      mov(r11w, word_ptr(m));
+      CheckSegmentLoad(k, op.sub, r11w);
+      return true;
+    case H::lea:
+      EffectiveOffset(op);
+      mov(Word(op.reg), r11w);
+      return true;
+    case H::xchg_r8_r8: xchg(Byte(op.rm), Byte(op.reg)); return true;
+    case H::xchg_r16_r16: xchg(Word(op.rm), Word(op.reg)); return true;
+    case H::nop: return true;
+    case H::cbw: cbw(); return true;
+    case H::cwd: cwd(); return true;
+    case H::clc: and_(r9d, ~1u); return true;
+    case H::stc: or_(r9d, 1); return true;
+    case H::cmc: xor_(r9d, 1); return true;
+
+    case H::push_r16: Push(k, &Word(op.reg), 0); return true;
+    case H::push_imm: Push(k, nullptr, op.imm); return true;
+    case H::push_seg: Push(k, nullptr, SegmentOf(op.sub).selector); return true;
+    case H::push_m16: {
+      if (!Operand(k, 2, false, &m)) return false;
+      // Checked first, as the interpreter does; the value is read after the stack's checks.
+      const SegmentCache& ss = context_.ss;
+      const void* fail = ExitAt(k);
+      lea(r10d, ptr[r8 - 2]);
+      movzx(r10d, r10w);
+      CheckWindow(ss.write16, r10d, r11d, fail);
+      CheckCode(r10d, ss.base, r11d, fail);
+      mov(r11w, word_ptr(m));
+      mov(word[r15 + r10 + int(ss.base)], r11w);
+      mov(r8d, r10d);
+      return true;
+    }
+    case H::pop_r16:
+      Pop(k);
+      add(r8w, 2);
+      mov(Word(op.reg), r11w);
+      return true;
+    case H::pop_seg:
+      Pop(k);
+      CheckSegmentLoad(k, op.sub, r11w);
+      add(r8w, 2);
+      return true;
+    case H::pop_m16:
+      Pop(k);
+      if (!Operand(k, 2, true, &m)) return false;
+      mov(word_ptr(m), r11w);
+      add(r8w, 2);
+      return true;
+    case H::enter:
+      Push(k, &Word(OffsetOf(kBP)), 0);
+      mov(bp, r8w);
+      if (op.imm) sub(r8w, Imm16(op.imm));
+      return true;
+    case H::leave: {
+      const SegmentCache& ss = context_.ss;
+      movzx(r10d, bp);
+      CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
+      mov(bp, word[r15 + r10 + int(ss.base)]);
+      lea(r8d, ptr[r10 + 2]);
+      return true;
+    }
+
+    case H::lods8: case H::lods16: {
+      const bool wide = h == H::lods16;
+      const SegmentCache& seg = SegmentOf(op.seg);
+      movzx(r11d, si);
+      CheckWindow(wide ? seg.read16 : seg.read8, r11d, r10d, ExitAt(k));
+      if (wide) mov(ax, word[r15 + r11 + int(seg.base)]);
+      else mov(al, byte[r15 + r11 + int(seg.base)]);
+      lea(esi, ptr[rsi + (context_.down ? -1 : 1) * (wide ? 2 : 1)]);
+      return true;
+    }
+    case H::stos8: case H::stos16: {
+      const bool wide = h == H::stos16;
+      const SegmentCache& es = context_.es;
+      const void* fail = ExitAt(k);
+      movzx(r11d, di);
+      CheckWindow(wide ? es.write16 : es.write8, r11d, r10d, fail);
+      CheckCode(r11d, es.base, r10d, fail);
+      if (wide) mov(word[r15 + r11 + int(es.base)], ax);
+      else mov(byte[r15 + r11 + int(es.base)], al);
+      lea(edi, ptr[rdi + (context_.down ? -1 : 1) * (wide ? 2 : 1)]);
+      return true;
+    }
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: {
+      RepeatInline(k);
+      Xbyak::Label& done = labels_.emplace_back();
+      jmp(done, T_NEAR);
+      L(*repeat_helper_);
+      StoreRegisters();
+      mov(rdi, reinterpret_cast<uint64_t>(&translator_));
+      mov(esi, uint32_t(d.handler) | uint32_t(op.seg) << 16);
+      mov(rax, reinterpret_cast<uint64_t>(&BlockTranslator::RepeatHelper));
+      call(rax);
+      mov(r10d, eax);
+      LoadRegisters();
+      test(r10d, r10d);
+      jnz(ExitAt(k));
+      L(done);
+      return true;
+    }
+
+    case H::jcxz: {
+      Xbyak::Label& taken = labels_.emplace_back();
+      test(cx, cx);
+      jz(taken, T_NEAR);
+      LinkTo(next_ip, nullptr);
+      L(taken);
+      LinkTo(op.imm, nullptr);
+      return false;
+    }
+    case H::loop: {
+      Xbyak::Label& taken = labels_.emplace_back();
+      dec(cx);
+      jnz(taken, T_NEAR);
+      LinkTo(next_ip, nullptr);
+      L(taken);
+      LinkTo(op.imm, nullptr);
+      return false;
+    }
+    case H::jmp_near:
+      LinkTo(op.imm, nullptr);
+      return false;
+    case H::call_near: {
+      Xbyak::Label& landing = labels_.emplace_back();
+      Push(k, nullptr, next_ip);
+      PushShadow(cs_key | next_ip, landing, false);
+      LinkTo(op.imm, nullptr);
+      L(landing);
+      LinkTo(next_ip, nullptr);
+      return false;
+    }
+    case H::ret_near: {
+      Xbyak::Label& miss = labels_.emplace_back();
+      Pop(k);
+      add(r8w, Imm16(uint16_t(2 + op.imm)));
+      mov(r10, cs_key);
+      or_(r10, r11);
+      cmp(r10, qword[r12 + offsetof(ShadowEntry, key)]);
+      jne(miss, T_NEAR);
+      mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
+      sub(r12b, int(sizeof(ShadowEntry)));
+      jmp(r10);
+      L(miss);
+      sub(r12b, int(sizeof(ShadowEntry)));
+      jmp(ExitOf(Exit::kIndirect), T_NEAR);
+      return false;
+    }
+    case H::call_far: {
+      Cpu& cpu = translator_.cpu_;
+      const void* fail = ExitAt(k);
+      const uint16_t selector = op.imm2;
+      SegmentCache target;
+      uint64_t expected = 0;
+      uint32_t table_address = 0;
+      if (!context_.protected_mode) {
+        target = SegmentCache::Real(selector, cpu.real_top_);
+      } else {
+        // The checks of a far call through this descriptor, made here once; at run time
+        // the table must still hold it, with its accessed bit.
+        SegmentDescriptor desc;
+        uint32_t address = 0;
+        const uint8_t cpl = context_.cpl;
+        bool ok = !IsNullSelector(selector) && !SelectorInLdt(selector) &&
+                  uint32_t(SelectorIndex(selector)) + 7 <= context_.gdt.limit;
+        if (ok) {
+          address = context_.gdt.base + SelectorIndex(selector);
+          std::memcpy(&desc, cpu.memory_.Span(address, sizeof desc), sizeof desc);
+          desc.access |= SegmentDescriptor::kAccessed;
+          const bool conforming = desc.access & SegmentDescriptor::kConforming;
+          ok = desc.is_code() && desc.present() && cpu.SegmentFits(desc) &&
+               (conforming ? desc.dpl() <= cpl : (SelectorRpl(selector) <= cpl && desc.dpl() == cpl));
+        }
+        if (!ok) {
+          jmp(fail, T_NEAR);
+          block_.kinds.pop_back();
+          return false;
+        }
+        target = SegmentCache::FromDescriptor(uint16_t((selector & 0xFFFC) | cpl), desc);
+        std::memcpy(&expected, &desc, sizeof expected);
+        table_address = address;
+      }
+      const SegmentCache& ss = context_.ss;
+      for (int delta : {2, 4}) {
+        lea(r11d, ptr[r8 - delta]);
+        movzx(r11d, r11w);
+        CheckWindow(ss.write16, r11d, r10d, fail);
+      }
+      if (context_.protected_mode) {
+        mov(r11, expected);
+        cmp(qword[r15 + int(table_address)], r11);
+        jne(fail);
+      }
+      for (int delta : {2, 4}) {
+        lea(r11d, ptr[r8 - delta]);
+        movzx(r11d, r11w);
+        CheckCode(r11d, ss.base, r10d, fail);
+      }
+      Xbyak::Label& landing = labels_.emplace_back();
+      lea(r11d, ptr[r8 - 2]);
+      movzx(r11d, r11w);
+      mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
+      lea(r11d, ptr[r8 - 4]);
+      movzx(r11d, r11w);
+      mov(word[r15 + r11 + int(ss.base)], next_ip);
+      mov(r8d, r11d);
+      PushShadow(cs_key | next_ip, landing, true);
+      const SegmentCache& far_cs = block_.far_cs.emplace_back(target);
+      LinkTo(op.imm, &far_cs);
+      L(landing);
+      LinkTo(next_ip, nullptr);
+      return false;
+    }
+    case H::ret_far: {
+      const SegmentCache& ss = context_.ss;
+      const void* fail = ExitAt(k);
+      movzx(r10d, r8w);
+      CheckWindow(ss.read16, r10d, r11d, fail);
+      lea(r11d, ptr[r10 + 2]);
+      movzx(r11d, r11w);
+      CheckWindow(ss.read16, r11d, r10d, fail);
+      movzx(r10d, r8w);
+      movzx(r11d, word[r15 + r11 + int(ss.base)]);
+      shl(r11d, 16);
+      mov(r11w, word[r15 + r10 + int(ss.base)]);
+      bts(r11, 32);
+      cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
+      jne(fail);
+      if (context_.protected_mode) {
+        mov(r10d, dword[r12 + offsetof(ShadowEntry, descriptor_address)]);
+        mov(r10, qword[r15 + r10]);
+        cmp(r10, qword[r12 + offsetof(ShadowEntry, descriptor)]);
+        jne(fail);
+      }
+      add(r8w, Imm16(uint16_t(4 + op.imm)));
+      mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
+      sub(r12b, int(sizeof(ShadowEntry)));
+      jmp(r10);
+      return false;
+    }
+    default:
+      jmp(ExitAt(k), T_NEAR);
+      block_.kinds.pop_back();
+      return false;
+  }
+}
+
+}  // namespace vt::cpu
+
+#endif

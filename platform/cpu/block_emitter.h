@@ -1,0 +1,88 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+#include <xbyak/xbyak.h>
+
+#include "platform/cpu/decoder.h"
+#include "platform/cpu/translated_block.h"
+#include "platform/cpu/translator.h"
+
+namespace vt::cpu {
+
+// Writes the host code of one block: decodes from the block's entry to the first
+// control transfer or the first instruction it does not cover, and emits each
+// instruction as host instructions on the register assignment of the entry sequence
+// (platform/cpu/translation_area.cpp). Exits go to stubs after the code.
+class BlockEmitter : public Xbyak::CodeGenerator {
+ public:
+  // Code at `at`, exit stubs apart from it at `cold_at`.
+  BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context, uint8_t* at,
+               size_t room, uint8_t* cold_at, size_t cold_room);
+  // The bytes of code written.
+  size_t Emit();
+  size_t cold_size() const { return cold_.getSize(); }
+
+ private:
+  enum class FlagEffect { kNone, kWrite, kWriteReadCarry, kKeepCarry, kCarryOverflow, kRead };
+
+  void Decode();
+  bool Covered(const DecodedInstruction& d) const;
+  FlagEffect EffectOf(const DecodedInstruction& d) const;
+  bool MayExit(const DecodedInstruction& d) const;
+  void ComputeFlagLiveness();
+  // Emits instruction k; false when the block ends with it.
+  bool EmitInstruction(size_t k);
+
+  const void* ColdStub(const BlockTranslator::ExitInfo* exit);
+  const void* ExitAt(size_t k);
+  const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
+  void LinkTo(uint16_t ip, const SegmentCache* far_cs);
+
+  const SegmentCache& SegmentOf(uint8_t seg) const;
+  // The host address of the instruction's memory operand after its checks, or false
+  // when the access always faults (an exit is emitted then).
+  bool Operand(size_t k, int size, bool write, Xbyak::RegExp* address);
+  void EffectiveOffset(const Op& op);  // into r11d
+  bool OwnParagraph(uint32_t paragraph) const;
+  void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
+                   const void* fail);
+  void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, const void* fail);
+  void CheckCodeAt(uint32_t linear, const void* fail);
+  void RepeatInline(size_t k);
+  void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
+  void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
+  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
+  void StoreRegisters();
+  void LoadRegisters();
+
+  void FlagsOut(size_t k);
+  void MergeCarryOverflow(size_t k);
+  void CarryIn();
+  void JumpIf(int condition, Xbyak::Label& target, bool fresh);
+  template <class B>
+  void Alu(int n, const Xbyak::Operand& a, const B& b);
+  void Shift(int n, const Xbyak::Operand& a, int count);
+  template <class F>
+  void WithByte(uint8_t offset, F f);
+  Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
+  Xbyak::Address byte_ptr(const Xbyak::RegExp& e) { return byte[e]; }
+
+  BlockTranslator& translator_;
+  TranslatedBlock& block_;
+  const GuestContext& context_;
+  std::vector<DecodedInstruction> decoded_;
+  size_t covered_ = 0;
+  std::vector<bool> flags_needed_;
+  bool fresh_ = false;  // the host flags are the guest's (right after a producer)
+  std::deque<Xbyak::Label> labels_;
+  std::map<size_t, const void*> interpret_exits_;
+  std::map<int, const void*> other_exits_;
+  Xbyak::Label* repeat_helper_ = nullptr;
+  Xbyak::CodeGenerator cold_;
+};
+
+}  // namespace vt::cpu

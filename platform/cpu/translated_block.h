@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/cpu/translator.h"
+
+namespace vt::cpu {
+
+// Why translated code handed control back, and where from.
+struct BlockTranslator::ExitInfo {
+  enum Kind : uint32_t {
+    kLink,       // an unlinked jump: `site` names it
+    kInterpret,  // instruction `index` is for the interpreter, registers as before it
+    kAttend,     // a stop request or code to drop, seen at the block's entry
+    kIndirect,   // a return the return guess missed: the offset is in next_ip
+  };
+  Kind kind = kInterpret;
+  uint16_t index = 0;
+  TranslatedBlock* block = nullptr;
+  LinkSite* site = nullptr;
+};
+
+// A jump in translated code to another block: to its stub while unlinked, straight to
+// the block once linked.
+struct BlockTranslator::LinkSite {
+  uint8_t* jump = nullptr;  // a jmp rel32
+  const uint8_t* stub = nullptr;
+  uint16_t ip = 0;
+  const SegmentCache* far_cs = nullptr;  // the target's code segment; null: the block's
+  TranslatedBlock* from = nullptr;
+  TranslatedBlock* to = nullptr;
+};
+
+struct TranslatedBlock {
+  BlockKey key;
+  SegmentCache cs;
+  std::vector<InstructionKind> kinds;  // of the translated instructions
+  std::vector<uint16_t> ips;           // their offsets, then the offset after them
+  std::vector<uint32_t> paragraphs;    // of the guest code
+  std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
+  uint64_t* entries = nullptr;
+  const uint8_t* code = nullptr;
+  std::deque<BlockTranslator::LinkSite> sites;
+  std::deque<BlockTranslator::ExitInfo> exits;
+  std::deque<SegmentCache> far_cs;
+  std::vector<BlockTranslator::LinkSite*> incoming;
+  bool live = true;
+};
+
+// A return guess of translated code: the return address a call pushed, with the
+// valid bit 32, and where its block goes on; for a far call in protected mode also
+// the caller's code descriptor and where it lies in the table.
+struct ShadowEntry {
+  uint64_t key = 0;
+  const uint8_t* landing = nullptr;
+  uint64_t descriptor = 0;
+  uint32_t descriptor_address = 0;
+  uint32_t pad = 0;
+};
+static_assert(sizeof(ShadowEntry) == 32);
+constexpr int kShadowEntries = 8;  // 256 bytes, indexed by the low byte of a pointer
+
+}  // namespace vt::cpu
