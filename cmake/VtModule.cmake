@@ -19,3 +19,14 @@ function(vt_add_module group)
   set_target_properties(${exe} PROPERTIES OUTPUT_NAME ${group}.EXE)
   target_link_libraries(${exe} PRIVATE vtframework ${M_LIBS})
 endfunction()
+
+# vt_add_module_core(<name> <sources...>)
+#
+# A module's code as one static library that its builds and its tests link: hidden
+# visibility, as the module's own copy of the framework and string code.
+function(vt_add_module_core name)
+  add_library(${name} STATIC ${ARGN})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC vtframework vtstrings)
+endfunction()
