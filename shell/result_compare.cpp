@@ -96,7 +96,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
   AddCells(out, {"", texts.Get(text::kUnit)}) += '\n';
   bool any_flag = false;
   for (const auto& item : items) {
-    out += Column(ShortId(item.id), 9, false);
+    out += Column(ItemLabel(item.group, item.id), 9, false);
     AddCells(out, {Column(Cut(item.name, 32), 32, false)});
     for (size_t f = 0; f < files.size(); ++f) {
       const auto& s = item.files[f];

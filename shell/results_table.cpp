@@ -54,7 +54,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   for (const auto& [group, item] : order) {
     const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
-    out += Column(ShortId(item->id), 9);
+    out += Column(ItemLabel(group, item->id), 9);
     AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});
     if (runs > 1)
       AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),

@@ -22,6 +22,13 @@ inline std::string Cut(const std::string& text, size_t width) {
 
 // A test or item id without its "KORVA " prefix, as tables show it.
 inline std::string ShortId(const std::string& id) { return id.rfind("KORVA ", 0) == 0 ? id.substr(6) : id; }
+// An item's label in a table: its short id, or for a module whose items carry another
+// group's ids (MEMTIM's second build, MEMTIF) the module's group and the id's number.
+inline std::string ItemLabel(const std::string& group, const std::string& id) {
+  const std::string short_id = ShortId(id);
+  if (group.empty() || short_id.size() != 9 || short_id.compare(0, 6, group) == 0) return short_id;
+  return group + short_id.substr(6);
+}
 
 // `out` with each of `cells` appended after a blank.
 inline std::string& AddCells(std::string& out, std::initializer_list<std::string> cells) {

@@ -22,6 +22,7 @@
 #include "shell/run_statistics.h"
 #include "shell/saved_results.h"
 #include "shell/shell_records.h"
+#include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 #include "tests/shell/temp_dir.h"
 
@@ -348,6 +349,22 @@ TEST(HostFactsTest, ADirectoryBelongsToTheLongestMountThatHoldsIt) {
   EXPECT_EQ(h.kernel.rfind("Linux ", 0), 0u);
   ASSERT_EQ(h.drives.size(), 1u);
   EXPECT_FALSE(h.drives[0].filesystem.empty());
+}
+
+// MEMTIM's second build reports MEMTIM's ids: its rows are told apart by its group.
+TEST(ItemLabels, AModuleWithAnotherGroupsIdsShowsItsOwnGroup) {
+  const struct {
+    const char* group;
+    const char* id;
+    const char* label;
+  } cases[] = {
+      {"MEMTIM", "KORVA MEMTIM001", "MEMTIM001"},
+      {"MEMTIF", "KORVA MEMTIM001", "MEMTIF001"},
+      {"STREAM", "KORVA STREAM127", "STREAM127"},
+      {"", "KORVA MEMTIM035", "MEMTIM035"},
+      {"MEMTIF", "SPECIAL", "SPECIAL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ItemLabel(c.group, c.id), c.label) << c.group << " " << c.id;
 }
 
 }  // namespace

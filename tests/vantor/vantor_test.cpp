@@ -81,10 +81,14 @@ TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
   TempDir dir("vantor-two-builds");
   VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--json", "out.json"}, dir.path());
   ASSERT_EQ(v.Wait(), 0) << v.Err();
-  size_t rows = 0;
-  for (size_t at = 0; (at = v.Out().find("\nMEMTIM001 Extended memory read, 8-bit ", at)) != std::string::npos; ++at)
-    ++rows;
-  EXPECT_EQ(rows, 2u) << v.Out();
+  auto rows = [](const std::string& out, const std::string& start) {
+    size_t n = 0;
+    for (size_t at = 0; (at = out.find("\n" + start, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  // MEMTIF's rows are labelled with its own group.
+  EXPECT_EQ(rows(v.Out(), "MEMTIM001 Extended memory read, 8-bit "), 1u) << v.Out();
+  EXPECT_EQ(rows(v.Out(), "MEMTIF001 Extended memory read, 8-bit "), 1u) << v.Out();
   const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   std::vector<std::string> groups;
   for (const auto& s : doc["summary"])
@@ -95,9 +99,8 @@ TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
   EXPECT_EQ(groups, (std::vector<std::string>{"MEMTIM", "MEMTIF"}));
   VantorProcess compare({"compare", "out.json", "out.json"}, dir.path());
   ASSERT_EQ(compare.Wait(), 0) << compare.Err();
-  rows = 0;
-  for (size_t at = 0; (at = compare.Out().find("\nMEMTIM001 ", at)) != std::string::npos; ++at) ++rows;
-  EXPECT_EQ(rows, 2u) << compare.Out();
+  EXPECT_EQ(rows(compare.Out(), "MEMTIM001 "), 1u) << compare.Out();
+  EXPECT_EQ(rows(compare.Out(), "MEMTIF001 "), 1u) << compare.Out();
 }
 
 // Relative paths are taken from where vantor runs; a virtual clock makes a run end and
