@@ -71,6 +71,28 @@ void CopyLine(char* dest, uint32_t id) {
   dest[kLineLength] = 0;
 }
 
+// The timed loop both kernels share: `write` once per pass until `ticks` have passed,
+// MaxCount passes; then the value of `per_count` characters per pass, the finished
+// screen handed on, and the old mode back.
+template <class Write>
+uint32_t TimedWrites(int16_t ticks, uint32_t per_count, Write&& write) {
+  GlyphsData& g = Globals();
+  const int16_t minimum = ScaledMinimum(ticks);
+  g.MaxCount = 0;
+  g.StartTicks = ClockTicks();
+  do {
+    write();
+    ++g.MaxCount;
+    g.StopTicks = ClockTicks();
+  } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
+
+  g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
+  const uint32_t value = KernelValue(g.MaxCount, per_count, g.Duration);
+  ScreenComplete();
+  SetMode(g.OldMode);
+  return value;
+}
+
 }  // namespace
 
 TextScreen ScreenFor(uint16_t display) {
@@ -119,20 +141,7 @@ uint32_t fnBiosWrite(int16_t flag, int16_t ticks) {
   g.OldMode = GetMode();
   SetMode(screen.mode);
 
-  const int16_t minimum = ScaledMinimum(ticks);
-  g.MaxCount = 0;
-  g.StartTicks = ClockTicks();
-  do {
-    BiosWrite(buffer, BiosAttribute(g.MaxCount), row, 0);
-    ++g.MaxCount;
-    g.StopTicks = ClockTicks();
-  } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
-
-  g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
-  const uint32_t value = KernelValue(g.MaxCount, 19200, g.Duration);
-  ScreenComplete();
-  SetMode(g.OldMode);
-  return value;
+  return TimedWrites(ticks, 19200, [&] { BiosWrite(buffer, BiosAttribute(g.MaxCount), row, 0); });
 }
 
 uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
@@ -156,21 +165,10 @@ uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
   CursorHome();
 
   const FarPtr display{0, screen.segment};
-  const int16_t minimum = ScaledMinimum(ticks);
-  g.MaxCount = 0;
-  g.StartTicks = ClockTicks();
-  do {
+  return TimedWrites(ticks, 20000, [&] {
     const FarPtr page{0, uint16_t(buffer.seg + kPageParagraphs * (g.MaxCount & 7))};
     move(page, display, kPageBytes);
-    ++g.MaxCount;
-    g.StopTicks = ClockTicks();
-  } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
-
-  g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
-  const uint32_t value = KernelValue(g.MaxCount, 20000, g.Duration);
-  ScreenComplete();
-  SetMode(g.OldMode);
-  return value;
+  });
 }
 
 }  // namespace vt::glyphs
