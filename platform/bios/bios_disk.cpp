@@ -66,10 +66,10 @@ std::string CheckDisks(const MachineProfile& profile) {
 
 void Install(Machine& machine) {
   g_disks.clear();
-  for (const DiskSpec& spec : machine.profile().disks) {
+  for (const DiskSpec& disk_entry : machine.profile().disks) {
     std::string error;
     // CheckDisks let the owner start only with disks that open.
-    if (auto disk = HardDisk::Make(spec, &error)) g_disks.push_back(std::move(disk));
+    if (auto disk = HardDisk::Make(disk_entry, &error)) g_disks.push_back(std::move(disk));
   }
   machine.SetBuiltinHandler(0x13, DiskService);
 }

@@ -9,33 +9,33 @@
 
 namespace vt {
 
-std::unique_ptr<HardDisk> HardDisk::Make(const DiskSpec& spec, std::string* error) {
+std::unique_ptr<HardDisk> HardDisk::Make(const DiskSpec& geometry, std::string* error) {
   std::unique_ptr<DirectReader> backing;
-  uint16_t cylinders = spec.cylinders;
-  if (!spec.backing.empty()) {
-    backing = DirectReader::Open(spec.backing, error);
+  uint16_t cylinders = geometry.cylinders;
+  if (!geometry.backing.empty()) {
+    backing = DirectReader::Open(geometry.backing, error);
     if (!backing) return nullptr;
-    const uint64_t per_cylinder = uint64_t(spec.heads) * spec.sectors;
+    const uint64_t per_cylinder = uint64_t(geometry.heads) * geometry.sectors;
     const uint64_t held = backing->sectors() / per_cylinder;
     if (held == 0) {
-      *error = spec.backing + ": smaller than one cylinder of the disk's geometry";
+      *error = geometry.backing + ": smaller than one cylinder of the disk's geometry";
       return nullptr;
     }
     cylinders = uint16_t(std::min<uint64_t>(cylinders, held));
   }
-  return std::unique_ptr<HardDisk>(new HardDisk(spec, cylinders, std::move(backing)));
+  return std::unique_ptr<HardDisk>(new HardDisk(geometry, cylinders, std::move(backing)));
 }
 
-HardDisk::HardDisk(const DiskSpec& spec, uint16_t cylinders, std::unique_ptr<DirectReader> backing)
-    : spec_(spec),
+HardDisk::HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing)
+    : geometry_(geometry),
       cylinders_(cylinders),
-      model_(cylinders, spec.track_to_track_us, spec.average_us, spec.full_stroke_us),
+      model_(cylinders, geometry.track_to_track_us, geometry.average_us, geometry.full_stroke_us),
       backing_(std::move(backing)) {}
 
 uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
-  if (cylinder >= cylinders_ || head >= spec_.heads) return kSeekFailed;
+  if (cylinder >= cylinders_ || head >= geometry_.heads) return kSeekFailed;
   if (backing_) {
-    const uint64_t first = uint64_t(cylinder) * spec_.heads * spec_.sectors;
+    const uint64_t first = uint64_t(cylinder) * geometry_.heads * geometry_.sectors;
     if (!backing_->Read(first, 1, sector_)) return kSeekFailed;
   } else {
     Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));

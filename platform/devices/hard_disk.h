@@ -22,21 +22,21 @@ class HardDisk {
 
   // Opens the backing, if any; nullptr and *error when it cannot be read directly or
   // holds less than one cylinder. A backing limits the cylinders to what it holds.
-  static std::unique_ptr<HardDisk> Make(const DiskSpec& spec, std::string* error);
+  static std::unique_ptr<HardDisk> Make(const DiskSpec& geometry, std::string* error);
 
   uint16_t cylinders() const { return cylinders_; }
-  uint16_t heads() const { return spec_.heads; }
-  uint8_t sectors() const { return spec_.sectors; }
+  uint16_t heads() const { return geometry_.heads; }
+  uint8_t sectors() const { return geometry_.sectors; }
   uint16_t cylinder() const { return cylinder_; }
 
   // Moves the heads to `cylinder` and `head`; a BIOS status.
   uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
 
  private:
-  HardDisk(const DiskSpec& spec, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
+  HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
   void Spend(Machine& machine, uint64_t ns);
 
-  DiskSpec spec_;
+  DiskSpec geometry_;
   uint16_t cylinders_;
   SeekTimeModel model_;
   std::unique_ptr<DirectReader> backing_;

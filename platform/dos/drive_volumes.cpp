@@ -19,7 +19,7 @@ namespace {
 
 std::array<std::unique_ptr<DirectReader>, 26> g_volumes;  // this process's
 
-const DriveSpec* SpecOf(Machine& m, uint8_t drive) {
+const DriveSpec* DriveEntryOf(Machine& m, uint8_t drive) {
   for (const auto& d : m.profile().drives)
     if (uint8_t(std::toupper(uint8_t(d.letter)) - 'A') == drive) return &d;
   return nullptr;
@@ -65,9 +65,9 @@ void Reset() {
 DirectReader* Volume(Machine& m, uint8_t drive) {
   if (drive >= g_volumes.size()) return nullptr;
   if (g_volumes[drive]) return g_volumes[drive].get();
-  const DriveSpec* spec = SpecOf(m, drive);
-  if (!spec) return nullptr;
-  std::string path = spec->volume;
+  const DriveSpec* entry = DriveEntryOf(m, drive);
+  if (!entry) return nullptr;
+  std::string path = entry->volume;
   if (path.empty()) {
     path = ScratchPath(m, drive);
     if (path.empty() || (::access(path.c_str(), R_OK) != 0 && (!m.owner() || !MakeScratch(path)))) return nullptr;
@@ -83,8 +83,8 @@ std::optional<uint64_t> Sectors(Machine& m, uint8_t drive) {
 }
 
 std::optional<uint64_t> OwnVolumeSectors(Machine& m, uint8_t drive) {
-  const DriveSpec* spec = drive < g_volumes.size() ? SpecOf(m, drive) : nullptr;
-  if (!spec || spec->volume.empty()) return std::nullopt;
+  const DriveSpec* entry = drive < g_volumes.size() ? DriveEntryOf(m, drive) : nullptr;
+  if (!entry || entry->volume.empty()) return std::nullopt;
   return Sectors(m, drive);
 }
 

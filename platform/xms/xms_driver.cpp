@@ -8,7 +8,7 @@
 namespace vt {
 namespace {
 
-// Error codes of the XMS specification.
+// XMS error codes, as the driver returns them in BL.
 constexpr uint8_t kNotImplemented = 0x80;
 constexpr uint8_t kHmaInUse = 0x91;
 constexpr uint8_t kHmaNotAllocated = 0x93;
