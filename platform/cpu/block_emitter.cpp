@@ -16,7 +16,7 @@ using H = HandlerId;
 using Exit = BlockTranslator::ExitInfo;
 
 constexpr uint16_t kMaxInstructions = 64;
-constexpr uint32_t kHostCarryOverflow = 0x801;
+constexpr uint32_t kCarryOverflow = packed_flags::kCarry | packed_flags::kOverflow;
 
 const Xbyak::Reg32 kGuest32[8] = {eax, ecx, edx, ebx, r8d, ebp, esi, edi};
 const Xbyak::Reg16 kGuest16[8] = {ax, cx, dx, bx, r8w, bp, si, di};
@@ -371,20 +371,29 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
   }
 }
 
+// Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
+// host flags, so a jump right after still tests them directly.
 void BlockEmitter::FlagsOut(size_t k) {
   if (!flags_needed_[k]) return;
-  pushf();
-  pop(r9);
+  mov(r10, rax);
+  lahf();
+  seto(al);
+  xchg(al, ah);
+  movzx(r9d, ax);
+  mov(rax, r10);
   fresh_ = true;
 }
 
 void BlockEmitter::MergeCarryOverflow(size_t k) {
   if (!flags_needed_[k]) return;
-  pushf();
-  pop(r10);
-  and_(r10d, kHostCarryOverflow);
-  and_(r9d, ~kHostCarryOverflow);
+  setc(r10b);
+  seto(r11b);
+  and_(r9d, ~kCarryOverflow);
+  movzx(r10d, r10b);
   or_(r9d, r10d);
+  movzx(r11d, r11b);
+  shl(r11d, 8);
+  or_(r9d, r11d);
 }
 
 void BlockEmitter::CarryIn() { bt(r9d, 0); }
@@ -439,12 +448,12 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
     return;
   }
   // From the flags word: the even conditions hold when the bits are set.
-  static constexpr uint32_t kMask[6] = {0x800, 0x01, 0x40, 0x41, 0x80, 0x04};
+  static constexpr uint32_t kMask[6] = {packed_flags::kOverflow, 0x01, 0x40, 0x41, 0x80, 0x04};
   if (condition < 12) {
     test(r9d, kMask[condition / 2]);
   } else {
     mov(r10d, r9d);
-    shr(r10d, 4);
+    shr(r10d, 1);
     xor_(r10d, r9d);
     and_(r10d, 0x80);  // SF != OF
     if (condition >= 14) {
@@ -515,8 +524,9 @@ void BlockEmitter::LoadRegisters() {
   mov(r9, ptr[rip + &translator_.area_->runtime().flags]);
 }
 
-// A short repeated move or store inside full segments, as the host's own; anything
-// else goes to the helper (at repeat_helper_, which the caller places).
+// A short repeated move or store, checked against its windows and the code map and
+// then done by the host's own; anything else goes to the helper (at repeat_helper_,
+// which the caller places).
 void BlockEmitter::RepeatInline(size_t k) {
   const Op& op = decoded_[k].op;
   const H h = decoded_[k].handler;
@@ -525,14 +535,11 @@ void BlockEmitter::RepeatInline(size_t k) {
   const uint32_t size = wide ? 2 : 1;
   const SegmentCache& from = SegmentOf(op.seg);
   const SegmentCache& to = context_.es;
-  const auto full = [&](const AccessWindow& w) { return w.lo == 0 && w.span >= 0x10000 - size; };
   repeat_helper_ = &labels_.emplace_back();
   Xbyak::Label& done = labels_.emplace_back();
-  if (!full(wide ? to.write16 : to.write8) || (move && !full(wide ? from.read16 : from.read8))) {
-    jmp(*repeat_helper_, T_NEAR);
-    return;
-  }
-  constexpr uint32_t kMaxBytes = 32;  // three paragraphs at most to look up in the code map
+  // Five paragraphs at most to look up in the code map: a dword and a byte.
+  constexpr uint32_t kMaxBytes = 64;
+  static_assert(Cpu::kCodeMapSlack >= 3);
   movzx(r10d, cx);
   test(r10d, r10d);
   jz(done, T_NEAR);
@@ -540,16 +547,20 @@ void BlockEmitter::RepeatInline(size_t k) {
   ja(*repeat_helper_, T_NEAR);
   if (wide) lea(r11d, ptr[r10 + r10]);
   else mov(r11d, r10d);
-  movzx(r10d, di);
-  add(r10d, r11d);
-  cmp(r10d, 0x10000);
-  ja(*repeat_helper_, T_NEAR);
-  if (move) {
-    movzx(r10d, si);
-    add(r10d, r11d);
-    cmp(r10d, 0x10000);
+  // A window is one range of offsets, at most up to 64 KiB less an element: its first
+  // and last element inside it, the whole run is, without wrapping.
+  const auto inside = [&](const Xbyak::Reg16& offset, const AccessWindow& w) {
+    movzx(r10d, offset);
+    if (w.lo != 0) {
+      cmp(r10d, w.lo);
+      jb(*repeat_helper_, T_NEAR);
+    }
+    lea(r10d, ptr[r10 + r11 - int(size)]);
+    cmp(r10d, w.lo + w.span);
     ja(*repeat_helper_, T_NEAR);
-  }
+  };
+  inside(di, wide ? to.write16 : to.write8);
+  if (move) inside(si, wide ? from.read16 : from.read8);
   movzx(r10d, di);
   lea(r11d, ptr[r10 + r11 + int(to.base - 1)]);
   shr(r11d, 4);
@@ -557,7 +568,7 @@ void BlockEmitter::RepeatInline(size_t k) {
   jne(*repeat_helper_, T_NEAR);
   add(r10d, to.base);
   shr(r10d, 4);
-  cmp(word[r13 + r10], 0);
+  cmp(dword[r13 + r10], 0);
   jne(*repeat_helper_, T_NEAR);
   if (move) {
     movzx(esi, si);

@@ -49,7 +49,7 @@ Cpu::Cpu(Machine& machine, Engine engine)
       memory_(machine.memory()),
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
-      code_map_(machine.memory().size() / 16 + 2) {
+      code_map_(machine.memory().size() / 16 + 1 + kCodeMapSlack) {
   if (!handlers_) Execute(nullptr);
   a20_ = memory_.a20();
   real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
@@ -387,7 +387,7 @@ void Cpu::FlushCode() {
   blocks_.clear();
   std::fill(jump_cache_.begin(), jump_cache_.end(), JumpCacheEntry{});
   std::fill(std::begin(returns_), std::end(returns_), ReturnGuess{});
-  std::fill(code_map_.begin(), code_map_.end(), 0);
+  std::memset(code_map_.data(), 0, code_map_.size());  // std::fill is a byte loop in instrumented builds
   flush_pending_ = false;
   std::atomic_ref<uint8_t>(state_.attention).store(stop_requested_ ? 1 : 0);
 }

@@ -194,6 +194,9 @@ class Cpu {
   }
   // Translated writes that skipped their look at the code map there no longer may.
   void NoteCodeAppears(uint32_t paragraph);
+  // Entries past the last paragraph, always clear: translated code reads up to four
+  // entries at once.
+  static constexpr size_t kCodeMapSlack = 4;
   std::vector<uint8_t> code_map_;
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;

@@ -11,12 +11,19 @@ namespace vt::cpu {
 // the code reaches RIP-relative (return guesses, what the last exit left), the blocks'
 // entry counters (apart from the code, which they would otherwise slow down), and
 // the code itself, from the entry and exit sequences on.
+// The guest flags while translated code runs, as LAHF and SETO leave them: SF ZF AF
+// PF CF in bits 7..0 (the flags' own places), OF in bit 8.
+namespace packed_flags {
+constexpr uint32_t kCarry = 0x001;
+constexpr uint32_t kOverflow = 0x100;
+}  // namespace packed_flags
+
 struct TranslationArea {
   struct alignas(256) Runtime {
     ShadowEntry shadow[kShadowEntries];
     const BlockTranslator::ExitInfo* exit = nullptr;
     uint64_t next_ip = 0;
-    uint64_t flags = 0;  // guest flags as host RFLAGS bits
+    uint64_t flags = 0;  // guest flags, packed
   };
   using EnterFn = void (*)(CpuState* state, const uint8_t* code, uint8_t* memory, const uint8_t* code_map,
                            uint64_t flags);

@@ -27,7 +27,6 @@ bool SameContext(const GuestContext& c, const CpuState& s) {
          SameSegment(c.es, s.seg[kES]) && SameSegment(c.ss, s.seg[kSS]);
 }
 
-constexpr uint64_t kHostArithmetic = 0x08D5;  // OF SF ZF AF PF CF as host RFLAGS bits
 
 }  // namespace
 
@@ -35,15 +34,15 @@ BlockTranslator::BlockTranslator(Cpu& cpu) : cpu_(cpu), area_(std::make_unique<T
 
 BlockTranslator::~BlockTranslator() = default;
 
-uint64_t BlockTranslator::HostFlagsOfState() const {
+uint64_t BlockTranslator::PackedFlagsOfState() const {
   const CpuState& s = cpu_.state_;
-  return (s.flags_lo & flag::kArithmeticLow) | (s.overflow ? flag::kOverflow : 0);
+  return (s.flags_lo & flag::kArithmeticLow) | (s.overflow ? packed_flags::kOverflow : 0);
 }
 
-void BlockTranslator::SyncFlagsToState(uint64_t host_flags) {
+void BlockTranslator::SyncFlagsToState(uint64_t packed) {
   CpuState& s = cpu_.state_;
-  s.flags_lo = uint8_t((host_flags & flag::kArithmeticLow) | 0x02);
-  s.overflow = (host_flags & kHostArithmetic & flag::kOverflow) ? 1 : 0;
+  s.flags_lo = uint8_t((packed & flag::kArithmeticLow) | 0x02);
+  s.overflow = (packed & packed_flags::kOverflow) ? 1 : 0;
 }
 
 uint32_t BlockTranslator::CurrentContext() {
@@ -213,7 +212,7 @@ RunResult BlockTranslator::Run() {
     }
     if (!next) next = Find(s.ip);
     area_->ClearShadow();
-    area_->enter(&s, next->code, cpu_.memory_.base(), cpu_.code_map_.data(), HostFlagsOfState());
+    area_->enter(&s, next->code, cpu_.memory_.base(), cpu_.code_map_.data(), PackedFlagsOfState());
     TranslationArea::Runtime& rt = area_->runtime();
     SyncFlagsToState(rt.flags);
     const ExitInfo& exit = *rt.exit;

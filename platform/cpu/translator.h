@@ -89,8 +89,8 @@ class BlockTranslator {
   void Drop(TranslatedBlock* block);
   void Patch(LinkSite* site, TranslatedBlock* target);
   void Unpatch(LinkSite* site);
-  void SyncFlagsToState(uint64_t host_flags);
-  uint64_t HostFlagsOfState() const;
+  void SyncFlagsToState(uint64_t packed);
+  uint64_t PackedFlagsOfState() const;
   void ResetArea();
 
   Cpu& cpu_;
