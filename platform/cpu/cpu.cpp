@@ -301,23 +301,40 @@ void Cpu::RequestStop() {
   std::atomic_ref<uint8_t>(state_.attention).store(1);
 }
 
-void Cpu::NoteCodeWrite(uint32_t linear, uint32_t length) {
+void Cpu::NoteCodeWrite(uint32_t linear, uint32_t length, Op* op, Op* entry) {
   // Translated blocks go exactly; decoded ones all at the next block boundary.
   if (translator_) translator_->Invalidate(linear, length);
   for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {
     if (code_map_[p] & kDecodedCode) {
       flush_pending_ = true;
       std::atomic_ref<uint8_t>(state_.attention).store(1);
+      if (op) CutBlock(linear, length, op, entry);
       return;
     }
   }
 }
 
-void Cpu::NoteWriteRange(uint32_t linear, uint32_t length) {
+void Cpu::CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry) {
+  const Block* block = Block::Of(entry);
+  const uint32_t base = uint32_t(block->key >> 33);
+  Op* const end = entry + block->instructions;
+  for (Op* o = op + 1; o < end && o != cut_; ++o) {
+    const uint32_t first = base + o->ip, last = base + uint16_t(o->ip + o->len - 1);
+    if (first > linear + length - 1 || linear > last) continue;
+    // The block's count takes all its instructions at the flush: those cut off ran not.
+    for (Op* c = o; c < (cut_ ? cut_ : end); ++c) --retired_[size_t(c->kind)];
+    o->handler = handlers_[size_t(HandlerId::continue_)];
+    o->link = nullptr;
+    cut_ = o;
+    return;
+  }
+}
+
+void Cpu::NoteWriteRange(uint32_t linear, uint32_t length, Op* op, Op* entry) {
   if (length == 0) return;
   for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {
     if (code_map_[p]) {
-      NoteCodeWrite(linear, length);
+      NoteCodeWrite(linear, length, op, entry);
       return;
     }
   }
@@ -387,6 +404,7 @@ void Cpu::FlushCode() {
   blocks_.clear();
   std::fill(jump_cache_.begin(), jump_cache_.end(), JumpCacheEntry{});
   std::fill(std::begin(returns_), std::end(returns_), ReturnGuess{});
+  cut_ = nullptr;
   std::memset(code_map_.data(), 0, code_map_.size());  // std::fill is a byte loop in instrumented builds
   flush_pending_ = false;
   std::atomic_ref<uint8_t>(state_.attention).store(stop_requested_ ? 1 : 0);

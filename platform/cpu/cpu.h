@@ -154,9 +154,13 @@ class Cpu {
   }
   Block* Lookup(uint16_t ip);
   Block* Translate(uint64_t key, uint16_t ip);
-  // A write of `length` bytes at `linear` touched decoded or translated code.
-  void NoteCodeWrite(uint32_t linear, uint32_t length);
-  void NoteWriteRange(uint32_t linear, uint32_t length);
+  // A write of `length` bytes at `linear` touched decoded or translated code. From the
+  // interpreter, `op` is the writing instruction of the block that starts at `entry`.
+  void NoteCodeWrite(uint32_t linear, uint32_t length, Op* op = nullptr, Op* entry = nullptr);
+  void NoteWriteRange(uint32_t linear, uint32_t length, Op* op = nullptr, Op* entry = nullptr);
+  // Ends the running block before the first of its instructions after `op` that the
+  // write changed, so that the new bytes run next whichever engine cut the blocks.
+  void CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry);
   void RefreshRealModeSegments();
 
   SegmentLoad LoadData(SegReg s, uint16_t value);
@@ -198,6 +202,7 @@ class Cpu {
   // entries at once.
   static constexpr size_t kCodeMapSlack = 4;
   std::vector<uint8_t> code_map_;
+  Op* cut_ = nullptr;  // the first op of the running block that a write cut off
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks

@@ -125,7 +125,7 @@ RunResult Cpu::Execute(Block* first) {
 #define WROTE(ptr, size)                                                                      \
   if (__builtin_expect(code_map[uint32_t((ptr) - mem) >> 4] |                                 \
                            code_map[uint32_t((ptr) - mem + (size) - 1) >> 4], 0))             \
-  NoteCodeWrite(uint32_t((ptr) - mem), (size))
+  NoteCodeWrite(uint32_t((ptr) - mem), (size), op, entry)
 
 #define PUSH(value)                                                        \
   do {                                                                     \
@@ -840,7 +840,7 @@ h_rep_movs8 : {
       uint8_t* to = mem + to_seg.base + DI;
       if (to <= from || to >= from + bytes) std::memmove(to, from, bytes);
       else for (uint32_t i = 0; i < bytes; ++i) to[i] = from[i];
-      NoteWriteRange(to_seg.base + DI, bytes);
+      NoteWriteRange(to_seg.base + DI, bytes, op, entry);
       SI = uint16_t(SI + bytes);
       DI = uint16_t(DI + bytes);
       CX = 0;
@@ -868,7 +868,7 @@ h_rep_movs16 : {
       uint8_t* to = mem + to_seg.base + DI;
       if (to <= from || to >= from + bytes) std::memmove(to, from, bytes);
       else for (uint32_t i = 0; i < bytes; i += 2) std::memcpy(to + i, from + i, 2);
-      NoteWriteRange(to_seg.base + DI, bytes);
+      NoteWriteRange(to_seg.base + DI, bytes, op, entry);
       SI = uint16_t(SI + bytes);
       DI = uint16_t(DI + bytes);
       CX = 0;
@@ -891,7 +891,7 @@ h_rep_stos8 : {
     const SegmentCache& to_seg = s.seg[kES];
     if (DI + bytes <= 0x10000 && VT_BULK_RANGE(DI, bytes, to_seg.write8)) {
       std::memset(mem + to_seg.base + DI, AL, bytes);
-      NoteWriteRange(to_seg.base + DI, bytes);
+      NoteWriteRange(to_seg.base + DI, bytes, op, entry);
       DI = uint16_t(DI + bytes);
       CX = 0;
       NEXT();
@@ -913,7 +913,7 @@ h_rep_stos16 : {
       uint8_t* to = mem + to_seg.base + DI;
       const uint16_t value = AX;
       for (uint32_t i = 0; i < bytes; i += 2) Put16(to + i, value);
-      NoteWriteRange(to_seg.base + DI, bytes);
+      NoteWriteRange(to_seg.base + DI, bytes, op, entry);
       DI = uint16_t(DI + bytes);
       CX = 0;
       NEXT();
@@ -1112,7 +1112,9 @@ h_salc:
 
 raise_fault:
   // The faulting instruction and those after it in its block did not run.
-  for (const Op* o = op; o < entry + Block::Of(entry)->instructions; ++o) --retired_[size_t(o->kind)];
+  // (A write into the block may have cut off, and discounted, its end already.)
+  for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
+    --retired_[size_t(o->kind)];
   s.ip = op->ip;
   result.kind = RunResult::kFault;
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};

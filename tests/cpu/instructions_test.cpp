@@ -128,6 +128,30 @@ TEST_P(CpuTest, CodeTheProgramRewritesRunsInItsNewForm) {
   EXPECT_EQ(cpu_->reg(kAX), 0x1142);
 }
 
+TEST_P(CpuTest, AWriteIntoTheInstructionsAheadRunsTheirNewForm) {
+  // Straight-line code that patches what follows it: the new bytes run, whichever way
+  // the engine cut the code into blocks, and each instruction counts once.
+  struct Case {
+    const char* source;
+    uint16_t ax;
+    uint64_t instructions;
+  };
+  const Case cases[] = {
+      {"mov byte [cs:patched + 1], 0x42\nnop\npatched: mov al, 0x11\nretf", 0x0042, 4},
+      // Two NOPs become INC AX twice.
+      {"xor ax, ax\nmov word [cs:next], 0x4040\nnext: nop\nnop\nretf", 0x0002, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    cpu_->FlushCode();
+    cpu_->ResetCounts();
+    const RunResult r = Run(c.source);
+    ASSERT_EQ(r.kind, RunResult::kReturned);
+    EXPECT_EQ(cpu_->reg(kAX), c.ax);
+    EXPECT_EQ(cpu_->InstructionsExecuted(), c.instructions);
+  }
+}
+
 TEST_P(CpuTest, CodeWrittenBeforeItRanTheFirstTimeIsWatchedFromThenOn) {
   // The writer at 100h meets `target` before any of it ran; then each of its runs
   // must show in the next call of `target`.
