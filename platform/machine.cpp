@@ -37,9 +37,11 @@
 #include "platform/xms/xms_driver.h"
 
 namespace vt {
+
+Machine* current_machine = nullptr;
+
 namespace {
 
-Machine* g_current = nullptr;
 [[gnu::tls_model("initial-exec")]] thread_local uint16_t t_ds = 0;
 
 void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
@@ -85,8 +87,8 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       system_control_port_(pit_, [this](bool parity) {
         return faults_.Hit(parity ? "memory.parity" : "memory.channel_check").has_value();
       }) {
-  if (g_current) throw std::logic_error("a process has one machine");
-  g_current = this;
+  if (current_machine) throw std::logic_error("a process has one machine");
+  current_machine = this;
   InstallServices();
   InstallMemoryServices();
   if (owner_) LayOutMemory();
@@ -144,16 +146,11 @@ std::unique_ptr<Machine> Machine::ForProgram() {
   return Create(MachineProfile{});
 }
 
-Machine& Machine::Current() {
-  if (!g_current) throw std::logic_error("no machine in this process");
-  return *g_current;
-}
-
-bool Machine::Exists() { return g_current != nullptr; }
+void Machine::NoMachine() { throw std::logic_error("no machine in this process"); }
 
 Machine::~Machine() {
   StopTimer();
-  g_current = nullptr;
+  current_machine = nullptr;
 }
 
 void Machine::InstallServices() {

@@ -46,6 +46,11 @@ using ResetLandingFn = void();
 // One per process, reached with Machine::Current(). The machine's owner (the shell, or
 // a program run by hand) lays out memory and delivers the timer interrupt; a child
 // program attaches to its parent's machine and shares all of it.
+class Machine;
+// The machine of this process (Machine::Current); visible to the modules, which hide
+// their own symbols.
+[[gnu::visibility("default")]] extern Machine* current_machine;
+
 class Machine {
  public:
   // Segments of the fixed memory map.
@@ -63,8 +68,12 @@ class Machine {
   static std::unique_ptr<Machine> AttachInherited();
   // For a program: its parent's machine, or a private default machine when run by hand.
   static std::unique_ptr<Machine> ForProgram();
-  static Machine& Current();
-  static bool Exists();
+  // Inline: every DOS and BIOS call of a timed loop starts here.
+  static Machine& Current() {
+    if (!current_machine) [[unlikely]] NoMachine();
+    return *current_machine;
+  }
+  static bool Exists() { return current_machine != nullptr; }
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -163,6 +172,7 @@ class Machine {
   [[gnu::noinline]] void IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs);
   void StartTimer();
   void StopTimer();
+  [[noreturn]] static void NoMachine();
 
   MachineMemory memory_;
   MachineProfile profile_;

@@ -6,6 +6,10 @@
 
 namespace vt {
 
+DosKernel::DosKernel(Machine& machine) : machine_(machine), virtual_clock_(machine.clock().IsVirtual()) {
+  functions_.fill(nullptr);
+}
+
 bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
   char kind[8];
   std::snprintf(kind, sizeof kind, "dos.%02X", function);
@@ -16,7 +20,7 @@ bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
 
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
-  if (machine_.clock().IsVirtual()) machine_.VirtualClockCall();
+  if (virtual_clock_) machine_.VirtualClockCall();
   if (!machine_.faults().empty() && FailedByProfile(function, regs)) return;
   if (!functions_[function]) {
     Fail(regs, kInvalidFunction);

@@ -18,7 +18,7 @@ class DosKernel {
   using Function = void (*)(Machine&, Regs&);
   static constexpr uint16_t kInvalidFunction = 1;
 
-  explicit DosKernel(Machine& machine) : machine_(machine) { functions_.fill(nullptr); }
+  explicit DosKernel(Machine& machine);
   void Register(uint8_t function, Function handler) { functions_[function] = handler; }
   void Dispatch(Regs& regs);
 
@@ -34,6 +34,7 @@ class DosKernel {
   [[gnu::noinline]] bool FailedByProfile(uint8_t function, Regs& regs);
 
   Machine& machine_;
+  const bool virtual_clock_;  // the machine's clock kind, set before the machine is made
   std::array<Function, 256> functions_;
 };
 
