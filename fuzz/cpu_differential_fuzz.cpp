@@ -331,6 +331,10 @@ struct World {
     profile.virtual_clock = true;
     profile.extended_kb = 0;
     machine = Machine::Create(profile);
+    // Port I/O and INT n reach no device and no service: a program that rewrote itself
+    // into them must find the machine as the other engine's run found it.
+    machine->io().Claim(0, 0xFFFF, [](uint16_t) -> uint8_t { return 0xFF; }, [](uint16_t, uint8_t) {});
+    for (int n = 0; n < 256; ++n) machine->SetBuiltinHandler(uint8_t(n), [](Regs&) {});
     engines[0] = std::make_unique<Cpu>(*machine, Engine::kInterpreter);
     engines[1] = std::make_unique<Cpu>(*machine, Engine::kTranslator);
     // A run that goes on for 20 ms has rewritten itself into a loop: stopped.
