@@ -24,23 +24,19 @@ uint32_t RNG::rand64() {
 
 uint32_t RNG::GetRand32() const { return (uint32_t(State[3]) << 16 | State[2]) & 0x7FFFFFFFu; }
 
+namespace {
+
+uint64_t Packed(const uint16_t (&words)[4]) {
+  return uint64_t(words[0]) | uint64_t(words[1]) << 16 | uint64_t(words[2]) << 32 | uint64_t(words[3]) << 48;
+}
+
+}  // namespace
+
 void RNG::Mult64() {
-  const uint16_t o0 = State[0], o1 = State[1], o2 = State[2], o3 = State[3];
-  const uint16_t* a = Mult;
-  // The partial products are added at their word positions in one 64-bit sum, which is
-  // what AddLong does word by word: the carries out of the top word drop in both.
-  uint64_t x = 0;
-  auto add = [&x](uint16_t u, uint16_t v, int word) { x += uint64_t(uint32_t(u) * uint32_t(v)) << (16 * word); };
-  add(o0, a[0], 0);
-  add(o0, a[1], 1);
-  add(o1, a[0], 1);
-  add(o0, a[2], 2);
-  add(o2, a[0], 2);
-  add(o1, a[1], 2);
-  add(o0, a[3], 3);
-  add(o3, a[0], 3);
-  add(o1, a[2], 3);
-  add(o2, a[1], 3);
+  // The word products whose positions fall inside 64 bits, added at their positions
+  // with the carries out of the top word dropped (as AddLong adds them word by word),
+  // are the low 64 bits of the whole product: one host multiply.
+  const uint64_t x = Packed(State) * Packed(Mult);
   for (int i = 0; i < 4; ++i) State[i] = uint16_t(x >> (16 * i));
 }
 
