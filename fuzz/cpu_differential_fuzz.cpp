@@ -136,9 +136,9 @@ class ProgramBuilder {
     Bytes b;
     const uint8_t t = in_.Byte();
     const uint8_t prefix = in_.Byte();
-    // Segment overrides other than CS: a program that rewrote itself could run port I/O
-    // or INT n from its new bytes, and the devices and services it reached would not
-    // start the next program as they did this one (the unit tests cover rewritten code).
+    // Segment overrides other than CS: the program's own bytes are rewritten only when it
+    // runs into data through a changed return address (the unit tests cover rewritten
+    // code directly).
     static constexpr uint8_t kOverrides[] = {0x26, 0x36, 0x3E};
     if (prefix < 24) b.push_back(kOverrides[prefix % 3]);
     switch (t % 30) {
