@@ -17,6 +17,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/host_file_calls.h"
 #include "platform/machine.h"
 
 namespace vt {
@@ -137,7 +138,7 @@ void Read(Machine& m, Regs& r) {
     return DosKernel::Succeed(r);
   }
   uint8_t* buffer = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
-  const ssize_t n = ::read(f->fd, buffer, r.cx);
+  const ssize_t n = host_file::Read(f->fd, buffer, r.cx);
   if (n < 0) return DosKernel::Fail(r, kAccessDenied);
   r.ax = uint16_t(n);
   DosKernel::Succeed(r);
@@ -162,7 +163,7 @@ void Write(Machine& m, Regs& r) {
     return DosKernel::Succeed(r);
   }
   const uint8_t* data = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
-  const ssize_t n = ::write(f->fd, data, r.cx);
+  const ssize_t n = host_file::Write(f->fd, data, r.cx);
   if (n < 0 && errno != ENOSPC) return DosKernel::Fail(r, kAccessDenied);
   // A full disk writes fewer bytes than asked, without an error.
   r.ax = uint16_t(n < 0 ? 0 : n);
@@ -189,7 +190,7 @@ void Seek(Machine&, Regs& r) {
     case 2: offset = off_t(int32_t(raw)), whence = SEEK_END; break;
     default: return DosKernel::Fail(r, DosKernel::kInvalidFunction);
   }
-  const off_t at = ::lseek(f->fd, offset, whence);
+  const off_t at = host_file::Seek(f->fd, offset, whence);
   if (at < 0 || at > off_t(0xFFFFFFFF)) return DosKernel::Fail(r, DosKernel::kInvalidFunction);
   r.dx = uint16_t(uint64_t(at) >> 16);
   r.ax = uint16_t(at);
