@@ -62,13 +62,13 @@ void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
 
 Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root)
     : memory_(std::move(memory)),
+      clock_(memory_.state()),
+      dos_(std::make_unique<DosKernel>(*this)),
+      faults_(profile.faults),
       profile_(profile),
       owner_(owner),
-      clock_(memory_.state()),
       pit_(clock_),
       mcb_(memory_, kFirstMcb),
-      faults_(profile.faults),
-      dos_(std::make_unique<DosKernel>(*this)),
       drives_(std::make_unique<DriveMap>(profile.drives, scratch_root)),
       bus_(memory_),
       video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)),

@@ -21,6 +21,7 @@
 #include "platform/devices/system_control_port.h"
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
+#include "platform/dos/dos_kernel.h"
 #include "platform/memory/machine_memory.h"
 #include "platform/memory/memory_bus.h"
 #include "platform/memory/mcb_chain.h"
@@ -30,7 +31,6 @@
 
 namespace vt {
 
-class DosKernel;
 class DriveMap;
 class MachineOwnership;
 
@@ -51,7 +51,7 @@ class Machine;
 // their own symbols.
 [[gnu::visibility("default")]] extern Machine* current_machine;
 
-class Machine {
+class alignas(64) Machine {
  public:
   // Segments of the fixed memory map.
   static constexpr uint16_t kBiosDataSegment = 0x0040;
@@ -100,14 +100,23 @@ class Machine {
 
   // Interrupts: the vector table at 0000:0000 holds FarProcs. Inline, so that a DOS
   // call in a timed loop reaches its handler with no frame of its own in between.
+  // INT 21h through DOS's own vector goes straight to the kernel's dispatch.
   void Int(uint8_t n, Regs& regs) {
     FarProc vector;
     std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
-    InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire);
-    if (vector != BuiltinVector(n) || !handler) return IntThroughCodeTable(n, vector, regs);
-    CodeTable::SegmentScope scope(code_, vector.seg);
-    handler(regs);
+    if (vector == BuiltinVector(n)) {
+      if (n == kDosVector) {
+        CodeTable::SegmentScope scope(code_, vector.seg);
+        return dos_->Dispatch(regs);
+      }
+      if (InterruptHandler* handler = builtin_handlers_[n].load(std::memory_order_acquire)) {
+        CodeTable::SegmentScope scope(code_, vector.seg);
+        return handler(regs);
+      }
+    }
+    IntThroughCodeTable(n, vector, regs);
   }
+  static constexpr uint8_t kDosVector = 0x21;
   FarProc Vector(uint8_t n);
   void SetVector(uint8_t n, FarProc handler);
   // The fixed address of vector n's built-in handler, the same in every process.
@@ -174,19 +183,21 @@ class Machine {
   void StopTimer();
   [[noreturn]] static void NoMachine();
 
+  // First, in one cache line: what every DOS call reads (guest memory for the vector,
+  // the kernel, whether any fault is planned).
   MachineMemory memory_;
+  MachineClock clock_;
+  std::unique_ptr<DosKernel> dos_;
+  FaultInjector faults_;
   MachineProfile profile_;
   bool owner_;
   uint16_t psp_ = 0;
   CodeTable code_;
   IoBus io_;
-  MachineClock clock_;
   Pit pit_;
   Pic pic_;
   Keyboard keyboard_;
   McbChain mcb_;
-  FaultInjector faults_;
-  std::unique_ptr<DosKernel> dos_;
   std::unique_ptr<DriveMap> drives_;
   MemoryBus bus_;
   std::unique_ptr<VideoSystem> video_;
