@@ -2,16 +2,20 @@
 // the 256 KiB scratch file of the smallest test, its four record lengths, 500 records a
 // pass, passes until the quick run's minimum, the same rate formula. The module's side
 // is TestSeqRead .. TestRandWrite on the module's data segment (INT 21h per record, INT
-// 1Ah per pass, the module's generator); the plain side is read(2)/write(2), lseek(2)
-// for the random kinds, CLOCK_MONOTONIC in ticks and the same generator as one 64-bit
-// multiply. Each repetition is one pair, run in alternating order; the counters are
-// the two rates (hundredths of KB/s, as the module reports them) and their ratio.
+// 1Ah per pass, the module's generator); the plain side is libc's read(2)/write(2),
+// lseek(2) for the random kinds, CLOCK_MONOTONIC in ticks and the same generator as one
+// 64-bit multiply. Each repetition of BM_ModuleVsPlain is one pair, run in alternating
+// order, each side starting on a tick edge; the counters are the two rates (hundredths
+// of KB/s, as the module reports them) and their ratio. BM_PassVsPlainPass times single
+// passes of the module's loops and the plain loop alternately in nanoseconds.
 //
-//   bench_stream_module --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_stream_module --benchmark_filter=ModuleVsPlain --benchmark_repetitions=9
+//   bench_stream_module --benchmark_filter=PassVsPlain
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,12 +33,23 @@ constexpr uint32_t kQuickFactor = 10;
 
 enum Kind { kSeqRead, kSeqWrite, kRandRead, kRandWrite };
 
+// Returns right after `ticks` moves on. A timing counts whole ticks, so one started at
+// a random point of a tick runs up to a tick short of its count (2.8 % of 36); both
+// sides start on an edge of their own clock instead.
+template <class Clock>
+void AwaitTickEdge(Clock ticks) {
+  const int32_t now = ticks();
+  while (ticks() == now) {
+  }
+}
+
 // The module's side: the smallest test's scratch file, timed with a quick run's minimum.
 class ModuleSide {
  public:
   ModuleSide() : setup_(kFileUnits) { setup_.program->machine().set_quick_factor(kQuickFactor); }
 
   uint32_t Time(Kind kind, uint16_t length) {
+    AwaitTickEdge(ClockTicks);
     const uint32_t records = kFileBytes / length;
     const int16_t handle = setup_.handle;
     const FarPtr read_buffer = setup_.read_buffer;
@@ -46,6 +61,16 @@ class ModuleSide {
       case kRandWrite: return TestRandWrite(handle, data, length, records, kRecordsPerPass, kMinimumTicks);
     }
     return 0;
+  }
+  // One pass of the module's own loop (no clock reads); the sequential kinds rewind on `first`.
+  void Pass(Kind kind, uint16_t length, bool first) {
+    const uint32_t records = kFileBytes / length;
+    switch (kind) {
+      case kSeqRead: return ReadSeq(setup_.handle, setup_.read_buffer, length, kRecordsPerPass, records, first);
+      case kSeqWrite: return WriteSeq(setup_.handle, G().DBuff, length, kRecordsPerPass, records, first);
+      case kRandRead: return ReadRand(setup_.handle, setup_.read_buffer, length, kRecordsPerPass, records);
+      case kRandWrite: return WriteRand(setup_.handle, G().DBuff, length, kRecordsPerPass, records);
+    }
   }
   const std::string& host_path() const { return setup_.host_path; }
   const uint8_t* write_data() { return Machine::Current().memory().Span(G().DBuff.WBuffer, kWriteBufferBytes); }
@@ -63,39 +88,45 @@ class PlainSide {
   bool open() const { return fd_ >= 0; }
 
   uint32_t Time(Kind kind, uint16_t length) {
-    const uint32_t records = kFileBytes / length;
     const int16_t minimum = int16_t(kMinimumTicks / kQuickFactor);
-    uint32_t passes = 0, done = 0;
+    uint32_t passes = 0;
+    AwaitTickEdge(Ticks);
     const int32_t start = Ticks();
     int32_t end;
     do {
-      if (passes == 0 && (kind == kSeqRead || kind == kSeqWrite)) {
-        ::lseek(fd_, 0, SEEK_SET);
-        done = 0;
-      }
-      for (uint32_t i = 0; i < kRecordsPerPass; ++i) {
-        ssize_t n = 0;
-        switch (kind) {
-          case kSeqRead:
-          case kSeqWrite:
-            n = kind == kSeqRead ? ::read(fd_, read_.data(), length) : ::write(fd_, WritePosition(), length);
-            if (++done == records) {
-              ::lseek(fd_, 0, SEEK_SET);
-              done = 0;
-            }
-            break;
-          case kRandRead:
-          case kRandWrite:
-            ::lseek(fd_, off_t(Draw(records)) * length, SEEK_SET);
-            n = kind == kRandRead ? ::read(fd_, read_.data(), length) : ::write(fd_, WritePosition(), length);
-            break;
-        }
-        benchmark::DoNotOptimize(n);
-      }
+      Pass(kind, length, passes == 0);
       ++passes;
       end = Ticks();
     } while (CompareTicks(start, end, minimum) != 0);
     return TransferRate(end - start, passes, kRecordsPerPass, length);
+  }
+
+  // One pass of 500 records; the sequential kinds start at the file's start on `first`.
+  void Pass(Kind kind, uint16_t length, bool first) {
+    const uint32_t records = kFileBytes / length;
+    if (first && (kind == kSeqRead || kind == kSeqWrite)) {
+      ::lseek(fd_, 0, SEEK_SET);
+      done_ = 0;
+    }
+    for (uint32_t i = 0; i < kRecordsPerPass; ++i) {
+      ssize_t n = 0;
+      switch (kind) {
+        case kSeqRead:
+        case kSeqWrite:
+          n = kind == kSeqRead ? ::read(fd_, read_.data(), length) : ::write(fd_, WritePosition(), length);
+          if (++done_ == records) {
+            ::lseek(fd_, 0, SEEK_SET);
+            done_ = 0;
+          }
+          break;
+        case kRandRead:
+        case kRandWrite:
+          ::lseek(fd_, off_t(Draw(records)) * length, SEEK_SET);
+          n = kind == kRandRead ? ::read(fd_, read_.data(), length) : ::write(fd_, WritePosition(), length);
+          break;
+      }
+      benchmark::DoNotOptimize(n);
+    }
   }
 
  private:
@@ -114,6 +145,7 @@ class PlainSide {
   int fd_;
   std::vector<uint8_t> read_, write_;
   uint64_t state_ = 1;
+  uint32_t done_ = 0;
 };
 
 void BM_ModuleVsPlain(benchmark::State& state) {
@@ -148,6 +180,42 @@ void Figures(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Unit(benchmark::kSecond);
 }
 BENCHMARK(BM_ModuleVsPlain)->Apply(Figures);
+
+// The same work one pass at a time: module and plain passes alternate, each timed in
+// nanoseconds, so that the ratio of the median passes shows the platform's share
+// without the tick's coarseness. Counters: both medians in microseconds, the rate ratio.
+void BM_PassVsPlainPass(benchmark::State& state) {
+  static ModuleSide module;
+  PlainSide plain(module.host_path(), module.write_data());
+  if (!plain.open()) return state.SkipWithError("cannot open the scratch file");
+  const auto kind = Kind(state.range(0));
+  const auto length = uint16_t(state.range(1));
+  constexpr int kPasses = 1001;
+  std::vector<int64_t> module_ns, plain_ns;
+  const auto timed = [](auto&& pass) {
+    timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    pass();
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    return int64_t(b.tv_sec - a.tv_sec) * 1000000000 + (b.tv_nsec - a.tv_nsec);
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < kPasses; ++i) {
+      const bool first = i == 0;
+      module_ns.push_back(timed([&] { module.Pass(kind, length, first); }));
+      plain_ns.push_back(timed([&] { plain.Pass(kind, length, first); }));
+    }
+  }
+  const auto median = [](std::vector<int64_t>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return double(v[v.size() / 2]);
+  };
+  const double m = median(module_ns), p = median(plain_ns);
+  state.counters["module_us"] = m / 1000;
+  state.counters["plain_us"] = p / 1000;
+  state.counters["ratio"] = p / m;
+}
+BENCHMARK(BM_PassVsPlainPass)->Apply(Figures);
 
 }  // namespace
 }  // namespace vt::stream
