@@ -99,6 +99,28 @@ TEST_F(DosFilesTest, CreateWriteSeekReadClose) {
   EXPECT_FALSE(fs::exists(Dir('D') + "/STREAM.TST"));
 }
 
+// A host call that fails comes back as the DOS error, and the handle goes on working.
+TEST_F(DosFilesTest, FailedHostCallsAnswerWithTheirDosError) {
+  Regs r = Named(0x3C00, "C:\\RO.TST");
+  ASSERT_FALSE(r.carry());
+  std::memcpy(Bytes(), "abcdef", 6);
+  EXPECT_EQ(Call(0x4000, r.ax, 6, 0, buffer_).ax, 6);
+  Call(0x3E00, r.ax);
+  r = Named(0x3D00, "C:\\RO.TST");  // for reading only
+  ASSERT_FALSE(r.carry());
+  const uint16_t h = r.ax;
+  r = Call(0x4000, h, 3, 0, buffer_);  // write on a read-only handle: access denied
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 5);
+  r = Call(0x4201, h, 0xFFFF, 0xFFF0);  // seek to before the start: invalid function
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 1);
+  r = Call(0x3F00, h, 10, 0, buffer_ + 100);
+  EXPECT_FALSE(r.carry());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Bytes() + 100), r.ax), "abcdef");
+  EXPECT_FALSE(Call(0x3E00, h).carry());
+}
+
 TEST_F(DosFilesTest, NamesStayInsideTheirDrive) {
   struct Case {
     const char* name;
