@@ -63,13 +63,19 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     std::snprintf(raw, sizeof raw, "%.0f", s.mean);
     AddCells(out, {Column(raw, 11, true), "", mean.unit}) += '\n';
   }
-  size_t succeeded = 0;
-  std::string failed_ids;
+  // A test that succeeds without results (a reserved test) is not a failure, but it is
+  // among the tests without their results.
+  size_t produced = 0;
+  std::string without_ids;
   for (const auto& t : record.tests()) {
     const TestOutcome& o = t.outcome;
     if (o.Succeeded()) {
-      ++succeeded;
-      if (o.results == 0) out += texts.Say(text::kTestWithoutResult, o.id.c_str()) + "\n";
+      if (o.results > 0) {
+        ++produced;
+        continue;
+      }
+      out += texts.Say(text::kTestWithoutResult, o.id.c_str()) + "\n";
+      without_ids += (without_ids.empty() ? "" : ", ") + o.id;
       continue;
     }
     const uint16_t why = o.cancelled ? text::kTestCancelled
@@ -79,15 +85,15 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     out += texts.Say(why, o.id.c_str());
     for (const auto& f : o.faults) out += "; " + f;
     out += "\n";
-    failed_ids += (failed_ids.empty() ? "" : ", ") + o.id;
+    without_ids += (without_ids.empty() ? "" : ", ") + o.id;
   }
   const size_t total = record.tests().size();
-  if (failed_ids.empty() && not_run.empty()) {
+  if (without_ids.empty() && not_run.empty()) {
     out += texts.Get(text::kAllTestsSucceeded) + "\n";
   } else {
-    if (!failed_ids.empty()) out += texts.Say(text::kSomeTestsSucceeded, int16_t(succeeded), int16_t(total)) + "\n";
-    for (const auto& group : not_run) failed_ids += (failed_ids.empty() ? "" : ", ") + group;
-    out += texts.Say(text::kTestsWithoutResults, failed_ids.c_str()) + "\n";
+    if (!without_ids.empty()) out += texts.Say(text::kSomeTestsSucceeded, int16_t(produced), int16_t(total)) + "\n";
+    for (const auto& group : not_run) without_ids += (without_ids.empty() ? "" : ", ") + group;
+    out += texts.Say(text::kTestsWithoutResults, without_ids.c_str()) + "\n";
   }
   return out;
 }

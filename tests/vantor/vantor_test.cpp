@@ -75,6 +75,22 @@ TEST(VantorTest, AModuleThatIsNotBuiltIsNamedAmongTheSelectionsWithoutResults) {
   EXPECT_NE(v.Out().find("Tests without their results: ZIGZAG\n"), std::string::npos) << v.Out();
 }
 
+// A reserved test succeeds without a result: the run ends well, but the summary counts
+// it among the tests without their results instead of saying that all produced theirs.
+TEST(VantorTest, AReservedTestIsNotCountedAsHavingProducedAResult) {
+  TempDir dir("vantor-reserved");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml"}, dir.path());
+  EXPECT_EQ(v.Wait(), 0) << v.Err();
+  EXPECT_NE(v.Out().find("ALUSET005 ended without a result"), std::string::npos) << v.Out();
+  EXPECT_EQ(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
+  const size_t summary = v.Out().find("1 of 2 tests produced their results\nTests without their results: ");
+  ASSERT_NE(summary, std::string::npos) << v.Out();
+  const std::string without = v.Out().substr(summary, v.Out().find('\n', summary + 40) - summary);
+  EXPECT_NE(without.find("ALUSET005"), std::string::npos) << without;
+  EXPECT_EQ(without.find("ALUSET008"), std::string::npos) << without;
+}
+
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
 // the table, the summary and a comparison, instead of being taken as two runs of one.
 TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
