@@ -146,7 +146,11 @@ int Run(const Options& o) {
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
   if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
   if (!o.screens.empty()) {
-    std::filesystem::create_directories(o.screens);
+    std::error_code error;
+    std::filesystem::create_directories(o.screens, error);
+    if (error || !std::filesystem::is_directory(o.screens))
+      throw std::runtime_error("--screens " + o.screens + ": cannot make the directory: " +
+                               (error ? error.message() : "a file of that name is in the way"));
     program.machine().video().SetScreenSink(PngScreenSink(o.screens));
   }
 
