@@ -146,9 +146,12 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
     const std::string hint = texts_ ? texts_->Get(text::kDialogHint) : "(empty keeps it, q cancels)";
     for (;;) {
       std::cout << "  " << Trim(f.label) << " [" << preset << "] " << hint << ": " << std::flush;
-      std::string line;
-      if (!std::getline(std::cin, line)) return std::nullopt;
-      line = Trim(line);
+      const auto typed = input_.Read();
+      if (!typed) {
+        std::cout << "\n";  // the prompt's line ends (after the terminal's ^C)
+        return std::nullopt;
+      }
+      const std::string line = Trim(*typed);
       if (line == "q" || line == "Q") return std::nullopt;
       const std::string value = line.empty() ? preset : line;
       if (auto error = FieldValueError(f, value)) {
@@ -171,9 +174,12 @@ bool TerminalPolicy::CancelOnError(const std::string& text) {
   std::cout << "\n  " << text << "\n";
   for (;;) {
     std::cout << "  " << question << " [" << char(std::toupper(uint8_t(yes[0]))) << "/" << no[0] << "] " << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return true;
-    line = Lower(Trim(line));
+    const auto typed = input_.Read();
+    if (!typed) {
+      std::cout << "\n";
+      return true;
+    }
+    const std::string line = Lower(Trim(*typed));
     if (line.empty() || line == yes.substr(0, 1) || line == yes) return true;
     if (line == no.substr(0, 1) || line == no) return false;
   }

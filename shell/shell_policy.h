@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "shell/line_reader.h"
 #include "shell/shell_texts.h"
 
 namespace vt {
@@ -122,15 +124,19 @@ class OptionPolicy : public ShellPolicy {
 // from options pre-filled), error boxes as a question.
 class TerminalPolicy : public ShellPolicy {
  public:
+  // Answers are read from `input` (standard input unless a test gives another).
   explicit TerminalPolicy(std::map<std::string, std::string> settings, bool ask_on_error,
-                          bool cancel_when_not_asking)
-      : settings_(std::move(settings)), ask_on_error_(ask_on_error), cancel_(cancel_when_not_asking) {}
+                          bool cancel_when_not_asking, int input = 0)
+      : settings_(std::move(settings)), ask_on_error_(ask_on_error), cancel_(cancel_when_not_asking), input_(input) {}
   std::optional<std::vector<std::string>> EditDialog(const DialogRequest& request) override;
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
   const SettingUse& use() const { return use_; }
   // The language's texts for the prompts (none: English).
   void set_texts(const ShellTexts* texts) { texts_ = texts; }
+  // A prompt waiting for its answer gives up once this turns true (a Ctrl-C): the
+  // dialog is cancelled, the question on an error answered "cancel".
+  void set_cancel_check(std::function<bool()> cancelled) { input_.set_cancel_check(std::move(cancelled)); }
 
  private:
   std::map<std::string, std::string> settings_;
@@ -138,6 +144,7 @@ class TerminalPolicy : public ShellPolicy {
   bool cancel_;
   SettingUse use_{settings_};
   const ShellTexts* texts_ = nullptr;
+  LineReader input_;
 };
 
 }  // namespace vt

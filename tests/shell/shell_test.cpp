@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -234,17 +235,20 @@ TEST(OptionPolicyTest, SettingsThatNameNoFieldOfAShownDialogAreKnown) {
 }
 
 TEST(TerminalPolicyTest, AnAnswerThatDoesNotFitIsAskedAgain) {
-  std::istringstream in("ZZ\nd\n1.5\n\n4\nmaybe\nn\nyes\n");
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  const std::string typed = "ZZ\nd\n1.5\n\n4\nmaybe\nn\nyes\n";
+  ASSERT_EQ(write(in[1], typed.data(), typed.size()), ssize_t(typed.size()));
+  close(in[1]);
   std::ostringstream out;
-  auto* old_in = std::cin.rdbuf(in.rdbuf());
   auto* old_out = std::cout.rdbuf(out.rdbuf());
-  TerminalPolicy policy({{"Reps", "x"}}, true, true);
+  TerminalPolicy policy({{"Reps", "x"}}, true, true, in[0]);
   const auto values =
       policy.EditDialog(DialogRequest{"T", "", {{"Drive letter:", 1, "C"}, {"Repetitions:", 3, "1"}}, 1});
   const bool first = policy.CancelOnError("Not ready");
   const bool second = policy.CancelOnError("Not ready");
-  std::cin.rdbuf(old_in);
   std::cout.rdbuf(old_out);
+  close(in[0]);
   EXPECT_EQ(values, (std::vector<std::string>{"d", "4"}));
   EXPECT_FALSE(first) << "\"maybe\" is asked again, then no";
   EXPECT_TRUE(second);
