@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -169,6 +170,7 @@ int Run(const Options& o) {
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
   interactive.set_texts(&texts);
+  interactive.set_cancel_check([&guard] { return guard.CancelRequested(); });
   ConsoleView view(isatty(1), texts);
   InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard, view);
   LiveTextScreen screen(program.machine(), view, isatty(1));
@@ -243,9 +245,19 @@ int Run(const Options& o) {
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   g_run_files = {&writer, &record};
-  // A signal that ends the shell: the table and the file of the tests that had finished.
+  // A signal that ends the shell: the table and the file of the tests that had finished;
+  // the summary names the tests that had not.
   const auto keeper = guard.KeepResultsWith([&] {
-    std::fputs(("\n" + ResultsTable(record, o.runs, texts)).c_str(), stdout);
+    std::vector<std::string> unfinished;
+    for (const auto& t : plan) {
+      const bool finished = std::any_of(record.tests().begin(), record.tests().end(), [&](const TestRun& r) {
+        return r.outcome.id == t.id && r.run == t.run && r.group == t.group;
+      });
+      if (!finished && std::find(unfinished.begin(), unfinished.end(), t.id) == unfinished.end())
+        unfinished.push_back(t.id);
+    }
+    unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
+    std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
     SaveResultsSoFar();
   });
