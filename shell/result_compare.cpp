@@ -87,8 +87,11 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
     out += FileLabel(f) + " " + files[f].path + "  (" + files[f].profile() + ", " + files[f].mode() + ", " +
            files[f].start() + ")\n";
   out += '\n';
+  std::vector<std::string> names{texts.Get(text::kName)};
+  for (const auto& item : items) names.push_back(item.name);
+  const size_t name_width = NameColumnWidth(names, 32);
   out += Column(texts.Get(text::kResult), 9, false);
-  AddCells(out, {Column(texts.Get(text::kName), 32, false)});
+  AddCells(out, {Column(texts.Get(text::kName), name_width, false)});
   for (size_t f = 0; f < files.size(); ++f) {
     AddCells(out, {Column(FileLabel(f), 13, true)});
     if (f > 0) AddCells(out, {Column(texts.Get(text::kRatio), 7, true), ""});
@@ -97,7 +100,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
   bool any_flag = false;
   for (const auto& item : items) {
     out += Column(ItemLabel(item.group, item.id), 9, false);
-    AddCells(out, {Column(Cut(item.name, 32), 32, false)});
+    AddCells(out, {Column(Cut(item.name, name_width), name_width, false)});
     for (size_t f = 0; f < files.size(); ++f) {
       const auto& s = item.files[f];
       AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 13, true)});

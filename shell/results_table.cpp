@@ -43,8 +43,11 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
     return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
   };
+  std::vector<std::string> names{texts.Get(text::kName)};
+  for (const auto& entry : order) names.push_back(entry.second->name);
+  const size_t name_width = NameColumnWidth(names, 40);
   std::string out = Column(texts.Get(text::kResult), 9);
-  AddCells(out, {Column(texts.Get(text::kName), 40)});
+  AddCells(out, {Column(texts.Get(text::kName), name_width)});
   if (runs > 1)
     AddCells(out, {Column(texts.Get(text::kMean), 13, true), Column(texts.Get(text::kMinimum), 12, true),
                    Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
@@ -55,7 +58,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
     const ReadableValue mean = plain(*item, s.mean);
     out += Column(ItemLabel(group, item->id), 9);
-    AddCells(out, {Column(Cut(item->name, 40), 40), Column(mean.value, 13, true)});
+    AddCells(out, {Column(Cut(item->name, name_width), name_width), Column(mean.value, 13, true)});
     if (runs > 1)
       AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
                      Column(Percent(s.rsd_percent), 7, true)});

@@ -1,13 +1,29 @@
 #pragma once
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
 namespace vt {
 
-// `text` padded to `width` characters (UTF-8 aware), on the left when `right`.
-inline std::string Column(const std::string& text, size_t width, bool right = false) {
+// Characters of a UTF-8 text.
+inline size_t TextWidth(const std::string& text) {
   size_t chars = 0;
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  return chars;
+}
+
+// The width of a name column: its longest name, but no less than `least` and no more
+// than `most` (longer names are cut).
+template <class Names>
+size_t NameColumnWidth(const Names& names, size_t least, size_t most = 56) {
+  size_t width = least;
+  for (const std::string& name : names) width = std::max(width, TextWidth(name));
+  return std::min(width, most);
+}
+
+// `text` padded to `width` characters (UTF-8 aware), on the left when `right`.
+inline std::string Column(const std::string& text, size_t width, bool right = false) {
+  const size_t chars = TextWidth(text);
   const std::string pad(chars < width ? width - chars : 0, ' ');
   return right ? pad + text : text + pad;
 }

@@ -217,6 +217,21 @@ TEST_F(LanguageTest, CompareTableShowsPlainValuesRatiosAndTheLegend) {
   EXPECT_NE(table.find("* differs"), std::string::npos) << table;
 }
 
+// A name longer than the column's usual width widens the column instead of being cut,
+// and the values stay under their headings.
+TEST_F(LanguageTest, CompareTableWidensItsNameColumnForLongNames) {
+  std::vector<SavedResults> files{File("a.json", {{"KORVA STREAM140", {10000}}}),
+                                  File("b.json", {{"KORVA STREAM140", {20050}}})};
+  const std::string name = "256 KB, 2048 bytes: sequential write";
+  for (auto& f : files) f.doc["results"][0]["name"] = name;
+  const std::string table = CompareTable(CompareResults(files), files, *texts_);
+  const size_t row = table.find("STREAM140 " + name);
+  ASSERT_NE(row, std::string::npos) << table;
+  const size_t heading = table.rfind('\n', table.rfind('\n', row) - 1) + 1;
+  const auto column_end = [&](size_t line, const std::string& text) { return table.find(text, line) + text.size() - line; };
+  EXPECT_EQ(column_end(heading, "[1]"), column_end(row, "100.00")) << table;
+}
+
 TEST_F(LanguageTest, TheReportHasATableAndBarsInProportionToTheValues) {
   const std::vector<SavedResults> files{
       File("a.json", {{"KORVA ALUSET007", {30000}}, {"KORVA ALUSET008", {1000, 3000}}}),
