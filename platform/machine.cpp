@@ -246,6 +246,7 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
   builtin_handlers_[n].store(handler, std::memory_order_release);
+  if (n == kDosVector) dos_builtin_.store(handler == DosInt, std::memory_order_release);
 }
 
 void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {

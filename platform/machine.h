@@ -100,12 +100,13 @@ class alignas(64) Machine {
 
   // Interrupts: the vector table at 0000:0000 holds FarProcs. Inline, so that a DOS
   // call in a timed loop reaches its handler with no frame of its own in between.
-  // INT 21h through DOS's own vector goes straight to the kernel's dispatch.
+  // INT 21h through DOS's own vector goes straight to the kernel's dispatch while the
+  // kernel is that vector's built-in handler.
   void Int(uint8_t n, Regs& regs) {
     FarProc vector;
     std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
     if (vector == BuiltinVector(n)) {
-      if (n == kDosVector) {
+      if (n == kDosVector && dos_builtin_.load(std::memory_order_relaxed)) {
         CodeTable::SegmentScope scope(code_, vector.seg);
         return dos_->Dispatch(regs);
       }
@@ -184,10 +185,11 @@ class alignas(64) Machine {
   [[noreturn]] static void NoMachine();
 
   // First, in one cache line: what every DOS call reads (guest memory for the vector,
-  // the kernel, whether any fault is planned).
+  // the kernel and whether it is INT 21h's built-in handler, whether any fault is planned).
   MachineMemory memory_;
   MachineClock clock_;
   std::unique_ptr<DosKernel> dos_;
+  std::atomic<bool> dos_builtin_{false};
   FaultInjector faults_;
   MachineProfile profile_;
   bool owner_;

@@ -58,6 +58,17 @@ TEST(CallPathTest, ResolvedAddressesFollowEveryChange) {
   EXPECT_EQ(g_calls[0], 3);
   EXPECT_EQ(g_calls[1], 2);
   EXPECT_EQ(g_calls[2], 1);
+
+  // INT 21h goes to the DOS kernel directly only while the kernel is its built-in
+  // handler: a replacement (as a harness that silences every vector sets) runs instead.
+  r.ax = 0x3000;  // DOS version
+  m->Int(0x21, r);
+  EXPECT_NE(r.ax, 0x3000);
+  m->SetBuiltinHandler(0x21, Third);
+  r.ax = 0x3000;
+  m->Int(0x21, r);
+  EXPECT_EQ(r.ax, 0x3000);
+  EXPECT_EQ(g_calls[2], 2);
 }
 
 // The timer thread keeps no share of the program's descriptors: a file opened later is
