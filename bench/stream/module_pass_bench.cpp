@@ -148,8 +148,14 @@ class PlainSide {
   uint32_t done_ = 0;
 };
 
+// The module's side of every benchmark: a process has one machine.
+ModuleSide& Module() {
+  static ModuleSide module;
+  return module;
+}
+
 void BM_ModuleVsPlain(benchmark::State& state) {
-  static ModuleSide module;  // one machine per process
+  ModuleSide& module = Module();
   PlainSide plain(module.host_path(), module.write_data());
   if (!plain.open()) {
     const std::string error = "cannot open " + module.host_path() + ": " + std::strerror(errno);
@@ -185,7 +191,7 @@ BENCHMARK(BM_ModuleVsPlain)->Apply(Figures);
 // nanoseconds, so that the ratio of the median passes shows the platform's share
 // without the tick's coarseness. Counters: both medians in microseconds, the rate ratio.
 void BM_PassVsPlainPass(benchmark::State& state) {
-  static ModuleSide module;
+  ModuleSide& module = Module();
   PlainSide plain(module.host_path(), module.write_data());
   if (!plain.open()) return state.SkipWithError("cannot open the scratch file");
   const auto kind = Kind(state.range(0));
