@@ -42,15 +42,15 @@ using InterruptHandler = void(Regs&);
 // Where the BIOS jumps through 0040:0067 after a reset with shutdown code 5 or 0Ah.
 using ResetLandingFn = void();
 
-// The PC: memory, code table, ports, devices, clock and the BIOS and DOS services.
-// One per process, reached with Machine::Current(). The machine's owner (the shell, or
-// a program run by hand) lays out memory and delivers the timer interrupt; a child
-// program attaches to its parent's machine and shares all of it.
 class Machine;
 // The machine of this process (Machine::Current); visible to the modules, which hide
 // their own symbols.
 [[gnu::visibility("default")]] extern Machine* current_machine;
 
+// The PC: memory, code table, ports, devices, clock and the BIOS and DOS services.
+// One per process, reached with Machine::Current(). The machine's owner (the shell, or
+// a program run by hand) lays out memory and delivers the timer interrupt; a child
+// program attaches to its parent's machine and shares all of it.
 class alignas(64) Machine {
  public:
   // Segments of the fixed memory map.

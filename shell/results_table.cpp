@@ -70,15 +70,11 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   // among the tests without their results.
   size_t produced = 0;
   std::string without_ids;
+  const auto without = [&](const std::string& id) { without_ids += (without_ids.empty() ? "" : ", ") + id; };
   for (const auto& t : record.tests()) {
     const TestOutcome& o = t.outcome;
-    if (o.Succeeded()) {
-      if (o.results > 0) {
-        ++produced;
-        continue;
-      }
-      out += texts.Say(text::kTestWithoutResult, o.id.c_str()) + "\n";
-      without_ids += (without_ids.empty() ? "" : ", ") + o.id;
+    if (o.Succeeded() && o.results > 0) {
+      ++produced;
       continue;
     }
     const uint16_t why = o.cancelled ? text::kTestCancelled
@@ -88,14 +84,14 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     out += texts.Say(why, o.id.c_str());
     for (const auto& f : o.faults) out += "; " + f;
     out += "\n";
-    without_ids += (without_ids.empty() ? "" : ", ") + o.id;
+    without(o.id);
   }
   const size_t total = record.tests().size();
   if (without_ids.empty() && not_run.empty()) {
     out += texts.Get(text::kAllTestsSucceeded) + "\n";
   } else {
     if (!without_ids.empty()) out += texts.Say(text::kSomeTestsSucceeded, int16_t(produced), int16_t(total)) + "\n";
-    for (const auto& group : not_run) without_ids += (without_ids.empty() ? "" : ", ") + group;
+    for (const auto& group : not_run) without(group);
     out += texts.Say(text::kTestsWithoutResults, without_ids.c_str()) + "\n";
   }
   return out;

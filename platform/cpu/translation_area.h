@@ -7,10 +7,6 @@
 
 namespace vt::cpu {
 
-// The memory translated code lives in, one RWX mapping: a page of run-time words that
-// the code reaches RIP-relative (return guesses, what the last exit left), the blocks'
-// entry counters (apart from the code, which they would otherwise slow down), and
-// the code itself, from the entry and exit sequences on.
 // The guest flags while translated code runs, as LAHF and SETO leave them: SF ZF AF
 // PF CF in bits 7..0 (the flags' own places), OF in bit 8.
 namespace packed_flags {
@@ -18,6 +14,10 @@ constexpr uint32_t kCarry = 0x001;
 constexpr uint32_t kOverflow = 0x100;
 }  // namespace packed_flags
 
+// The memory translated code lives in, one RWX mapping: a page of run-time words that
+// the code reaches RIP-relative (return guesses, what the last exit left), the blocks'
+// entry counters (apart from the code, which they would otherwise slow down), and
+// the code itself, from the entry and exit sequences on.
 struct TranslationArea {
   struct alignas(256) Runtime {
     ShadowEntry shadow[kShadowEntries];

@@ -27,7 +27,6 @@ bool SameContext(const GuestContext& c, const CpuState& s) {
          SameSegment(c.es, s.seg[kES]) && SameSegment(c.ss, s.seg[kSS]);
 }
 
-
 }  // namespace
 
 BlockTranslator::BlockTranslator(Cpu& cpu) : cpu_(cpu), area_(std::make_unique<TranslationArea>()) {}

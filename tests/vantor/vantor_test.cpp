@@ -85,11 +85,9 @@ TEST(VantorTest, AReservedTestIsNotCountedAsHavingProducedAResult) {
   EXPECT_EQ(v.Wait(), 0) << v.Err();
   EXPECT_NE(v.Out().find("ALUSET005 ended without a result"), std::string::npos) << v.Out();
   EXPECT_EQ(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
-  const size_t summary = v.Out().find("1 of 2 tests produced their results\nTests without their results: ");
-  ASSERT_NE(summary, std::string::npos) << v.Out();
-  const std::string without = v.Out().substr(summary, v.Out().find('\n', summary + 40) - summary);
-  EXPECT_NE(without.find("ALUSET005"), std::string::npos) << without;
-  EXPECT_EQ(without.find("ALUSET008"), std::string::npos) << without;
+  EXPECT_NE(v.Out().find("1 of 2 tests produced their results\nTests without their results: KORVA ALUSET005\n"),
+            std::string::npos)
+      << v.Out();
 }
 
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
