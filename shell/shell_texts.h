@@ -82,12 +82,20 @@ class ShellTexts {
  public:
   explicit ShellTexts(ShellStrings* strings) : strings_(strings) {}
   std::string Get(uint16_t number) const;
+  // The formatter cuts at its capacity: a text that filled it is made again in one twice
+  // as large (a long list of test ids).
   template <class... A>
   std::string Say(uint16_t number, A... args) const {
     const std::string format = Get(number);
-    char out[512];
-    rt::FormatOrPlain(out, sizeof out, format.c_str(), args...);
-    return out;
+    std::string out(512, '\0');
+    for (;;) {
+      const int n = rt::FormatOrPlain(out.data(), out.size(), format.c_str(), args...);
+      if (n < 0 || size_t(n) + 1 < out.size()) {
+        out.resize(n < 0 ? 0 : size_t(n));
+        return out;
+      }
+      out.resize(out.size() * 2);
+    }
   }
 
  private:

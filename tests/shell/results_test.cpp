@@ -91,6 +91,13 @@ TEST_F(LanguageTest, TheGermanFileGivesGermanUnitsAndLines) {
   EXPECT_EQ(progress.Line(61, 1), "Test 1 von 2  0:01:01 vergangen  Restzeit unbekannt");
 }
 
+// A list longer than any fixed buffer (a suite ended early) is said whole.
+TEST_F(LanguageTest, ALongListIsSaidWhole) {
+  std::string ids;
+  for (int i = 1; i <= 80; ++i) ids += (i > 1 ? ", KORVA STREAM" : "KORVA STREAM") + std::to_string(100 + i);
+  EXPECT_EQ(texts_->Say(text::kTestsWithoutResults, ids.c_str()), "Tests without their results: " + ids);
+}
+
 TEST(StringIdTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(ParseStringId(StringIdText(Id(8, 2))), Id(8, 2));
   for (const char* bad : {"", "8", "8:", "x:2", "8:2x", "70000:1"}) EXPECT_EQ(ParseStringId(bad), 0u) << bad;
