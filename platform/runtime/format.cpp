@@ -14,6 +14,7 @@ struct Conversion {
   int width = -1;
   int precision = -1;
   bool is_long = false;
+  bool is_long_long = false;  // "ll": a 64-bit integer
   char conv = 0;
 };
 
@@ -41,11 +42,16 @@ const char* ParseConversion(const char* fmt, Conversion* c) {
   if (*fmt == 'l') {
     c->is_long = true;
     ++fmt;
+    if (*fmt == 'l') {
+      c->is_long_long = true;
+      ++fmt;
+    }
   } else if (*fmt == 'h' || *fmt == 'F' || *fmt == 'N') {
     ++fmt;
   }
   c->conv = *fmt;
   if (!c->conv || !std::strchr("diuxXocspfeEgG", c->conv)) return nullptr;
+  if (c->is_long_long && !std::strchr("diuxXo", c->conv)) return nullptr;
   return fmt + 1;
 }
 
@@ -88,14 +94,17 @@ void PutConversion(Writer& out, const Conversion& s, const FormatArg& a) {
     case 'd': case 'i':
       host += "lld";
       n = std::snprintf(field, sizeof field, host.c_str(),
-                        s.is_long ? (long long)int32_t(a.integer) : (long long)int16_t(a.integer));
+                        s.is_long_long ? (long long)a.integer
+                        : s.is_long    ? (long long)int32_t(a.integer)
+                                       : (long long)int16_t(a.integer));
       break;
     case 'u': case 'x': case 'X': case 'o':
       host += "ll";
       host += s.conv;
       n = std::snprintf(field, sizeof field, host.c_str(),
-                        s.is_long ? (unsigned long long)uint32_t(a.integer)
-                                  : (unsigned long long)uint16_t(a.integer));
+                        s.is_long_long ? (unsigned long long)uint64_t(a.integer)
+                        : s.is_long    ? (unsigned long long)uint32_t(a.integer)
+                                       : (unsigned long long)uint16_t(a.integer));
       break;
     case 'c':
       host += 'c';

@@ -28,7 +28,8 @@ struct FormatArg {
 };
 
 // The run time's formatted printing with the conventions of a 16-bit C library:
-// %d %i %u %x %X %o %c take a 16-bit int, with 'l' a 32-bit long; %s a text; %p a far
+// %d %i %u %x %X %o %c take a 16-bit int, with 'l' a 32-bit long, with 'll' a 64-bit
+// integer (a figure too large for 32 bits); %s a text; %p a far
 // pointer, printed "SSSS:OOOO" in upper-case hex; %f %e %g a double; flags - + 0 blank #,
 // width and precision as digits. The format is checked against the arguments: every
 // conversion must meet an argument of its kind, in order, and all arguments must be
@@ -60,7 +61,7 @@ struct ScanText {
 
 // One output of a formatted scan.
 struct ScanArg {
-  enum class Kind : uint8_t { kI16, kU16, kI32, kU32, kText, kPointer };
+  enum class Kind : uint8_t { kI16, kU16, kI32, kU32, kU64, kText, kPointer };
   Kind kind;
   void* target;
   size_t capacity = 0;
@@ -69,13 +70,15 @@ struct ScanArg {
   ScanArg(uint16_t* p) : kind(Kind::kU16), target(p) {}
   ScanArg(int32_t* p) : kind(Kind::kI32), target(p) {}
   ScanArg(uint32_t* p) : kind(Kind::kU32), target(p) {}
+  ScanArg(uint64_t* p) : kind(Kind::kU64), target(p) {}
   ScanArg(FarPtr* p) : kind(Kind::kPointer), target(p) {}
   ScanArg(ScanText t) : kind(Kind::kText), target(t.dst), capacity(t.capacity) {}
 };
 
 // The run time's formatted scanning: %d %u %x (base 16) %ld %lu %lx, %s (bounded by
 // the target's capacity, and by a width if given), %c, %p ("SSSS:OOOO"), blanks match
-// any run of white space. An unsigned 32-bit number too large reads as FFFFFFFFh.
+// any run of white space. An unsigned 32-bit number too large reads as FFFFFFFFh; a
+// 64-bit target (%llu) takes every number up to 2^64 - 1 whole.
 // Returns the number of outputs assigned, or -1 if the text ended before the first.
 int ScanChecked(const char* text, const char* fmt, std::span<const ScanArg> args);
 

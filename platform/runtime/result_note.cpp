@@ -2,30 +2,63 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace vt::rt {
 namespace {
 
 std::mutex g_mutex;
-std::map<std::string, std::string>& Notes() {
-  static std::map<std::string, std::string> notes;
+
+struct Notes {
+  std::map<std::string, std::string> remarks;
+  std::map<std::string, ResultBasis> bases;
+  std::string not_applicable;
+};
+
+Notes& All() {
+  static Notes notes;
   return notes;
+}
+
+template <class Map>
+std::optional<typename Map::mapped_type> Take(Map& map, const std::string& key) {
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  auto value = std::move(it->second);
+  map.erase(it);
+  return value;
 }
 
 }  // namespace
 
 void NoteResult(const std::string& item_id, const std::string& note) {
   std::lock_guard lock(g_mutex);
-  Notes()[item_id] = note;
+  All().remarks[item_id] = note;
 }
 
 std::string TakeResultNote(const std::string& item_id) {
   std::lock_guard lock(g_mutex);
-  auto it = Notes().find(item_id);
-  if (it == Notes().end()) return "";
-  std::string note = std::move(it->second);
-  Notes().erase(it);
-  return note;
+  return Take(All().remarks, item_id).value_or("");
+}
+
+void NoteResultBasis(const std::string& item_id, const ResultBasis& basis) {
+  std::lock_guard lock(g_mutex);
+  All().bases[item_id] = basis;
+}
+
+std::optional<ResultBasis> TakeResultBasis(const std::string& item_id) {
+  std::lock_guard lock(g_mutex);
+  return Take(All().bases, item_id);
+}
+
+void NoteNotApplicable(const std::string& reason) {
+  std::lock_guard lock(g_mutex);
+  All().not_applicable = reason;
+}
+
+std::string TakeNotApplicable() {
+  std::lock_guard lock(g_mutex);
+  return std::exchange(All().not_applicable, std::string());
 }
 
 }  // namespace vt::rt

@@ -1,14 +1,34 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vt::rt {
 
-// A remark about a result that a module is about to report, for the result file (for
-// example that a timed loop took no measurable time, so the value is 0). The module
-// and the shell run in one process and share the platform, so the note needs no
-// message of its own.
+// Remarks about the results a module is about to report, for the shell and its result
+// file. The module and the shell run in one process and share the platform, so these
+// need no message of their own.
+
+// A remark about a result (for example that a timed loop took no measurable time, so
+// the value is 0).
 void NoteResult(const std::string& item_id, const std::string& note);
 // The note made for an item, removed; "" when there is none.
 std::string TakeResultNote(const std::string& item_id);
+
+// What a figure rests on: how many counts of which clock its timed interval took.
+struct ResultBasis {
+  uint64_t counts = 0;
+  std::string clock;         // "tick" (BIOS timer tick) or "timer count" (interval timer)
+  double count_seconds = 0;  // one count of that clock, in seconds: the resolution
+};
+void NoteResultBasis(const std::string& item_id, const ResultBasis& basis);
+// The basis noted for an item, removed.
+std::optional<ResultBasis> TakeResultBasis(const std::string& item_id);
+
+// The running test does not apply to this machine: hardware it needs is absent. `reason`
+// is the text the module showed (or would show) for it.
+void NoteNotApplicable(const std::string& reason);
+// The reason noted since the last call, removed; "" when none.
+std::string TakeNotApplicable();
 
 }  // namespace vt::rt

@@ -18,9 +18,10 @@ int DigitValue(char c, int base) {
   return v < base ? v : -1;
 }
 
-// Reads an optionally signed number; saturates its magnitude at 2^32 - 1. Returns the
-// position after it, or nullptr when no digit is there.
-const char* ReadNumber(const char* s, int base, int max_width, bool* negative, uint64_t* magnitude) {
+// Reads an optionally signed number; saturates its magnitude at `limit`. Returns
+// the position after it, or nullptr when no digit is there.
+const char* ReadNumber(const char* s, int base, int max_width, uint64_t limit, bool* negative,
+                       uint64_t* magnitude) {
   int taken = 0;
   *negative = false;
   if ((*s == '-' || *s == '+') && (max_width < 0 || taken < max_width)) {
@@ -34,8 +35,8 @@ const char* ReadNumber(const char* s, int base, int max_width, bool* negative, u
   while (*s && (max_width < 0 || taken < max_width)) {
     const int d = DigitValue(*s, base);
     if (d < 0) break;
-    *magnitude = *magnitude * uint64_t(base) + uint64_t(d);
-    if (*magnitude > 0xFFFFFFFFull) *magnitude = 0x100000000ull;
+    const bool fits = *magnitude <= (limit - uint64_t(d)) / uint64_t(base);
+    *magnitude = fits ? *magnitude * uint64_t(base) + uint64_t(d) : limit;
     ++s;
     ++taken;
   }
@@ -43,6 +44,10 @@ const char* ReadNumber(const char* s, int base, int max_width, bool* negative, u
 }
 
 void Store(const ScanArg& a, bool negative, uint64_t magnitude) {
+  if (a.kind == ScanArg::Kind::kU64) {
+    *static_cast<uint64_t*>(a.target) = negative ? 0 - magnitude : magnitude;
+    return;
+  }
   const bool saturated = magnitude > 0xFFFFFFFFull;
   uint32_t value = saturated ? 0xFFFFFFFFu : uint32_t(magnitude);
   if (negative) value = uint32_t(0u - value);
@@ -57,7 +62,8 @@ void Store(const ScanArg& a, bool negative, uint64_t magnitude) {
 
 bool IsNumberTarget(const ScanArg& a) {
   return a.kind == ScanArg::Kind::kI16 || a.kind == ScanArg::Kind::kU16 ||
-         a.kind == ScanArg::Kind::kI32 || a.kind == ScanArg::Kind::kU32;
+         a.kind == ScanArg::Kind::kI32 || a.kind == ScanArg::Kind::kU32 ||
+         a.kind == ScanArg::Kind::kU64;
 }
 
 }  // namespace
@@ -87,6 +93,7 @@ int ScanChecked(const char* text, const char* fmt, std::span<const ScanArg> args
       while (std::isdigit(uint8_t(*f))) width = width * 10 + (*f++ - '0');
     }
     if (*f == 'l' || *f == 'h' || *f == 'F' || *f == 'N') ++f;
+    if (*f == 'l') ++f;  // "ll": the target's own width decides
     const char conv = *f ? *f++ : 0;
     if (next >= args.size()) break;
     const ScanArg& a = args[next];
@@ -96,7 +103,9 @@ int ScanChecked(const char* text, const char* fmt, std::span<const ScanArg> args
       if (!IsNumberTarget(a)) break;
       bool negative;
       uint64_t magnitude;
-      const char* after = ReadNumber(s, (conv == 'x' || conv == 'X') ? 16 : 10, width, &negative, &magnitude);
+      const uint64_t limit = a.kind == ScanArg::Kind::kU64 ? ~0ull : 0xFFFFFFFFull;
+      const char* after = ReadNumber(s, (conv == 'x' || conv == 'X') ? 16 : 10, width, limit,
+                                     &negative, &magnitude);
       if (!after) break;
       Store(a, negative, magnitude);
       s = after;
@@ -114,9 +123,9 @@ int ScanChecked(const char* text, const char* fmt, std::span<const ScanArg> args
       if (a.kind != ScanArg::Kind::kPointer) break;
       bool negative;
       uint64_t seg, off;
-      const char* colon = ReadNumber(s, 16, 4, &negative, &seg);
+      const char* colon = ReadNumber(s, 16, 4, 0xFFFFull, &negative, &seg);
       if (!colon || negative || *colon != ':') break;
-      const char* after = ReadNumber(colon + 1, 16, 4, &negative, &off);
+      const char* after = ReadNumber(colon + 1, 16, 4, 0xFFFFull, &negative, &off);
       if (!after || negative) break;
       *static_cast<FarPtr*>(a.target) = FarPtr{uint16_t(off), uint16_t(seg)};
       s = after;

@@ -67,6 +67,21 @@ TEST(ScanTest, ReadsWhatFormatPrints) {
   EXPECT_EQ(Scan("x", "%d", &small), 0);
 }
 
+TEST(ScanTest, SixtyFourBitFiguresCrossWhole) {
+  char text[40];
+  const uint64_t big = 8600000000ull;  // above 2^32: a figure of a fast host
+  ASSERT_GT(Format(text, sizeof text, "%s %llu", "KORVA PIXELS004", big), 0);
+  EXPECT_STREQ(text, "KORVA PIXELS004 8600000000");
+  uint64_t back = 0;
+  EXPECT_EQ(Scan(text + 16, "%llu", &back), 1);
+  EXPECT_EQ(back, big);
+  ASSERT_GT(Format(text, sizeof text, "%llu", uint64_t(4294967295u)), 0);
+  EXPECT_STREQ(text, "4294967295") << "the same text as %lu where it fits";
+  EXPECT_EQ(Scan("99999999999999999999999", "%llu", &back), 1);
+  EXPECT_EQ(back, ~0ull) << "saturates at 2^64 - 1";
+  EXPECT_LT(Format(text, sizeof text, "%llf", 1.0), 0) << "ll only on integers";
+}
+
 TEST(ScanTest, ATextLongerThanItsBufferIsNotAssigned) {
   char name[8];
   FarPtr p{};
