@@ -48,7 +48,7 @@ void ConsoleView::Status(const std::string& dos_text) {
   }
 }
 
-void ConsoleView::Result(const ResultItem& item, uint32_t value, bool interim) {
+void ConsoleView::Result(const ResultItem& item, uint64_t value, bool interim) {
   ClearLive();
   const ReadableValue r = MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts_);
   const std::string label = texts_.Get(interim ? text::kInterim : text::kResult);

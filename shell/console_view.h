@@ -16,7 +16,7 @@ class ConsoleView : public ShellView {
  public:
   ConsoleView(bool terminal, const ShellTexts& texts) : terminal_(terminal), texts_(texts) {}
   void Status(const std::string& text) override;
-  void Result(const ResultItem& item, uint32_t value, bool interim) override;
+  void Result(const ResultItem& item, uint64_t value, bool interim) override;
   void MessageBox(bool error, const std::string& text) override;
   void Fault(const std::string& text) override;
   // Between two module calls: the live lines are redrawn, a few times a second at most.

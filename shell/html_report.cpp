@@ -63,8 +63,7 @@ std::string Table(const std::vector<const ComparedItem*>& items, size_t files, c
   for (const ComparedItem* item : items) {
     html += "<tr><td>" + HtmlEscape(item->id) + "</td><td>" + HtmlEscape(item->name) + "</td>";
     for (size_t f = 0; f < files; ++f) {
-      const auto& s = item->files[f];
-      html += "<td class=\"num\">" + (s ? HtmlEscape(Plain(*item, s->mean, texts)) : "-") + "</td>";
+      html += "<td class=\"num\">" + HtmlEscape(FigureCell(*item, f, texts)) + "</td>";
       if (f > 0) {
         const auto& r = item->ratios[f];
         html += std::string("<td class=\"num") + (item->flagged[f] ? " flag" : "") + "\">" +
@@ -122,6 +121,8 @@ std::string HtmlReport(const std::vector<ComparedItem>& items, const std::vector
             Table(by_group[g], files.size(), texts);
   }
   if (any_flag) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
+  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty())
+    html += "<pre class=\"notes\">" + HtmlEscape(notes) + "</pre>\n";
   return html + "</body></html>\n";
 }
 

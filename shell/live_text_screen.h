@@ -25,7 +25,7 @@ class LiveTextScreen : public ShellView {
   void TestEnded() { view_.Stop(); }
 
   void Status(const std::string& text) override { display_.Status(text); }
-  void Result(const ResultItem& item, uint32_t value, bool interim) override {
+  void Result(const ResultItem& item, uint64_t value, bool interim) override {
     display_.Result(item, value, interim);
   }
   void MessageBox(bool error, const std::string& text) override;

@@ -311,7 +311,7 @@ int Run(const Options& o) {
       done.outcome = shell.results().outcomes().back();
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
-      all_ok &= done.outcome.Succeeded();
+      all_ok &= done.outcome.Acceptable();
       {
         std::lock_guard lock(guard.mutex());
         record.Add(done);

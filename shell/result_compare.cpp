@@ -23,8 +23,7 @@ double RelativeRange(const RunStatistics& s) { return s.runs > 1 && s.mean != 0 
 }  // namespace
 
 std::string Plain(const ComparedItem& item, double raw, const ShellTexts& texts) {
-  const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
-  return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts).value;
+  return MakeReadable(RoundedRaw(raw), item.unit_string, item.id, item.divisor, item.unit, texts).value;
 }
 
 std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts) {
@@ -32,10 +31,33 @@ std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts) {
 }
 
 
+std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts) {
+  const auto& s = item.files[file];
+  if (!s) return "-";
+  return Plain(item, s->mean, texts) + (item.Coarse(file) ? "~" : "");
+}
+
+std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts) {
+  std::string left_out;
+  bool coarse = false;
+  for (const auto& item : items)
+    for (size_t f = 0; f < item.marks.size(); ++f) {
+      coarse |= item.Coarse(f);
+      if (item.LeftOut(f))
+        left_out += "  " + FileLabel(f) + " " + ItemLabel(item.group, item.id) + " " + item.name + ": " +
+                    item.marks[f]->Note(texts) + "\n";
+    }
+  std::string out;
+  if (!left_out.empty()) out += texts.Get(text::kLeftOutOfRatios) + "\n" + left_out;
+  if (coarse) out += texts.Get(text::kCoarseLegend) + "\n";
+  return out;
+}
+
 std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files) {
   std::vector<ComparedItem> items;
   std::map<std::tuple<std::string, std::string, std::string>, size_t> index;
   std::vector<std::map<size_t, std::vector<double>>> values(files.size());
+  std::vector<std::map<size_t, FigureMarks>> marks(files.size());
   for (size_t f = 0; f < files.size(); ++f) {
     for (const auto& r : files[f].doc["results"]) {
       if (!r.is_object() || !r.contains("value") || !r["value"].is_number_unsigned()) continue;
@@ -53,7 +75,11 @@ std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files)
         item.divisor = r.value("divisor", uint16_t(1));
         items.push_back(item);
       }
-      values[f][at->second].push_back(r["value"].get<double>());
+      const FigureMarks run = FigureMarks::Of(r);
+      auto [m, first] = marks[f].try_emplace(at->second);
+      if (first) m->second.measured = false;
+      m->second.Merge(run);
+      if (run.Comparable()) values[f][at->second].push_back(r["value"].get<double>());
     }
   }
   for (size_t i = 0; i < items.size(); ++i) {
@@ -61,6 +87,8 @@ std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files)
     for (size_t f = 0; f < files.size(); ++f) {
       const auto v = values[f].find(i);
       item.files.push_back(v == values[f].end() ? std::nullopt : std::optional(Summarize(v->second)));
+      const auto m = marks[f].find(i);
+      item.marks.push_back(m == marks[f].end() ? std::nullopt : std::optional(m->second));
     }
     const auto& first = item.files[0];
     for (size_t f = 0; f < files.size(); ++f) {
@@ -102,8 +130,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
     out += Column(ItemLabel(item.group, item.id), 9, false);
     AddCells(out, {Column(Cut(item.name, name_width), name_width, false)});
     for (size_t f = 0; f < files.size(); ++f) {
-      const auto& s = item.files[f];
-      AddCells(out, {Column(s ? Plain(item, s->mean, texts) : "-", 13, true)});
+      AddCells(out, {Column(FigureCell(item, f, texts), 13, true)});
       if (f > 0) {
         char ratio[16] = "-";
         if (item.ratios[f]) std::snprintf(ratio, sizeof ratio, "%.3f", *item.ratios[f]);
@@ -114,6 +141,7 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
     AddCells(out, {"", PlainUnit(item, texts)}) += '\n';
   }
   if (any_flag) out += '\n' + texts.Get(text::kFlagLegend) + '\n';
+  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty()) out += '\n' + notes;
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/figure_marks.h"
 #include "shell/run_statistics.h"
 #include "shell/saved_results.h"
 #include "shell/shell_texts.h"
@@ -21,7 +22,18 @@ struct ComparedItem {
   std::vector<std::optional<RunStatistics>> files;  // raw values over each file's runs
   std::vector<std::optional<double>> ratios;        // mean ÷ the first file's mean
   std::vector<bool> flagged;                        // beyond the spread of the runs
+  // Per file: what its figures rest on. A figure that is no comparable measurement
+  // (nothing measured, injected faults) has no statistics, so no ratio and no bar.
+  std::vector<std::optional<FigureMarks>> marks;
+  bool LeftOut(size_t file) const { return marks[file] && !marks[file]->Comparable(); }
+  bool Coarse(size_t file) const { return marks[file] && marks[file]->Coarse(); }
 };
+
+// A figure's cell: its plain value, "~" after a coarse one, "-" for none.
+std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts);
+// The lines that say which figures were left out of the ratios and why, and what "~"
+// means; "" when there is nothing to say.
+std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts);
 
 // The items of every file, in the order the files first show them. A file's ratio
 // and flag compare its mean with the first file's: flagged when |ratio − 1| is larger

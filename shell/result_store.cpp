@@ -4,6 +4,27 @@
 
 namespace vt {
 
+OutcomeKind TestOutcome::Kind() const {
+  if (!faults.empty()) return OutcomeKind::kFailed;
+  // An absent adapter or processor may also show an error box: the reason decides.
+  if (!not_applicable.empty() && results == 0) return OutcomeKind::kNotApplicable;
+  if (cancelled) return OutcomeKind::kCancelled;
+  if (had_error) return OutcomeKind::kFailed;
+  if (results > 0) return OutcomeKind::kProduced;
+  return acted ? OutcomeKind::kFailed : OutcomeKind::kReserved;
+}
+
+const char* TestOutcome::Name(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::kProduced: return "produced";
+    case OutcomeKind::kNotApplicable: return "not applicable";
+    case OutcomeKind::kReserved: return "reserved";
+    case OutcomeKind::kFailed: return "failed";
+    case OutcomeKind::kCancelled: return "cancelled";
+  }
+  return "failed";
+}
+
 ResultItem& ResultStore::Item(const std::string& test, const std::string& id) {
   for (auto& item : items_)
     if (item.test == test && item.id == id) return item;
@@ -20,13 +41,26 @@ nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
   j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
   if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
   if (!item.note.empty()) j["note"] = item.note;
+  if (item.basis) {
+    j["basis"] = {{"counts", item.basis->counts},
+                  {"clock", item.basis->clock},
+                  {"resolution_s", item.basis->count_seconds}};
+    j["coarse"] = item.Coarse();
+  }
+  if (item.has_value) j["measured"] = !item.NoMeasurement();
+  if (!item.faults.empty()) j["injected_faults"] = item.faults;
+  if (!item.memory_fs.empty()) j["on_memory"] = item.memory_fs;
   return j;
 }
 
 nlohmann::json ResultStore::OutcomeJson(const TestOutcome& t) {
-  return {{"id", t.id},           {"succeeded", t.Succeeded()}, {"cancelled", t.cancelled},
-          {"error", t.had_error}, {"faults", t.faults},         {"errors", t.errors},
-          {"last_status", t.last_status}};
+  nlohmann::json j{{"id", t.id},           {"outcome", TestOutcome::Name(t.Kind())},
+                    {"succeeded", t.Succeeded()}, {"cancelled", t.cancelled},
+                    {"error", t.had_error}, {"faults", t.faults},
+                    {"errors", t.errors},   {"injected_faults", t.injected},
+                    {"last_status", t.last_status}};
+  if (t.Kind() == OutcomeKind::kNotApplicable) j["reason"] = t.not_applicable;
+  return j;
 }
 
 std::string ResultStore::Json(const std::map<std::string, std::string>& metadata,

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 
@@ -16,30 +19,56 @@ struct ResultItem {
   std::string unit;
   uint32_t unit_string = 0;  // the unit's language string (0: none)
   uint16_t divisor = 1;  // plain value = value / divisor
-  std::vector<uint32_t> interim;
+  std::vector<uint64_t> interim;
   bool has_value = false;
-  uint32_t value = 0;
-  std::string note;  // the module's remark on the value, if any
+  uint64_t value = 0;  // whole: a fast host's figure can pass 2^32
+  std::string note;    // the module's remark on the value, if any
+  std::optional<rt::ResultBasis> basis;  // the counts of the clock the figure rests on
+  std::vector<std::string> faults;       // injected faults that fired during its test
+  std::string memory_fs;                 // the file system when the storage it timed was memory
+
+  // Figures on fewer counts than this are coarse: one count more or less moves them by 1 %.
+  static constexpr uint64_t kFineCounts = 100;
+  // A figure whose timed interval took no count of its clock measured nothing.
+  bool NoMeasurement() const { return basis && basis->counts == 0; }
+  bool Coarse() const { return basis && basis->counts > 0 && basis->counts < kFineCounts; }
 };
+
+// How a test ended: with its results; not applicable on this machine (the module said
+// that hardware it needs is absent); reserved (a table entry that does nothing: it ends
+// at the first request with no status line and no result); failed; cancelled.
+enum class OutcomeKind { kProduced, kNotApplicable, kReserved, kFailed, kCancelled };
 
 struct TestOutcome {
   std::string id;
   bool cancelled = false;
   bool had_error = false;
   int results = 0;
-  std::vector<std::string> faults;
+  std::vector<std::string> faults;  // module faults the shell found
   std::vector<std::string> errors;  // texts of the error boxes the test showed
+  std::vector<std::string> injected;  // injected faults that fired (kind and count)
+  std::string not_applicable;  // why the test does not apply to this machine
+  bool acted = false;  // a reply other than the string exchange and MSG_DONE
   // The last status line the test showed that was not empty (why a test has no result,
   // or a note on it), for the result file.
   std::string last_status;
-  // A test that ends without results and without a fault (a reserved test) succeeds.
-  bool Succeeded() const { return !cancelled && !had_error && faults.empty(); }
+  OutcomeKind Kind() const;
+  // The test produced its results.
+  bool Succeeded() const { return Kind() == OutcomeKind::kProduced; }
+  // Nothing went wrong: it produced its results, or does not apply, or is reserved.
+  bool Acceptable() const {
+    const OutcomeKind k = Kind();
+    return k != OutcomeKind::kFailed && k != OutcomeKind::kCancelled;
+  }
+  // "produced", "not applicable", "reserved", "failed", "cancelled" (result files).
+  static const char* Name(OutcomeKind kind);
 };
 
 // Results of a run, in the order they arrived, and the outcome of every test.
 class ResultStore {
  public:
   ResultItem& Item(const std::string& test, const std::string& id);
+  std::vector<ResultItem>& items() { return items_; }
   const std::vector<ResultItem>& items() const { return items_; }
   std::vector<TestOutcome>& outcomes() { return outcomes_; }
   const std::vector<TestOutcome>& outcomes() const { return outcomes_; }

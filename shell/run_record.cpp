@@ -57,9 +57,10 @@ std::string RunRecord::Json() const {
         const ReadableValue r = MakeReadable(item.value, item.unit_string, item.id, item.divisor, item.unit, texts_);
         j["plain_value"] = r.number;
         j["plain_unit"] = r.unit;
-        auto& v = values[{t.group, item.test, item.id}];
-        if (v.empty()) order.push_back({t.group, &item});
-        v.push_back(double(item.value));
+        // The statistics are of measurements: a run whose interval took no count is left out.
+        auto [at, added] = values.try_emplace({t.group, item.test, item.id});
+        if (added) order.push_back({t.group, &item});
+        if (!item.NoMeasurement()) at->second.push_back(double(item.value));
       }
       root["results"].push_back(j);
     }

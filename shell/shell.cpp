@@ -108,6 +108,8 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   replies_in_test_ = 0;
   dialog_attempt_ = 0;
   errors_in_test_.clear();
+  rt::TakeNotApplicable();  // a stale note belongs to no test
+  program_.machine().faults().TakeFired();
   transcript_.push_back({true, MSG_RUN_TEST, test_id});
   try {
     data().Endpoint.ExecTest(test_id.c_str());
@@ -120,6 +122,12 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
     for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
     lent_.clear();
   }
+  outcome.not_applicable = rt::TakeNotApplicable();
+  for (const auto& [kind, count] : program_.machine().faults().TakeFired())
+    outcome.injected.push_back(kind + " x" + std::to_string(count));
+  // The test's figures carry the faults that fired while they were measured.
+  for (auto& item : results_.items())
+    if (item.test == test_id) item.faults = outcome.injected;
   current_ = nullptr;
   results_.outcomes().push_back(outcome);
   return outcome;
@@ -147,6 +155,7 @@ void Shell::Handle(MSG_HANDLER& h) {
   const std::string text = h.MsgText();
   transcript_.push_back({false, id, text});
   ++replies_in_test_;
+  if (current_ && id != MSG_NULL && id != MSG_STRINGS_WANTED && id != MSG_DONE) current_->acted = true;
   switch (id) {
     case MSG_STATUS:
       if (view_) view_->Status(text);
@@ -219,11 +228,12 @@ void Shell::Handle(MSG_HANDLER& h) {
 }
 
 void Shell::RecordResult(const char* text, bool interim) {
-  // "%s %lu": the item id has a blank of its own, so the value is the last word.
+  // "%s %lu": the item id has a blank of its own, so the value is the last word. It is
+  // read whole, in 64 bits: a fast host's figure can pass 2^32.
   std::string t = text;
   const size_t blank = t.find_last_of(' ');
-  uint32_t value = 0;
-  if (blank == std::string::npos || rt::Scan(t.c_str() + blank + 1, "%lu", &value) != 1) {
+  uint64_t value = 0;
+  if (blank == std::string::npos || rt::Scan(t.c_str() + blank + 1, "%llu", &value) != 1) {
     Fault("malformed result text \"" + t + "\"");
     return;
   }
@@ -245,6 +255,7 @@ void Shell::RecordResult(const char* text, bool interim) {
     item.has_value = true;
     item.value = value;
     item.note = rt::TakeResultNote(item_id);
+    item.basis = rt::TakeResultBasis(item_id);
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

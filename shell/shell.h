@@ -20,7 +20,7 @@ class ShellView {
  public:
   virtual ~ShellView() = default;
   virtual void Status(const std::string& text) { (void)text; }
-  virtual void Result(const ResultItem& item, uint32_t value, bool interim) {
+  virtual void Result(const ResultItem& item, uint64_t value, bool interim) {
     (void)item, (void)value, (void)interim;
   }
   virtual void MessageBox(bool error, const std::string& text) { (void)error, (void)text; }

@@ -72,6 +72,20 @@ enum : uint16_t {
   kStarted = 106,
   kHost = 107,
   kRaw = 108,
+  kTestNotApplicable = 109,   // %s test id, %s reason
+  kTestReserved = 110,        // %s: test id
+  kAllApplicableSucceeded = 111,
+  kNotApplicableTests = 112,  // %s: test ids
+  kReservedTests = 113,       // %s: test ids
+  kCoarseTicks = 114,         // %s count, %s one tick
+  kCoarseCounts = 115,        // %s count, %s one timer count
+  kNoMeasurement = 116,
+  kUnderInjectedFaults = 117, // %s: fault kinds
+  kMeasuredOnMemory = 118,    // %s: file system
+  kNote = 119,
+  kNoFigure = 120,
+  kLeftOutOfRatios = 121,
+  kCoarseLegend = 122,
 };
 }  // namespace text
 

@@ -30,13 +30,22 @@ int Decimals(uint32_t divisor) {
   return d;
 }
 
-// Exact in integers: raw × multiplier fits 64 bits, the divisor is a power of ten.
-std::string Scaled(uint32_t value, uint32_t multiplier, uint32_t divisor) {
-  const uint64_t v = uint64_t(value) * multiplier;
-  if (divisor <= 1) return std::to_string(v);
-  std::string frac = std::to_string(v % divisor);
+std::string Decimal(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(v % 10)));
+    v /= 10;
+  } while (v);
+  return digits;
+}
+
+// Exact in integers: raw × multiplier fits 128 bits, the divisor is a power of ten.
+std::string Scaled(uint64_t value, uint32_t multiplier, uint32_t divisor) {
+  const unsigned __int128 v = (unsigned __int128)value * multiplier;
+  if (divisor <= 1) return Decimal(v);
+  std::string frac = Decimal(v % divisor);
   frac.insert(0, size_t(Decimals(divisor)) - std::min(frac.size(), size_t(Decimals(divisor))), '0');
-  return std::to_string(v / divisor) + "." + frac;
+  return Decimal(v / divisor) + "." + frac;
 }
 
 }  // namespace
@@ -50,13 +59,13 @@ const UnitRule* FindUnitRule(uint32_t unit_string, const std::string& item_id) {
   return nullptr;
 }
 
-ReadableValue MakeReadable(uint32_t value, uint32_t unit_string, const std::string& item_id, uint16_t divisor,
+ReadableValue MakeReadable(uint64_t value, uint32_t unit_string, const std::string& item_id, uint16_t divisor,
                            const std::string& module_unit, const ShellTexts& texts) {
   ReadableValue out;
   const UnitRule* rule = FindUnitRule(unit_string, item_id);
   if (rule && rule->hex) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(value));
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", (unsigned long long)value);
     return {text, module_unit, double(value)};
   }
   const uint32_t multiplier = rule ? rule->multiplier : 1;
@@ -65,6 +74,12 @@ ReadableValue MakeReadable(uint32_t value, uint32_t unit_string, const std::stri
   out.unit = rule && rule->plain_unit ? texts.Get(rule->plain_unit) : module_unit;
   out.number = double(value) * multiplier / div;
   return out;
+}
+
+uint64_t RoundedRaw(double mean) {
+  if (!(mean > 0)) return 0;
+  if (mean >= 18446744073709551615.0) return ~0ull;
+  return uint64_t(mean + 0.5);
 }
 
 std::string StringIdText(uint32_t string_id) {

@@ -30,8 +30,11 @@ const UnitRule* FindUnitRule(uint32_t unit_string, const std::string& item_id);
 
 // The value of an item as the results table shows it. `module_unit` is the module's
 // unit text, `divisor` the catalog's (used when no rule covers the unit).
-ReadableValue MakeReadable(uint32_t value, uint32_t unit_string, const std::string& item_id, uint16_t divisor,
+ReadableValue MakeReadable(uint64_t value, uint32_t unit_string, const std::string& item_id, uint16_t divisor,
                            const std::string& module_unit, const ShellTexts& texts);
+
+// A mean of raw values as a raw value, rounded (means of runs are doubles).
+uint64_t RoundedRaw(double mean);
 
 // "m:n" of a string id and back (result files); 0 when the text is not one.
 std::string StringIdText(uint32_t string_id);

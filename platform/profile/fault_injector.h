@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/profile/machine_profile.h"
@@ -20,16 +21,22 @@ class FaultInjector {
     const uint32_t n = ++counts_[kind];
     for (const auto& f : faults_) {
       if (f.kind != kind) continue;
-      if (n == f.at || (f.every > 0 && n > f.at && (n - f.at) % f.every == 0)) return f.code;
+      if (n == f.at || (f.every > 0 && n > f.at && (n - f.at) % f.every == 0)) {
+        ++fired_[kind];
+        return f.code;
+      }
     }
     return std::nullopt;
   }
   void Add(FaultSpec fault) { faults_.push_back(std::move(fault)); }
   bool empty() const { return faults_.empty(); }
+  // The faults that fired since the last call, counted by kind.
+  std::map<std::string, uint32_t> TakeFired() { return std::exchange(fired_, {}); }
 
  private:
   std::vector<FaultSpec> faults_;
   std::map<std::string, uint32_t> counts_;
+  std::map<std::string, uint32_t> fired_;
 };
 
 }  // namespace vt

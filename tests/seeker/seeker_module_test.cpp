@@ -57,7 +57,7 @@ TEST_F(SeekerShellTest, TheRandomSeekTestRepeatsItsPassesFromTheSameTable) {
   const ResultItem* item = Item("KORVA SEEKER002");
   // One entry repeats its predecessor: 999 seeks, 4.995 s, which is 90.94 ticks, and
   // the passes end at ticks 90, 181 and 272.
-  EXPECT_EQ(item->interim, (std::vector<uint32_t>{494, 500, 500}));
+  EXPECT_EQ(item->interim, (std::vector<uint64_t>{494, 500, 500}));
   EXPECT_EQ(item->value, 498u);
   EXPECT_EQ(shell_->lent_blocks(), 0u);
 }
@@ -79,7 +79,7 @@ TEST_F(SeekerShellTest, TheDosTestReadsItsDriveWithDriveCAndThreeRepetitionsOnEv
   EXPECT_EQ(d.fields[0].label, "Drive letter:");
   EXPECT_EQ(d.fields[0].value, "C");
   EXPECT_EQ(d.fields[1].value, "3");
-  EXPECT_EQ(Item("KORVA SEEKER003")->interim, (std::vector<uint32_t>{500, 500}));
+  EXPECT_EQ(Item("KORVA SEEKER003")->interim, (std::vector<uint64_t>{500, 500}));
 
   shell_->ClearTranscript();
   EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").Succeeded());

@@ -17,6 +17,7 @@
 #include "shell/html_report.h"
 #include "shell/language_strings.h"
 #include "shell/result_compare.h"
+#include "shell/results_table.h"
 #include "shell/run_progress.h"
 #include "shell/run_record.h"
 #include "shell/run_statistics.h"
@@ -56,7 +57,7 @@ TEST_F(LanguageTest, RawValuesShowInTheirPlainUnits) {
   const struct {
     uint32_t unit;
     const char* item;
-    uint32_t value;
+    uint64_t value;
     uint16_t divisor;
     const char* value_text;
     const char* unit_text;
@@ -72,6 +73,7 @@ TEST_F(LanguageTest, RawValuesShowInTheirPlainUnits) {
       {Id(11, 4), "KORVA MEMTIM001", 4773, 0, "4773", "KB/s"},
       {Id(11, 5), "KORVA MEMTIM002", 0x100000, 0, "0x00100000", "address"},
       {Id(9, 3), "KORVA PIXELS002", 4294967295u, 0, "429496729500", "pixels per second"},  // no overflow
+      {Id(9, 3), "KORVA PIXELS004", 8600000000u, 0, "86000000000", "pixels per second"},   // past 2^32, whole
       {Id(1, 20), "KORVA TSTMOD001", 1234, 10, "123.4", "u"},               // the catalog's divisor
   };
   for (const auto& c : cases) {
@@ -270,6 +272,101 @@ TEST_F(LanguageTest, TheReportHasATableAndBarsInProportionToTheValues) {
   EXPECT_NE(html.find(">600.00<"), std::string::npos);
   EXPECT_NE(html.find("flag\">2.000 *<"), std::string::npos);  // single runs: beyond 5 %
   EXPECT_NE(html.find("\">0.500<"), std::string::npos);        // within the range of a's runs
+}
+
+// What a figure rests on reaches the table, the result file and a comparison: a figure
+// on no count of its clock is no number and stays out of ratios, a coarse one says its
+// resolution, one under injected faults says which; a test that does not apply says why.
+TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
+  const struct {
+    const char* id;
+    uint64_t value;
+    std::optional<rt::ResultBasis> basis;
+    std::vector<std::string> faults;
+    const char* note;  // in the table ("" none)
+    bool measured;
+  } cases[] = {
+      {"KORVA MEMTIM031", 1909307, rt::ResultBasis{2, "timer count", 1 / 1193182.0},
+       {}, "[coarse: 2 timer counts of 838 ns]", true},
+      {"KORVA MEMTIM032", 0, rt::ResultBasis{0, "timer count", 1 / 1193182.0},
+       {}, "[no measurement: the interval took no count of its clock]", false},
+      {"KORVA MEMTIM033", 4773, rt::ResultBasis{3855, "timer count", 1 / 1193182.0}, {}, "", true},
+      {"KORVA SEEKER003", 1, rt::ResultBasis{19, "tick", 0.0549}, {}, "[coarse: 19 ticks of 54.9 ms]", true},
+      {"KORVA STREAM127", 9000, std::nullopt, {"dos.3F x12"}, "[under injected faults: dos.3F x12]", true},
+  };
+  RunRecord record({{"profile", "default"}}, 1, *texts_);
+  for (const auto& c : cases) {
+    TestRun t;
+    t.group = std::string(c.id).substr(6, 6);
+    t.outcome.id = c.id;
+    t.outcome.results = 1;
+    ResultItem item;
+    item.test = item.id = item.name = c.id;
+    item.has_value = true;
+    item.value = c.value;
+    item.basis = c.basis;
+    item.faults = c.faults;
+    t.items.push_back(item);
+    record.Add(t);
+  }
+  TestRun absent;
+  absent.group = "MEMTIM";
+  absent.outcome.id = "KORVA MEMTIM034";
+  absent.outcome.not_applicable = "no video memory for this adapter";
+  absent.outcome.last_status = absent.outcome.not_applicable;
+  absent.outcome.acted = true;
+  record.Add(absent);
+  const std::string table = ResultsTable(record, 1, *texts_);
+  for (const auto& c : cases) {
+    const size_t row = table.find(ShortId(c.id));
+    ASSERT_NE(row, std::string::npos) << table;
+    const std::string line = table.substr(row, table.find('\n', row) - row);
+    if (*c.note) {
+      EXPECT_NE(line.find(c.note), std::string::npos) << line;
+    } else {
+      EXPECT_EQ(line.find('['), std::string::npos) << line;
+    }
+    EXPECT_EQ(line.find(" 0 "), std::string::npos) << "no 0 that measured nothing: " << line;
+  }
+  EXPECT_NE(table.find("Test KORVA MEMTIM034 does not apply to this machine: no video memory for this adapter\n"
+                       "5 of 6 tests produced their results\n"
+                       "Not applicable on this machine: KORVA MEMTIM034\n"
+                       "All tests that apply to this machine produced their results\n"),
+            std::string::npos)
+      << table;
+
+  const auto doc = nlohmann::json::parse(record.Json());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(doc["results"][i]["value"].get<uint64_t>(), cases[i].value);
+    EXPECT_EQ(doc["results"][i]["measured"], cases[i].measured) << cases[i].id;
+    if (cases[i].basis) {
+      EXPECT_EQ(doc["results"][i]["basis"]["counts"], cases[i].basis->counts);
+    }
+  }
+  EXPECT_EQ(doc["tests"][5]["outcome"], "not applicable");
+  EXPECT_EQ(doc["tests"][5]["reason"], "no video memory for this adapter");
+  EXPECT_EQ(doc["summary"][1]["runs"], 0) << "a figure on no count is no run of its statistics";
+
+  // Compared with a file that measured them all: the ones that are no comparable
+  // measurement get no ratio, and the notes say why.
+  SavedResults mine{"/results/mine.json", doc};
+  SavedResults other = File("other.json", {{"KORVA MEMTIM031", {1909307}}, {"KORVA MEMTIM032", {5000}},
+                                           {"KORVA MEMTIM033", {4773}}, {"KORVA STREAM127", {9000}}});
+  const std::vector<SavedResults> files{other, mine};
+  const auto items = CompareResults(files);
+  for (const auto& item : items) {
+    const bool comparable = item.id == "KORVA MEMTIM031" || item.id == "KORVA MEMTIM033";
+    EXPECT_EQ(item.ratios[1].has_value(), comparable) << item.id;
+  }
+  const std::string compared = CompareTable(items, files, *texts_);
+  EXPECT_NE(compared.find("Left out of the ratios and charts, as no comparable measurement:\n"
+                          "  [2] MEMTIM032 Name of KORVA MEMTIM032: no measurement: the interval took no count of its clock\n"
+                          "  [2] STREAM127 Name of KORVA STREAM127: under injected faults: dos.3F x12\n"),
+            std::string::npos)
+      << compared;
+  EXPECT_NE(compared.find("~ coarse"), std::string::npos) << compared;
+  EXPECT_EQ(HtmlReport(items, files, *texts_).find("data-item=\"KORVA MEMTIM032\" data-file=\"2\""), std::string::npos)
+      << "no bar for what measured nothing";
 }
 
 TEST_F(LanguageTest, ARunRecordKeepsEveryRunAndItsStatistics) {

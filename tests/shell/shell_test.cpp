@@ -177,7 +177,7 @@ TEST_F(ShellTest, ADialogRefusedOnceIsShownAgainWithTheModulesMessage) {
   EXPECT_EQ(policy_.dialogs_seen[0].fields[0].value, "3");
   EXPECT_EQ(policy_.dialogs_seen[1].message.substr(0, 27), "Repetitions must be 1 to 10");
   const auto& item = shell_->results().items().at(0);
-  EXPECT_EQ(item.interim, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(item.interim, (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(item.value, 2u);
   const auto json = nlohmann::json::parse(shell_->results().Json({{"mode", "full"}}, {{"vantor", "t"}}));
   EXPECT_EQ(json["results"][0]["id"], "KORVA TSTMOD002");

@@ -56,7 +56,7 @@ TEST_F(StreamShellTest, TheFirstTestRunsItsFourPassesWithOneRepetition) {
       std::snprintf(id, sizeof id, "KORVA STREAM%03d", 5 * pass + kind + 3);
       const ResultItem* item = Item(id);
       ASSERT_NE(item, nullptr) << id;
-      EXPECT_EQ(item->interim, std::vector<uint32_t>{kRates[pass]}) << id;
+      EXPECT_EQ(item->interim, std::vector<uint64_t>{kRates[pass]}) << id;
       EXPECT_EQ(item->value, kRates[pass]) << id;
     }
   }
@@ -96,7 +96,7 @@ TEST_F(StreamShellTest, RepetitionsRepeatTheFourTimings) {
   for (int kind = 0; kind < 4; ++kind) {
     const ResultItem* item = Item("KORVA STREAM" + std::to_string(129 + kind));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->interim, std::vector<uint32_t>(3, 485u));
+    EXPECT_EQ(item->interim, std::vector<uint64_t>(3, 485u));
     EXPECT_EQ(item->value, 485u);
   }
   int statuses = 0;

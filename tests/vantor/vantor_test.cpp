@@ -78,16 +78,23 @@ TEST(VantorTest, AModuleThatIsNotBuiltIsNamedAmongTheSelectionsWithoutResults) {
 
 // A reserved test succeeds without a result: the run ends well, but the summary counts
 // it among the tests without their results instead of saying that all produced theirs.
-TEST(VantorTest, AReservedTestIsNotCountedAsHavingProducedAResult) {
+TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   TempDir dir("vantor-reserved");
   dir.Write("virtual.toml", kVirtualClock);
-  VantorProcess v({"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml"}, dir.path());
+  VantorProcess v({"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml", "--json", "out.json"},
+                  dir.path());
   EXPECT_EQ(v.Wait(), 0) << v.Err();
-  EXPECT_NE(v.Out().find("ALUSET005 ended without a result"), std::string::npos) << v.Out();
-  EXPECT_EQ(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
-  EXPECT_NE(v.Out().find("1 of 2 tests produced their results\nTests without their results: KORVA ALUSET005\n"),
+  EXPECT_NE(v.Out().find("Test KORVA ALUSET005 is reserved and measures nothing\n"
+                         "1 of 2 tests produced their results\n"
+                         "Reserved: KORVA ALUSET005\n"
+                         "All tests that apply to this machine produced their results\n"),
             std::string::npos)
       << v.Out();
+  EXPECT_EQ(v.Out().find("without"), std::string::npos) << v.Out();
+  const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  EXPECT_EQ(doc["tests"][0]["outcome"], "reserved");
+  EXPECT_EQ(doc["tests"][0]["succeeded"], false) << "it produced nothing";
+  EXPECT_EQ(doc["tests"][1]["outcome"], "produced");
 }
 
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in

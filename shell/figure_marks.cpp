@@ -1,0 +1,72 @@
+#include "shell/figure_marks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vt {
+
+FigureMarks FigureMarks::Of(const ResultItem& item) {
+  FigureMarks m;
+  m.measured = !item.NoMeasurement();
+  m.basis = item.basis;
+  m.faults = item.faults;
+  m.memory_fs = item.memory_fs;
+  return m;
+}
+
+FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
+  FigureMarks m;
+  if (!saved.is_object()) return m;
+  if (const auto it = saved.find("measured"); it != saved.end() && it->is_boolean()) m.measured = it->get<bool>();
+  if (const auto b = saved.find("basis"); b != saved.end() && b->is_object()) {
+    const auto counts = b->find("counts"), clock = b->find("clock"), step = b->find("resolution_s");
+    if (counts != b->end() && counts->is_number_unsigned() && clock != b->end() && clock->is_string() &&
+        step != b->end() && step->is_number())
+      m.basis = rt::ResultBasis{counts->get<uint64_t>(), clock->get<std::string>(), step->get<double>()};
+  }
+  if (const auto f = saved.find("injected_faults"); f != saved.end() && f->is_array())
+    for (const auto& kind : *f)
+      if (kind.is_string()) m.faults.push_back(kind.get<std::string>());
+  if (const auto fs = saved.find("on_memory"); fs != saved.end() && fs->is_string()) m.memory_fs = fs->get<std::string>();
+  return m;
+}
+
+void FigureMarks::Merge(const FigureMarks& run) {
+  if (run.measured && run.basis && (!measured || !basis || run.basis->counts < basis->counts)) basis = run.basis;
+  measured |= run.measured;
+  for (const auto& f : run.faults)
+    if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
+  if (memory_fs.empty()) memory_fs = run.memory_fs;
+}
+
+std::string FigureMarks::Note(const ShellTexts& texts) const {
+  std::string note;
+  const auto add = [&](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+  if (!measured) add(texts.Get(text::kNoMeasurement));
+  if (measured && Coarse())
+    add(texts.Say(basis->clock == "tick" ? text::kCoarseTicks : text::kCoarseCounts,
+                  std::to_string(basis->counts).c_str(), Resolution(basis->count_seconds).c_str()));
+  if (!faults.empty()) {
+    std::string kinds;
+    for (const auto& f : faults) kinds += (kinds.empty() ? "" : ", ") + f;
+    add(texts.Say(text::kUnderInjectedFaults, kinds.c_str()));
+  }
+  if (!memory_fs.empty()) add(texts.Say(text::kMeasuredOnMemory, memory_fs.c_str()));
+  return note;
+}
+
+std::string Resolution(double seconds) {
+  static constexpr struct {
+    double scale;
+    const char* unit;
+  } kUnits[] = {{1, "s"}, {1e-3, "ms"}, {1e-6, "\xC2\xB5s"}, {1e-9, "ns"}};
+  for (const auto& u : kUnits) {
+    if (seconds < u.scale && u.scale > 1e-9) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %s", seconds / u.scale, u.unit);
+    return text;
+  }
+  return "0 s";
+}
+
+}  // namespace vt
