@@ -97,6 +97,21 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   EXPECT_EQ(doc["tests"][1]["outcome"], "produced");
 }
 
+// A module may go on past failed calls; the shell saw them: the faults that fired are in
+// the test's record and on every figure it measured under them.
+TEST(VantorTest, FiguresTakenUnderInjectedFaultsSaySo) {
+  TempDir dir("vantor-injected");
+  dir.Write("faulty.toml", "[machine]\nclock = \"virtual\"\n[[fault]]\nkind = \"dos.3F\"\nat = 1\n");
+  VantorProcess v({"run", "STREAM127", "--quick", "--machine", "faulty.toml", "--set", "Drive=C", "--set", "Reps=1",
+                   "--json", "out.json"},
+                  dir.path());
+  ASSERT_EQ(v.Wait(), 0) << v.Err();
+  EXPECT_NE(v.Out().find("KB/s  [under injected faults: dos.3F x1]\n"), std::string::npos) << v.Out();
+  const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  EXPECT_EQ(doc["tests"][0]["injected_faults"], nlohmann::json::array({"dos.3F x1"}));
+  for (const auto& item : doc["results"]) EXPECT_EQ(item["injected_faults"].size(), 1u) << item.dump();
+}
+
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
 // the table, the summary and a comparison, instead of being taken as two runs of one.
 TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
