@@ -66,6 +66,14 @@ std::string StatfsType(const std::string& path) {
 
 }  // namespace
 
+std::string MemoryFileSystem(const std::string& path) {
+  constexpr unsigned long kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+  struct statfs s {};
+  if (path.empty() || statfs(path.c_str(), &s) != 0) return "";
+  const unsigned long type = (unsigned long)s.f_type;
+  return type == kTmpfs ? "tmpfs" : type == kRamfs ? "ramfs" : "";
+}
+
 bool FindMount(const std::string& mountinfo, const std::string& path, DriveFacts* out) {
   std::istringstream in(mountinfo);
   size_t best = 0;

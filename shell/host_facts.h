@@ -30,6 +30,10 @@ struct HostFacts {
 // Reads the host's facts; `drives` are letters with their host directories.
 HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives, const std::string& proc = "/proc");
 
+// "tmpfs" or "ramfs" when `path` lies on a file system held in memory, else "": a disk
+// figure timed there measures memory, not storage.
+std::string MemoryFileSystem(const std::string& path);
+
 // The mount of `path` in a /proc/self/mountinfo text: the longest mount point that
 // contains it. False when none does.
 bool FindMount(const std::string& mountinfo, const std::string& path, DriveFacts* out);

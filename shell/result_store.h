@@ -49,6 +49,7 @@ struct TestOutcome {
   std::vector<std::string> injected;  // injected faults that fired (kind and count)
   std::string not_applicable;  // why the test does not apply to this machine
   bool acted = false;  // a reply other than the string exchange and MSG_DONE
+  std::vector<char> drives;  // DOS drives the test's dialogs chose
   // The last status line the test showed that was not empty (why a test has no result,
   // or a note on it), for the result file.
   std::string last_status;

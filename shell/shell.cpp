@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "framework/data_segment.h"
+#include "platform/dos/drive_map.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
+#include "shell/host_facts.h"
 #include "shell/shell_texts.h"
 #include "strings/code_page_437.h"
 
@@ -100,6 +102,16 @@ std::string Shell::Text(uint32_t string_id) {
   return std::to_string(string_id >> 16) + ":" + std::to_string(string_id & 0xFFFF);
 }
 
+std::string Shell::MemoryFileSystemOfDrive(char letter) {
+  Machine& m = program_.machine();
+  for (const auto& d : m.profile().drives)
+    if (d.letter == letter && !d.volume.empty()) {
+      if (std::string fs = MemoryFileSystem(d.volume); !fs.empty()) return fs;
+    }
+  const auto dir = m.drives().Directory(letter);
+  return dir ? MemoryFileSystem(*dir) : "";
+}
+
 TestOutcome Shell::RunTest(const std::string& test_id) {
   TestOutcome outcome;
   outcome.id = test_id;
@@ -125,9 +137,16 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   outcome.not_applicable = rt::TakeNotApplicable();
   for (const auto& [kind, count] : program_.machine().faults().TakeFired())
     outcome.injected.push_back(kind + " x" + std::to_string(count));
-  // The test's figures carry the faults that fired while they were measured.
-  for (auto& item : results_.items())
-    if (item.test == test_id) item.faults = outcome.injected;
+  // The test's figures carry the faults that fired while they were measured, and the
+  // memory file system when the drive it timed lies on one.
+  std::string memory_fs;
+  for (const char letter : outcome.drives)
+    if (memory_fs.empty()) memory_fs = MemoryFileSystemOfDrive(letter);
+  for (auto& item : results_.items()) {
+    if (item.test != test_id) continue;
+    item.faults = outcome.injected;
+    item.memory_fs = memory_fs;
+  }
   current_ = nullptr;
   results_.outcomes().push_back(outcome);
   return outcome;
@@ -358,6 +377,7 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
       const DLG_FIELD& f = fields[i];
       if (f.ValueType == DLG_FIELD::kDriveLetter) {
         if (!v.empty()) mem.Write<char>(f.Value, char(std::toupper(uint8_t(v[0]))));
+        if (current_) current_->drives.push_back(mem.Read<char>(f.Value));
       } else {
         int32_t number = 0;
         rt::Scan(v.c_str(), "%ld", &number);

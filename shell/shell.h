@@ -75,6 +75,7 @@ class Shell {
   void RecordResult(const char* text, bool interim);
   void Fault(const std::string& text);
   std::string Text(uint32_t string_id);
+  std::string MemoryFileSystemOfDrive(char letter);
 
   struct Lent {
     uint16_t segment;

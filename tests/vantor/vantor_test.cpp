@@ -2,6 +2,7 @@
 // documented exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/statfs.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -110,6 +111,26 @@ TEST(VantorTest, FiguresTakenUnderInjectedFaultsSaySo) {
   const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   EXPECT_EQ(doc["tests"][0]["injected_faults"], nlohmann::json::array({"dos.3F x1"}));
   for (const auto& item : doc["results"]) EXPECT_EQ(item["injected_faults"].size(), 1u) << item.dump();
+}
+
+// A disk figure timed on a drive held in memory measures memory: the table and the
+// result file say so.
+TEST(VantorTest, DiskFiguresTimedOnMemorySaySo) {
+  const fs::path shm = "/dev/shm";
+  struct statfs on {};
+  if (statfs(shm.c_str(), &on) != 0 || on.f_type != 0x01021994) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  TempDir dir("vantor-on-memory");
+  const fs::path drive = shm / ("vt-drive-" + std::to_string(getpid()));
+  fs::create_directories(drive);
+  dir.Write("shm.toml", "[machine]\nclock = \"virtual\"\n[[drive]]\nletter = \"C\"\npath = \"" + drive.string() + "\"\n");
+  VantorProcess v({"run", "STREAM127", "--quick", "--machine", "shm.toml", "--set", "Drive=C", "--set", "Reps=1",
+                   "--json", "out.json"},
+                  dir.path());
+  EXPECT_EQ(v.Wait(), 0) << v.Err();
+  fs::remove_all(drive);
+  EXPECT_NE(v.Out().find("KB/s  [timed on memory (tmpfs), not on storage]\n"), std::string::npos) << v.Out();
+  const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  EXPECT_EQ(doc["results"][0]["on_memory"], "tmpfs");
 }
 
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
