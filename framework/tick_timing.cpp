@@ -14,4 +14,8 @@ int16_t ScaledMinimum(int16_t minimum) {
 
 int32_t ClockTicks() { return rt::Clock(); }
 
+rt::ResultBasis TickBasis(uint64_t ticks) {
+  return {ticks, "tick", double(MachineClock::kCountsPerTick) / MachineClock::kPitHz};
+}
+
 }  // namespace vt

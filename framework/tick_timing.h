@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/runtime/result_note.h"
+
 namespace vt {
 
 constexpr int32_t kTicksPerDay = 1573040;
@@ -18,6 +20,10 @@ int16_t ScaledMinimum(int16_t minimum);
 
 // Ticks of the run-time clock (ticks since program start, rising across midnight).
 int32_t ClockTicks();
+
+// What a figure timed over `ticks` BIOS timer ticks rests on (one tick: 65536 timer
+// counts, 1/18.2065 s).
+rt::ResultBasis TickBasis(uint64_t ticks);
 
 struct TimedRun {
   int32_t start;

@@ -67,7 +67,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       faults_(profile.faults),
       profile_(profile),
       owner_(owner),
-      pit_(clock_),
+      pit_(clock_, [this] { VirtualClockRead(); }),
       mcb_(memory_, kFirstMcb),
       drives_(std::make_unique<DriveMap>(profile.drives, scratch_root)),
       bus_(memory_),

@@ -41,6 +41,7 @@ struct AlusetData {
   char TestIds[kTests][16];
 
   uint32_t Result;
+  uint64_t ResultTicks;  // the ticks Result rests on
   int16_t Step;
   int16_t CancelStep;
   int16_t CurrentTestNr;

@@ -1,6 +1,7 @@
 #include "modules/aluset/fnproc.h"
 
 #include "framework/tick_timing.h"
+#include "modules/aluset/aluset_data.h"
 #include "modules/aluset/sieve.h"
 #include "modules/aluset/strsort.h"
 #include "platform/runtime/random.h"
@@ -14,15 +15,23 @@ uint32_t KernelRate(uint32_t count, uint32_t scale, int32_t elapsed_ticks) {
   return rate > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(rate);
 }
 
+namespace {
+
+// The rate of a kernel's run, with its ticks kept for the result's basis.
+uint32_t RunRate(const TimedRun& run, uint32_t scale) {
+  Globals().ResultTicks = uint32_t(run.Elapsed());
+  return KernelRate(run.passes, scale, run.Elapsed());
+}
+
+}  // namespace
+
 uint32_t fnStrsort(int16_t ticks) {
   rt::srand(1);
-  const TimedRun run = TimeUntil(ticks, [] { strsort(); });
-  return KernelRate(run.passes, 10000, run.Elapsed());
+  return RunRate(TimeUntil(ticks, [] { strsort(); }), 10000);
 }
 
 uint32_t fnSieve(int16_t ticks) {
-  const TimedRun run = TimeUntil(ticks, [] { sieve(10); });
-  return KernelRate(run.passes, 100000, run.Elapsed());
+  return RunRate(TimeUntil(ticks, [] { sieve(10); }), 100000);
 }
 
 }  // namespace vt::aluset

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/process_message.h"
+#include "framework/tick_timing.h"
 #include "modules/aluset/aluset_data.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
@@ -94,8 +95,16 @@ void ShowTestStatus(MSG_HANDLER& h) {
 
 void ReplyResult(MSG_HANDLER& h) {
   AlusetData& g = Globals();
+  rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(g.ResultTicks));
   rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), g.Result);
   h.LoadMsg(MSG_RESULT, g.szTemp);
+}
+
+void NoteChildRun() {
+  constexpr uint32_t kRunningMarker = 0xFAFAFAFA;
+  AlusetData& g = Globals();
+  const bool scored = g.Result != 0 && g.Result != kRunningMarker;
+  g.ResultTicks = scored ? uint64_t(ScaledMinimum(kKernelTicks)) : 0;
 }
 
 void ReplyDone(MSG_HANDLER& h) {

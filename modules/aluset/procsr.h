@@ -24,6 +24,10 @@ void RunStdProcTests(MSG_HANDLER& h);
 // name), the final result of the current test, the end of the test.
 void ShowTestStatus(MSG_HANDLER& h);
 void ReplyResult(MSG_HANDLER& h);
+// After a child's run: what Result rests on. A child's timed run lasts at least its
+// minimum of 182 ticks (scaled in a quick run) and it hands back no ticks, so a score
+// rests on that minimum; a child that left no score (0, or the running marker) on none.
+void NoteChildRun();
 void ReplyDone(MSG_HANDLER& h);
 // Replies MSG_ERROR with "%p" (in `pointer_text`) of the text in `message`.
 void ReplyErrorAt(MSG_HANDLER& h, char* pointer_text, const char* message);

@@ -33,6 +33,7 @@ void RunProMix(MSG_HANDLER& h, const char* program) {
       if (g.ptrbuffer.IsNull()) {
         // No block was lent and the user went on: nothing to hand the child; report 0.
         g.Result = 0;
+        NoteChildRun();
         g.SpawnError = 0;
         g.Step = 5;
         return h.LoadMsg(MSG_NULL, "");
@@ -44,6 +45,7 @@ void RunProMix(MSG_HANDLER& h, const char* program) {
       break;
     case 3:
       g.Result = memory.Read<uint32_t>(memory.Linear(g.ptrbuffer));
+      NoteChildRun();
       rt::Format(g.szTemp, sizeof g.szTemp, "%p", g.ptrbuffer);
       g.ptrbuffer = FarPtr{};
       h.LoadMsg(MSG_FREE_MEMORY, g.szTemp);

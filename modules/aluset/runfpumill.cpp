@@ -26,6 +26,7 @@ void RunFpumill(MSG_HANDLER& h, FarPtr environment) {
       h.LoadMsg(MSG_SPAWN, g.szTemp);
       break;
     case 2:
+      NoteChildRun();
       if (g.SpawnError >= 1 && g.SpawnError <= 3) {
         const char* format = GetStringText(StringId(kLanguageModule, kSpawnErrorStrings[g.SpawnError - 1]));
         rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, format, g.FloatName);

@@ -16,6 +16,7 @@ void RunStdProcTests(MSG_HANDLER& h) {
       const FarProc kernel = g.Exported.TOC[g.CurrentTestNr].Kernel;
       KernelFn* fn = code.Resolve<KernelFn>(kernel);
       CodeTable::SegmentScope scope(code, kernel.seg);
+      g.ResultTicks = 0;
       g.Result = fn ? fn(kKernelTicks) : 0;
       h.LoadMsg(MSG_STATUS, "");
       break;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/process_message.h"
+#include "framework/tick_timing.h"
 #include "modules/glyphs/glyphs_data.h"
 #include "modules/glyphs/glyphs_kernels.h"
 #include "platform/runtime/delay.h"
@@ -70,6 +71,10 @@ void RunScreenTest(MSG_HANDLER& h, const char* buffer_units) {
     case 4: return h.LoadMsg(MSG_RESTORE_SCREEN, "");
     case 5: return h.LoadMsg(MSG_STATUS, "");
     case 6:
+      // The ticks of the timed loop behind the figure, used up (a kernel that did not
+      // run leaves none).
+      rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(uint32_t(g.StopTicks - g.StartTicks)));
+      g.StartTicks = g.StopTicks;
       rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), uint32_t(g.Result));
       return h.LoadMsg(MSG_RESULT, g.szTemp);
     default: return ReplyDone(h);

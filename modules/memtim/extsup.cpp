@@ -38,6 +38,7 @@ uint32_t Saturated(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t
 uint32_t RateOf(uint64_t sum, uint32_t blocks) {
   MemtimData& g = Globals();
   g.BlocksTimed = blocks;
+  g.CountsTimed = sum;
   g.TooShort = blocks > 0 && sum == 0 ? 1 : 0;
   return averagetimings(Saturated(sum), blocks);
 }
@@ -74,6 +75,7 @@ uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* ra
   MemtimData& g = Globals();
   TimeReq& req = g.Req;
   g.TooShort = 0;
+  g.CountsTimed = 0;
   req.Method = 1;
   req.Flags = uint16_t(width | (read ? 1 : 0));
   if (width == 8 && g.processor < 7) return StringOf(47);

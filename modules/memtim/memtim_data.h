@@ -118,6 +118,7 @@ struct MemtimData {
   uint16_t nTimings[kTimings];
   uint32_t BlocksTimed;  // blocks of the last measurement
   uint16_t TooShort;     // 1: the last measurement's blocks summed to 0 timer counts
+  uint64_t CountsTimed;  // the counter's steps the last measurement's blocks took together
 
   // XMS layer.
   FarProc XmsEntry;

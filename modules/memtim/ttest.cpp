@@ -35,11 +35,15 @@ void ReplyValue(MSG_HANDLER& h, int16_t nr, uint32_t value) {
   Reply(h, MSG_RESULT, g.szTemp);
 }
 
-// The rate of the measurement just made; when its blocks took 0 counts together, the
-// result file says the interval was too short to resolve.
+// The rate of the measurement just made, with the timer counts its blocks took (channel
+// 0's counter runs down by two per count in mode 3); when they took 0 counts together,
+// the result file says the interval was too short to resolve.
 void ReplyRate(MSG_HANDLER& h) {
   MemtimData& g = Globals();
-  if (g.TooShort) rt::NoteResult(TestIdOf(g.CurrentTestNr), GetStringText(StringOf(54)));
+  const char* id = TestIdOf(g.CurrentTestNr);
+  const uint64_t counts = g.CountsTimed / Machine::Current().pit().CountStep(0);
+  rt::NoteResultBasis(id, {counts, "timer count", 1.0 / MachineClock::kPitHz});
+  if (g.TooShort) rt::NoteResult(id, GetStringText(StringOf(54)));
   ReplyValue(h, g.CurrentTestNr, g.Rate);
 }
 

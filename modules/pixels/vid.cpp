@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/process_message.h"
+#include "framework/tick_timing.h"
 #include "modules/pixels/pixels_data.h"
 #include "modules/pixels/vfills.h"
 #include "platform/runtime/delay.h"
@@ -32,8 +33,12 @@ void ShowStatus(MSG_HANDLER& h) {
   Reply(h, MSG_STATUS, g.szTempx);
 }
 
+// The figure, with the ticks of the timed loop behind it; they are used up, so that a
+// test whose kernel did not run rests on none.
 void ReplyResult(MSG_HANDLER& h) {
   PixelsData& g = Globals();
+  rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(uint32_t(g.StopIt - g.StartTicks)));
+  g.StartTicks = g.StopIt;
   rt::Format(g.szTempx, sizeof g.szTempx, "%s %lu", TestId(g.CurrentTestNr), uint32_t(g.Result));
   Reply(h, MSG_RESULT, g.szTempx);
 }

@@ -1,6 +1,7 @@
 // The step machines of the three tests: one step per run request.
 #include <cstring>
 
+#include "framework/tick_timing.h"
 #include "modules/seeker/seeker.h"
 #include "modules/seeker/seeker_data.h"
 #include "modules/seeker/seekfns.h"
@@ -27,6 +28,7 @@ void OfferDialog(MSG_HANDLER& h, int16_t due, DLG_HEADER& header, DLG_FIELD* fie
   SeekerData& g = Globals();
   g.CurrentRep = 1;
   g.TempResult = 0;
+  g.TicksTimed = 0;
   if (!due) {
     g.ParamsOK = 1;
     return Reply(h, MSG_NULL);
@@ -62,6 +64,7 @@ bool TakePass(MSG_HANDLER& h, int32_t value) {
     return false;
   }
   g.TempResult += uint32_t(value);
+  g.TicksTimed += g.PassTicks;
   ReplyValue(h, MSG_INTERIM_RESULT, uint32_t(value));
   return true;
 }
@@ -75,6 +78,7 @@ void NextRepetition(MSG_HANDLER& h, int16_t loop) {
     return Reply(h, MSG_NULL);
   }
   g.TempResult = AverageOf(g.TempResult, g.Params.Reps);
+  rt::NoteResultBasis(g.TestIds[g.CurrentTestNr], TickBasis(g.TicksTimed));
   ReplyValue(h, MSG_RESULT, g.TempResult);
   ++g.Step;
 }

@@ -67,6 +67,13 @@ int32_t Recoverable(uint16_t e) {
   return kPassRepeat;
 }
 
+// The end of a timed pass: its value, with its ticks kept for the result's basis.
+int32_t EndOfPass(int32_t start) {
+  const int32_t end = ClockTicks();
+  Globals().PassTicks = uint32_t(int64_t(end) - (end < start ? start - kTicksPerDay : start));
+  return PassValue(start, end);
+}
+
 }  // namespace
 
 int32_t PassValue(int32_t start, int32_t end) {
@@ -87,7 +94,7 @@ int32_t fnBiosSeq() {
   const int32_t start = ClockTicks();
   for (uint16_t i = 0; i < kOperations; ++i)
     if (const uint16_t e = seeksect(drive, 0, i & 1, 1, buffer)) return SeekFailure(e);
-  return PassValue(start, ClockTicks());
+  return EndOfPass(start);
 }
 
 bool PrepareBiosRand() {
@@ -127,7 +134,7 @@ int32_t fnBiosRand() {
     std::memcpy(table + i, &cylinder, sizeof cylinder);
     return Recoverable(e);
   }
-  return PassValue(start, ClockTicks());
+  return EndOfPass(start);
 }
 
 void FillSectorTable() {
@@ -168,7 +175,7 @@ int32_t fnDosAccess() {
     rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(26)), e, text.text, int16_t(letter), sector);
     return kPassFailed;
   }
-  return PassValue(start, ClockTicks());
+  return EndOfPass(start);
 }
 
 }  // namespace vt::seeker

@@ -75,6 +75,16 @@ uint32_t TransferRate(int32_t elapsed_ticks, uint32_t passes, uint32_t records_p
   return uint32_t(std::min<uint64_t>(work / uint32_t(hundredths), UINT32_MAX));
 }
 
+namespace {
+
+// The rate of a timing, with its ticks kept for the result's basis.
+uint32_t RateOf(const TimedRun& run, uint32_t records_per_pass, uint16_t length) {
+  ModuleStatics().TimingTicks = run.Elapsed();
+  return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
+}
+
+}  // namespace
+
 uint32_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                      uint32_t records_per_pass, int16_t minimum) {
   uint16_t first = 1;
@@ -82,7 +92,7 @@ uint32_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t re
     ReadSeq(handle, buffer, length, records_per_pass, records_per_file, first);
     first = 0;
   });
-  return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
+  return RateOf(run, records_per_pass, length);
 }
 
 uint32_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
@@ -92,21 +102,21 @@ uint32_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint3
     WriteSeq(handle, buffer, length, records_per_pass, records_per_file, first);
     first = 0;
   });
-  return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
+  return RateOf(run, records_per_pass, length);
 }
 
 uint32_t TestRandRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                       uint32_t records_per_pass, int16_t minimum) {
   const TimedRun run =
       TimeUntil(minimum, [&] { ReadRand(handle, buffer, length, records_per_pass, records_per_file); });
-  return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
+  return RateOf(run, records_per_pass, length);
 }
 
 uint32_t TestRandWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
                        uint32_t records_per_pass, int16_t minimum) {
   const TimedRun run =
       TimeUntil(minimum, [&] { WriteRand(handle, buffer, length, records_per_pass, records_per_file); });
-  return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
+  return RateOf(run, records_per_pass, length);
 }
 
 }  // namespace vt::stream

@@ -8,12 +8,14 @@
 
 #include "framework/data_image.h"
 #include "framework/process_message.h"
+#include "framework/tick_timing.h"
 #include "modules/stream/disk7.h"
 #include "modules/stream/disk7x_data.h"
 #include "modules/stream/disk7x_scores.h"
 #include "modules/stream/dos_file.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt::stream {
 namespace {
@@ -43,6 +45,13 @@ void ReplyItem(MSG_HANDLER& h, int16_t id, int record, uint32_t value) {
   StreamData& g = G();
   rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", g.TestIds[record], value);
   Reply(h, id, g.szTemp);
+}
+
+// The average of one kind of timing over the repetitions, with the ticks behind it.
+void ReplyAverage(MSG_HANDLER& h, int record, int kind) {
+  StreamData& g = G();
+  rt::NoteResultBasis(g.TestIds[record], TickBasis(g.DiskTicks[kind]));
+  ReplyItem(h, MSG_RESULT, record, ItemResult(g.DiskResults[kind], g.Params.Reps));
 }
 
 void ReplyStatus(MSG_HANDLER& h, int pass_record, int16_t rep) {
@@ -150,6 +159,7 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
     case 4:
       g.CurrentRep = 1;
       std::fill(std::begin(g.DiskResults), std::end(g.DiskResults), 0);
+      std::fill(std::begin(g.DiskTicks), std::end(g.DiskTicks), 0);
       if (g.ReadBuffer.IsNull() || g.WriteBuffer.IsNull()) {
         // No timing runs without both buffers: the test ends as a cancel does.
         g.StepRec = 0;
@@ -183,6 +193,7 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
       g.TestResult = TestSeqRead(g.Stream, g.ReadBuffer, length, records, kRecordsPerPass, kMinimumTicks);
       ReplyItem(h, MSG_INTERIM_RESULT, b + 2, g.TestResult);
       g.DiskResults[1] += g.TestResult;
+      g.DiskTicks[1] += uint32_t(ModuleStatics().TimingTicks);
       g.Step = 7;
       break;
     case 7:
@@ -190,12 +201,14 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
       g.TestResult = TestSeqWrite(g.Stream, g.DBuff, length, records, kRecordsPerPass, kMinimumTicks);
       ReplyItem(h, MSG_INTERIM_RESULT, b + 3, g.TestResult);
       g.DiskResults[0] += g.TestResult;
+      g.DiskTicks[0] += uint32_t(ModuleStatics().TimingTicks);
       g.Step = 8;
       break;
     case 8:
       g.TestResult = TestRandRead(g.Stream, g.ReadBuffer, length, records, kRecordsPerPass, kMinimumTicks);
       ReplyItem(h, MSG_INTERIM_RESULT, b + 4, g.TestResult);
       g.DiskResults[3] += g.TestResult;
+      g.DiskTicks[3] += uint32_t(ModuleStatics().TimingTicks);
       g.Step = 9;
       break;
     case 9:
@@ -203,6 +216,7 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
       g.TestResult = TestRandWrite(g.Stream, g.DBuff, length, records, kRecordsPerPass, kMinimumTicks);
       ReplyItem(h, MSG_INTERIM_RESULT, b + 5, g.TestResult);
       g.DiskResults[2] += g.TestResult;
+      g.DiskTicks[2] += uint32_t(ModuleStatics().TimingTicks);
       g.Step = 10;
       break;
     case 10:
@@ -216,19 +230,19 @@ uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
       Reply(h, MSG_NULL);
       break;
     case 11:
-      ReplyItem(h, MSG_RESULT, b + 2, ItemResult(g.DiskResults[1], g.Params.Reps));
+      ReplyAverage(h, b + 2, 1);
       g.Step = 12;
       break;
     case 12:
-      ReplyItem(h, MSG_RESULT, b + 3, ItemResult(g.DiskResults[0], g.Params.Reps));
+      ReplyAverage(h, b + 3, 0);
       g.Step = 13;
       break;
     case 13:
-      ReplyItem(h, MSG_RESULT, b + 4, ItemResult(g.DiskResults[3], g.Params.Reps));
+      ReplyAverage(h, b + 4, 3);
       g.Step = 14;
       break;
     case 14:
-      ReplyItem(h, MSG_RESULT, b + 5, ItemResult(g.DiskResults[2], g.Params.Reps));
+      ReplyAverage(h, b + 5, 2);
       g.Step = 15;
       break;
     case 15:

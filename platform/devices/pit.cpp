@@ -28,6 +28,21 @@ uint16_t Pit::Count(int channel) const {
   return CountOf(channels_[channel]);
 }
 
+uint32_t Pit::CountStep(int channel) const {
+  std::lock_guard lock(mutex_);
+  return channels_[channel].mode == 3 ? 2 : 1;
+}
+
+bool Pit::Latched(int channel) const {
+  std::lock_guard lock(mutex_);
+  return channels_[channel].latched;
+}
+
+// Outside the lock: the clock read may deliver timer interrupts.
+void Pit::CountRead() const {
+  if (on_count_read_) on_count_read_();
+}
+
 void Pit::SetGate(int channel, bool high) {
   std::lock_guard lock(mutex_);
   Channel& c = channels_[channel];
@@ -55,11 +70,12 @@ bool Pit::Output(int channel) const {
 }
 
 void Pit::Control(uint8_t value) {
-  std::lock_guard lock(mutex_);
   const int channel = value >> 6;
   if (channel == 3) return;  // read-back command: not on the 8253
-  Channel& c = channels_[channel];
   const uint8_t access = (value >> 4) & 3;
+  if (access == 0 && !Latched(channel)) CountRead();
+  std::lock_guard lock(mutex_);
+  Channel& c = channels_[channel];
   if (access == 0) {
     if (!c.latched) {
       c.latch = CountOf(c);
@@ -77,6 +93,7 @@ void Pit::Control(uint8_t value) {
 }
 
 uint8_t Pit::Read(int channel) {
+  if (!Latched(channel)) CountRead();
   std::lock_guard lock(mutex_);
   Channel& c = channels_[channel];
   const uint16_t value = c.latched ? c.latch : CountOf(c);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/devices/io_bus.h"
@@ -10,13 +11,20 @@ namespace vt {
 // The 8253/8254 interval timer, channel 0 and 2, driven by the machine clock. Channel
 // 0 starts in mode 3 with reload 0 (65536), as the BIOS leaves it; its counter is
 // read with the latch command on 43h and two reads of 40h (low, then high byte).
+// A program's capture of a count (the latch command, or a read of a counter that is
+// not latched) is a clock read: `on_count_read` runs first, so that on a virtual clock
+// time moves on between two captures as it does between two BIOS time reads.
 class Pit {
  public:
-  explicit Pit(const MachineClock& clock) : clock_(clock) {}
+  explicit Pit(const MachineClock& clock, std::function<void()> on_count_read = {})
+      : clock_(clock), on_count_read_(std::move(on_count_read)) {}
   void Attach(IoBus& bus);
 
-  // Current count of a channel (what a latch would capture now).
+  // Current count of a channel (what a latch would capture now); not a clock read.
   uint16_t Count(int channel) const;
+  // How far the channel's counter moves in one input clock: 2 in mode 3 (the square
+  // wave runs down by two), else 1.
+  uint32_t CountStep(int channel) const;
   // Channel 2's gate (port 61h bit 0): low holds the count; a rising edge restarts the
   // count in modes 1, 2, 3 and 5 and lets modes 0 and 4 go on.
   void SetGate(int channel, bool high);
@@ -43,7 +51,11 @@ class Pit {
   void Control(uint8_t value);
   uint16_t CountOf(const Channel& c) const;
 
+  bool Latched(int channel) const;
+  void CountRead() const;
+
   const MachineClock& clock_;
+  std::function<void()> on_count_read_;
   Channel channels_[3];
   mutable std::mutex mutex_;
 };

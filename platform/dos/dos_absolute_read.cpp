@@ -36,6 +36,8 @@ void Fail(Regs& r, uint16_t error) {
 
 void AbsoluteRead(Regs& r) {
   Machine& m = Machine::Current();
+  // A DOS call like those through INT 21h: on a virtual clock time moves on by a step.
+  m.VirtualClockCall();
   const uint8_t drive = r.al();
   uint32_t first = r.dx;
   uint16_t count = r.cx;
