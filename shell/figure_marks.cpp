@@ -8,6 +8,7 @@ namespace vt {
 FigureMarks FigureMarks::Of(const ResultItem& item) {
   FigureMarks m;
   m.measured = !item.NoMeasurement();
+  m.no_figure = item.no_figure;
   m.basis = item.basis;
   m.faults = item.faults;
   m.memory_fs = item.memory_fs;
@@ -27,6 +28,7 @@ FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
   if (const auto f = saved.find("injected_faults"); f != saved.end() && f->is_array())
     for (const auto& kind : *f)
       if (kind.is_string()) m.faults.push_back(kind.get<std::string>());
+  if (const auto n = saved.find("no_figure"); n != saved.end() && n->is_string()) m.no_figure = n->get<std::string>();
   if (const auto fs = saved.find("on_memory"); fs != saved.end() && fs->is_string()) m.memory_fs = fs->get<std::string>();
   return m;
 }
@@ -34,6 +36,7 @@ FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
 void FigureMarks::Merge(const FigureMarks& run) {
   if (run.measured && run.basis && (!measured || !basis || run.basis->counts < basis->counts)) basis = run.basis;
   measured |= run.measured;
+  if (no_figure.empty()) no_figure = run.no_figure;
   for (const auto& f : run.faults)
     if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
   if (memory_fs.empty()) memory_fs = run.memory_fs;
@@ -42,7 +45,7 @@ void FigureMarks::Merge(const FigureMarks& run) {
 std::string FigureMarks::Note(const ShellTexts& texts) const {
   std::string note;
   const auto add = [&](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
-  if (!measured) add(texts.Get(text::kNoMeasurement));
+  if (!measured) add(no_figure.empty() ? texts.Get(text::kNoMeasurement) : no_figure);
   if (measured && Coarse())
     add(texts.Say(basis->clock == "tick" ? text::kCoarseTicks : text::kCoarseCounts,
                   std::to_string(basis->counts).c_str(), Resolution(basis->count_seconds).c_str()));

@@ -15,6 +15,7 @@ namespace vt {
 // faults, or timed on memory where storage was meant.
 struct FigureMarks {
   bool measured = true;
+  std::string no_figure;  // the module's reason when the value stands for nothing
   std::optional<rt::ResultBasis> basis;  // over repeated runs: the fewest counts
   std::vector<std::string> faults;
   std::string memory_fs;

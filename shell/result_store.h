@@ -26,11 +26,12 @@ struct ResultItem {
   std::optional<rt::ResultBasis> basis;  // the counts of the clock the figure rests on
   std::vector<std::string> faults;       // injected faults that fired during its test
   std::string memory_fs;                 // the file system when the storage it timed was memory
+  std::string no_figure;                 // why the value stands for nothing measured
 
   // Figures on fewer counts than this are coarse: one count more or less moves them by 1 %.
   static constexpr uint64_t kFineCounts = 100;
   // A figure whose timed interval took no count of its clock measured nothing.
-  bool NoMeasurement() const { return basis && basis->counts == 0; }
+  bool NoMeasurement() const { return !no_figure.empty() || (basis && basis->counts == 0); }
   bool Coarse() const { return basis && basis->counts > 0 && basis->counts < kFineCounts; }
 };
 

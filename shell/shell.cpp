@@ -275,6 +275,7 @@ void Shell::RecordResult(const char* text, bool interim) {
     item.value = value;
     item.note = rt::TakeResultNote(item_id);
     item.basis = rt::TakeResultBasis(item_id);
+    item.no_figure = rt::TakeNoFigure(item_id);
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

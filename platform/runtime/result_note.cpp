@@ -11,6 +11,7 @@ std::mutex g_mutex;
 
 struct Notes {
   std::map<std::string, std::string> remarks;
+  std::map<std::string, std::string> no_figures;
   std::map<std::string, ResultBasis> bases;
   std::string not_applicable;
 };
@@ -39,6 +40,16 @@ void NoteResult(const std::string& item_id, const std::string& note) {
 std::string TakeResultNote(const std::string& item_id) {
   std::lock_guard lock(g_mutex);
   return Take(All().remarks, item_id).value_or("");
+}
+
+void NoteNoFigure(const std::string& item_id, const std::string& reason) {
+  std::lock_guard lock(g_mutex);
+  All().no_figures[item_id] = reason;
+}
+
+std::string TakeNoFigure(const std::string& item_id) {
+  std::lock_guard lock(g_mutex);
+  return Take(All().no_figures, item_id).value_or("");
 }
 
 void NoteResultBasis(const std::string& item_id, const ResultBasis& basis) {

@@ -15,6 +15,12 @@ void NoteResult(const std::string& item_id, const std::string& note);
 // The note made for an item, removed; "" when there is none.
 std::string TakeResultNote(const std::string& item_id);
 
+// The value about to be reported for an item stands for nothing measured (an address
+// range that is not computed, say); `reason` says why.
+void NoteNoFigure(const std::string& item_id, const std::string& reason);
+// The reason noted for an item, removed; "" when there is none.
+std::string TakeNoFigure(const std::string& item_id);
+
 // What a figure rests on: how many counts of which clock its timed interval took.
 struct ResultBasis {
   uint64_t counts = 0;

@@ -285,6 +285,7 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
     std::vector<std::string> faults;
     const char* note;  // in the table ("" none)
     bool measured;
+    const char* no_figure = "";
   } cases[] = {
       {"KORVA MEMTIM031", 1909307, rt::ResultBasis{2, "timer count", 1 / 1193182.0},
        {}, "[coarse: 2 timer counts of 838 ns]", true},
@@ -293,6 +294,7 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
       {"KORVA MEMTIM033", 4773, rt::ResultBasis{3855, "timer count", 1 / 1193182.0}, {}, "", true},
       {"KORVA SEEKER003", 1, rt::ResultBasis{19, "tick", 0.0549}, {}, "[coarse: 19 ticks of 54.9 ms]", true},
       {"KORVA STREAM127", 9000, std::nullopt, {"dos.3F x12"}, "[under injected faults: dos.3F x12]", true},
+      {"KORVA MEMTIM005", 0, std::nullopt, {}, "(none)           -  address  [not computed here]", false, "not computed here"},
   };
   RunRecord record({{"profile", "default"}}, 1, *texts_);
   for (const auto& c : cases) {
@@ -306,6 +308,8 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
     item.value = c.value;
     item.basis = c.basis;
     item.faults = c.faults;
+    item.no_figure = c.no_figure;
+    if (item.id == "KORVA MEMTIM005") item.unit_string = Id(11, 5), item.unit = "address";
     t.items.push_back(item);
     record.Add(t);
   }
@@ -329,7 +333,7 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
     EXPECT_EQ(line.find(" 0 "), std::string::npos) << "no 0 that measured nothing: " << line;
   }
   EXPECT_NE(table.find("Test KORVA MEMTIM034 does not apply to this machine: no video memory for this adapter\n"
-                       "5 of 6 tests produced their results\n"
+                       "6 of 7 tests produced their results\n"
                        "Not applicable on this machine: KORVA MEMTIM034\n"
                        "All tests that apply to this machine produced their results\n"),
             std::string::npos)
@@ -343,8 +347,8 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
       EXPECT_EQ(doc["results"][i]["basis"]["counts"], cases[i].basis->counts);
     }
   }
-  EXPECT_EQ(doc["tests"][5]["outcome"], "not applicable");
-  EXPECT_EQ(doc["tests"][5]["reason"], "no video memory for this adapter");
+  EXPECT_EQ(doc["tests"][6]["outcome"], "not applicable");
+  EXPECT_EQ(doc["tests"][6]["reason"], "no video memory for this adapter");
   EXPECT_EQ(doc["summary"][1]["runs"], 0) << "a figure on no count is no run of its statistics";
 
   // Compared with a file that measured them all: the ones that are no comparable
