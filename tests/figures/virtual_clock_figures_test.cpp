@@ -38,7 +38,7 @@ class AcceptingPolicy : public ScriptedPolicy {
 struct Figure {
   std::string id;
   uint32_t unit_string;
-  uint32_t value;
+  uint64_t value;
   std::optional<rt::ResultBasis> basis;
 };
 
@@ -87,10 +87,6 @@ const ModuleRun kRuns[] = {
      kTickSeconds},
 };
 
-// The basis the module noted for a final item. The shell does not take it yet, so it
-// is still waiting under the item's id when the test is over.
-std::optional<rt::ResultBasis> BasisOf(const ResultItem& item) { return rt::TakeResultBasis(item.id); }
-
 // A quick run of the module's selection on a fresh machine with the default virtual clock.
 std::vector<Figure> RunOnVirtualClock(const ModuleRun& run) {
   MachineProfile profile;
@@ -112,7 +108,7 @@ std::vector<Figure> RunOnVirtualClock(const ModuleRun& run) {
   shell.EndGroup();
   std::vector<Figure> figures;
   for (const ResultItem& item : shell.results().items())
-    if (item.has_value) figures.push_back({item.id, item.unit_string, item.value, BasisOf(item)});
+    if (item.has_value) figures.push_back({item.id, item.unit_string, item.value, item.basis});
   return figures;
 }
 
