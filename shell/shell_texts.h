@@ -72,6 +72,13 @@ enum : uint16_t {
   kStarted = 106,
   kHost = 107,
   kRaw = 108,
+  kResultFileLeftOut = 109,    // %s file, %s reason
+  kCommandLineError = 110,     // %s: what is wrong
+  kReportOverResults = 111,    // %s: file
+  kCannotWriteScreens = 112,   // %s directory, %s reason
+  kCannotWriteScreen = 113,    // %s file and reason
+  kSettingWithoutDialog = 114,  // %s: NAME=VALUE
+  kSettingMatchesNoField = 115, // %s NAME=VALUE, %s the fields shown
 };
 }  // namespace text
 
