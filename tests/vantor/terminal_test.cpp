@@ -53,12 +53,14 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args, const fs::path& 
     if (n <= 0) break;  // EIO: the program ended
     run.output.append(buffer, size_t(n));
   }
+  // The terminal closes as the program exits: its status follows at once.
   int w = 0;
-  if (waitpid(pid, &w, WNOHANG) == 0) {
+  const bool ended = WaitUntil([&] { return waitpid(pid, &w, WNOHANG) == pid; }, std::chrono::seconds(5));
+  if (ended) {
+    run.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+  } else {
     kill(pid, SIGKILL);
     waitpid(pid, &w, 0);
-  } else {
-    run.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
   }
   close(master);
   return run;
@@ -73,13 +75,22 @@ size_t Characters(const std::string& text) {
 const std::vector<std::string> kStream{"run", "STREAM127", "--quick", "--machine", "virtual.toml",
                                        "--set", "Drive=C", "--set", "Reps=1"};
 
-TEST(TerminalTest, ARunWithEveryFieldGivenAsksNothingAndItsLiveLinesFitTheTerminal) {
+TEST(TerminalTest, ARunWithEveryFieldGivenAsksNothing) {
   TempDir dir("vantor-terminal");
   dir.Write("virtual.toml", "[machine]\nclock = \"virtual\"\n");
-  const TerminalRun run = RunOnTerminal(kStream, dir.path(), 20);
+  const TerminalRun run = RunOnTerminal(kStream, dir.path(), 80);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("(empty keeps it"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Repetitions (1-10): 1"), std::string::npos) << run.output;
+}
+
+// A live line that wrapped would take two rows, and the next redraw would leave one.
+TEST(TerminalTest, TheLiveLinesFitANarrowTerminal) {
+  TempDir dir("vantor-terminal-narrow");
+  dir.Write("virtual.toml", "[machine]\nclock = \"virtual\"\n");
+  const TerminalRun run =
+      RunOnTerminal({"run", "ALUSET008", "ALUSET010", "--quick", "--machine", "virtual.toml"}, dir.path(), 20);
+  ASSERT_EQ(run.status, 0) << run.output;
   // The live lines: the status line, then the progress line and the cursor back up.
   size_t live = 0;
   for (size_t up = run.output.find("\033[A"); up != std::string::npos; up = run.output.find("\033[A", up + 1)) {
