@@ -8,13 +8,16 @@
 namespace vt {
 
 std::string ScreenFiles::Prepare(const std::string& asked, std::string* directory) {
+  // "shots/" names the link "shots" too (a trailing slash would follow it already).
+  std::string path = asked;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::string reason;
-  const std::string target = AtomicFile::FollowLinks(asked, &reason);
+  const std::string target = AtomicFile::FollowLinks(path, &reason);
   if (target.empty()) return reason;
   std::error_code ec;
   if (!std::filesystem::exists(target, ec)) std::filesystem::create_directories(target, ec);
   if (ec) return "cannot make the directory " + target + ": " + ec.message();
-  if (!std::filesystem::is_directory(target, ec)) return target == asked ? "not a directory" : target + " is not a directory";
+  if (!std::filesystem::is_directory(target, ec)) return target == path ? "not a directory" : target + " is not a directory";
   // A file that can be made there (and is removed at once) proves the directory takes screens.
   reason = AtomicFile::CheckWritable(target + "/.vantor-check");
   if (!reason.empty()) return reason;
