@@ -2,9 +2,6 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
-
 namespace vt {
 namespace {
 
@@ -37,16 +34,6 @@ bool EncodeScreenPng(const ScreenImage& image, std::string* png_bytes, std::stri
     png_write_row(png, image.rgb.data() + size_t(y) * image.width * 3);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::string* error) {
-  std::string bytes;
-  if (!EncodeScreenPng(image, &bytes, error)) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-      std::fflush(file.get()) != 0)
-    return *error = "cannot write " + path, false;
   return true;
 }
 
