@@ -44,12 +44,17 @@ bool MayFollow(const std::string& link, const struct stat& link_stat) {
 // file when it exists. *mode is the mode the new file gets (the old file's, if any).
 std::string Target(const std::string& path, std::string* target, mode_t* mode) {
   if (path.empty()) return "no file name";
-  struct stat st {};
-  // Through every link, as the kernel sees it (a /proc/self/fd link to a pipe too).
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return std::string("not a regular file: ") + Kind(st.st_mode);
   std::string reason;
   *target = AtomicFile::FollowLinks(path, &reason);
   if (target->empty()) return reason;
+  struct stat st {};
+  // Through every link as the kernel sees it: a /proc/self/fd link to a pipe has no
+  // target to name.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    struct stat at {};
+    const bool named = *target != path && lstat(target->c_str(), &at) == 0;
+    return "not a regular file: " + (named ? *target + " is " : std::string()) + Kind(st.st_mode);
+  }
   *mode = kNewFileMode;
   if (lstat(target->c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return "not a regular file: " + *target + " is " + Kind(st.st_mode);
@@ -93,7 +98,7 @@ std::string AtomicFile::FollowLinks(const std::string& path, std::string* reason
     const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
     if (n < 0) return *reason = Reason("cannot read the link " + at), "";
     const std::string next(text, size_t(n));
-    at = next[0] == '/' ? next : Directory(at) + "/" + next;
+    at = next[0] == '/' || at.find('/') == std::string::npos ? next : Directory(at) + "/" + next;
   }
 }
 

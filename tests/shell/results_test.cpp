@@ -172,8 +172,8 @@ TEST_F(TempDir, ALinkIsWrittenThroughAndNeverReplacedItself) {
       {"to-file", "", away / "old.json"},
       {"to-nothing", "", away / "new.json"},
       {"to-link", "", away / "old.json"},
-      {"to-device", "not a regular file: a character device", {}},
-      {"to-fifo", "not a regular file: a pipe", {}},
+      {"to-device", "not a regular file: /dev/null is a character device", {}},
+      {"to-fifo", "fifo is a pipe", {}},
       {"fifo", "not a regular file: a pipe", {}},
       {"loop", "too many levels of symbolic links", {}},
   };

@@ -59,9 +59,9 @@ TEST(FilesTest, ResultAndReportPathsGoThroughLinksAndSpecialFilesAreRefused) {
     std::string says;
   } refused[] = {
       {QuickRun({"--json", "fifo"}), "Cannot write the result file fifo: not a regular file: a pipe"},
-      {QuickRun({"--json", "fifo-link"}), "Cannot write the result file fifo-link: not a regular file: a pipe"},
-      {QuickRun({"--json", "null-link"}), "null-link: not a regular file: a character device"},
-      {{"report", "run-link", "--html", "fifo-link"}, "fifo-link: not a regular file: a pipe"},
+      {QuickRun({"--json", "fifo-link"}), "Cannot write the result file fifo-link: not a regular file: fifo is a pipe"},
+      {QuickRun({"--json", "null-link"}), "null-link: not a regular file: /dev/null is a character device"},
+      {{"report", "run-link", "--html", "fifo-link"}, "fifo-link: not a regular file: fifo is a pipe"},
   };
   const size_t files = ResultFiles(dir);
   for (const auto& c : refused) {
