@@ -16,6 +16,12 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr size_t kLineWidth = 76;
 constexpr size_t kIndent = 2;  // the live lines' indent
 
+// The width of the terminal on standard output now (it may change as the run goes on).
+size_t TerminalColumns() {
+  winsize size {};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
 }  // namespace
 
 // The cursor stays at the start of the status line; clearing to the end of the
@@ -25,11 +31,6 @@ void ConsoleView::ClearLive() {
   live_shown_ = false;
 }
 
-size_t ConsoleView::TerminalColumns() {
-  winsize size {};
-  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
 // Each live line stays short of the terminal's last column: a line that wrapped would
 // take two rows, and the clearing from the cursor's row would leave the first.
 void ConsoleView::DrawLive() {
@@ -37,7 +38,7 @@ void ConsoleView::DrawLive() {
   ClearLive();
   const std::string progress = progress_ ? progress_() : "";
   if (status_.empty() && progress.empty()) return;
-  const size_t columns = columns_(), width = std::min(kLineWidth, columns > kIndent ? columns - kIndent - 1 : 0);
+  const size_t columns = TerminalColumns(), width = std::min(kLineWidth, columns > kIndent ? columns - kIndent - 1 : 0);
   std::printf("  %s", Cut(status_, width).c_str());
   if (!progress.empty()) std::printf("\n  %s\033[A\r", Cut(progress, width).c_str());
   live_shown_ = true;

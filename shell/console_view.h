@@ -14,11 +14,7 @@ namespace vt {
 // their plain units, message boxes and module faults, all in the language's texts.
 class ConsoleView : public ShellView {
  public:
-  // `columns`: the terminal's width now (it may change as the run goes on).
-  ConsoleView(bool terminal, const ShellTexts& texts, std::function<size_t()> columns = TerminalColumns)
-      : terminal_(terminal), texts_(texts), columns_(std::move(columns)) {}
-  // The width of the terminal on standard output (80 when it says none).
-  static size_t TerminalColumns();
+  ConsoleView(bool terminal, const ShellTexts& texts) : terminal_(terminal), texts_(texts) {}
   void Status(const std::string& text) override;
   void Result(const ResultItem& item, uint32_t value, bool interim) override;
   void MessageBox(bool error, const std::string& text) override;
@@ -36,7 +32,6 @@ class ConsoleView : public ShellView {
   void DrawLive();
   bool terminal_;
   const ShellTexts& texts_;
-  std::function<size_t()> columns_;
   bool live_shown_ = false;
   std::string status_;
   std::function<std::string()> progress_;
