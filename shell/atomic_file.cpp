@@ -1,6 +1,7 @@
 #include "shell/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,54 +12,66 @@
 namespace vt {
 namespace {
 
-std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+constexpr mode_t kNewFileMode = 0644;
 
-// A path that exists must be a regular file: renaming over a device or a directory
-// would replace it.
-std::string CheckTarget(const std::string& path) {
-  struct stat st {};
-  if (path.empty()) return "no file name";
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "not a regular file";
-  return "";
-}
+std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string Directory(const std::string& path) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
   return dir.empty() ? "." : dir;
 }
 
-// A new temporary file in the directory of `path`; -1 and the reason when it fails.
-int MakeTemporary(const std::string& path, std::string* temp, std::string* reason) {
-  std::string name = path + ".tmp-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *reason = Reason("cannot create a file in " + Directory(path));
-    return -1;
-  }
-  fchmod(fd, 0644);
-  *temp = name;
-  return fd;
+const char* Kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
 }
 
-}  // namespace
+// The kernel follows a link in a sticky world-writable directory only for the link's
+// owner or when the directory's owner made it; a link followed by hand keeps that rule.
+bool MayFollow(const std::string& link, const struct stat& link_stat) {
+  struct stat dir {};
+  if (stat(Directory(link).c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || link_stat.st_uid == geteuid() || link_stat.st_uid == dir.st_uid;
+}
 
-std::string AtomicFile::CheckWritable(const std::string& path) {
-  std::string reason = CheckTarget(path);
-  if (!reason.empty()) return reason;
-  std::string temp;
-  const int fd = MakeTemporary(path, &temp, &reason);
-  if (fd < 0) return reason;
-  close(fd);
-  unlink(temp.c_str());
+// Where the text goes: the final target of the path's links, which must be a regular
+// file when it exists. *mode is the mode the new file gets (the old file's, if any).
+std::string Target(const std::string& path, std::string* target, mode_t* mode) {
+  if (path.empty()) return "no file name";
+  std::string reason;
+  *target = AtomicFile::FollowLinks(path, &reason);
+  if (target->empty()) return reason;
+  struct stat st {};
+  // Through every link as the kernel sees it: a /proc/self/fd link to a pipe has no
+  // target to name.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    struct stat at {};
+    const bool named = *target != path && lstat(target->c_str(), &at) == 0;
+    return "not a regular file: " + (named ? *target + " is " : std::string()) + Kind(st.st_mode);
+  }
+  *mode = kNewFileMode;
+  if (lstat(target->c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return "not a regular file: " + *target + " is " + Kind(st.st_mode);
+    *mode = st.st_mode & 07777;
+  }
   return "";
 }
 
-std::string AtomicFile::Write(const std::string& path, const std::string& text) {
-  std::string reason = CheckTarget(path);
-  if (!reason.empty()) return reason;
-  std::string temp;
-  const int fd = MakeTemporary(path, &temp, &reason);
-  if (fd < 0) return reason;
+// Writes `text` to a new temporary file beside `target`, synced and closed; "" and its
+// name in *temp, else the reason (and *temp, when made, to remove).
+std::string WriteTemporary(const std::string& target, mode_t mode, const std::string& text, std::string* temp) {
+  std::string name = target + ".tmp-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return Reason("cannot create a file in " + Directory(target));
+  *temp = name;
+  std::string reason;
+  if (fchmod(fd, mode) != 0) reason = Reason("chmod");
   size_t done = 0;
   while (done < text.size() && reason.empty()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -68,8 +81,69 @@ std::string AtomicFile::Write(const std::string& path, const std::string& text) 
   }
   if (reason.empty() && fsync(fd) != 0) reason = Reason("sync");
   if (close(fd) != 0 && reason.empty()) reason = Reason("close");
-  if (reason.empty() && rename(temp.c_str(), path.c_str()) != 0) reason = Reason("rename");
-  if (!reason.empty()) unlink(temp.c_str());
+  return reason;
+}
+
+}  // namespace
+
+std::string AtomicFile::FollowLinks(const std::string& path, std::string* reason) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (hops == kMaxLinks) return *reason = path + ": too many levels of symbolic links", "";
+    if (!MayFollow(at, st))
+      return *reason = at + " is a link in a shared directory that belongs to another user", "";
+    char text[PATH_MAX];
+    const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
+    if (n < 0) return *reason = Reason("cannot read the link " + at), "";
+    const std::string next(text, size_t(n));
+    at = next[0] == '/' || at.find('/') == std::string::npos ? next : Directory(at) + "/" + next;
+  }
+}
+
+std::string AtomicFile::CheckWritable(const std::string& path) {
+  std::string target, temp;
+  mode_t mode = kNewFileMode;
+  std::string reason = Target(path, &target, &mode);
+  if (reason.empty()) reason = WriteTemporary(target, mode, "", &temp);
+  if (!temp.empty()) unlink(temp.c_str());
+  return reason;
+}
+
+std::string AtomicFile::Write(const std::string& path, const std::string& text) {
+  std::string target, temp;
+  mode_t mode = kNewFileMode;
+  std::string reason = Target(path, &target, &mode);
+  if (reason.empty()) reason = WriteTemporary(target, mode, text, &temp);
+  if (reason.empty()) {
+    if (rename(temp.c_str(), target.c_str()) == 0) return "";
+    reason = Reason("rename");
+  }
+  if (!temp.empty()) unlink(temp.c_str());
+  return reason;
+}
+
+std::string AtomicFile::WriteNew(const std::string& path, const std::string& text, bool* taken) {
+  std::string temp;
+  *taken = false;
+  std::string reason = WriteTemporary(path, kNewFileMode, text, &temp);
+  // A hard link is made only under a free name: the file appears there whole. Where
+  // the file system has no hard links (FAT), the name is taken first, empty.
+  if (reason.empty() && link(temp.c_str(), path.c_str()) != 0) {
+    int fd = -1;
+    if (errno == EPERM || errno == EOPNOTSUPP) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd >= 0) {
+      close(fd);
+      if (rename(temp.c_str(), path.c_str()) == 0) return "";
+      reason = Reason("rename");
+      unlink(path.c_str());
+    } else {
+      *taken = errno == EEXIST;
+      reason = Reason("cannot create " + path);
+    }
+  }
+  if (!temp.empty()) unlink(temp.c_str());
   return reason;
 }
 

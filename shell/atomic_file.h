@@ -3,16 +3,28 @@
 
 namespace vt {
 
-// A file written whole or not at all: the text goes to a temporary file beside it,
-// which is written, synced and closed, each step checked, and then renamed over the
-// old one. A reader (or a run killed halfway) sees the old file or the new one.
+// A file written whole or not at all. A path that is a symbolic link stands for the
+// file it leads to: the text goes to a temporary file in that file's directory, which
+// is written, synced and closed, each step checked, and then renamed over it, so the
+// link stays and a reader (or a run killed halfway) sees the old file or the new one.
+// Only regular files are written: a device, a pipe, a socket or a directory is refused.
 class AtomicFile {
  public:
   // "" when the file can be written; else the reason (its directory is missing or
-  // takes no new file, or the path names something other than a regular file).
+  // takes no new file, the path leads to something other than a regular file, or
+  // through a link that may not be followed).
   static std::string CheckWritable(const std::string& path);
   // Writes the file; "" on success, else the reason (the old file is left as it was).
   static std::string Write(const std::string& path, const std::string& text);
+  // Writes a file that must not exist yet (no link is followed): it appears whole
+  // under its name or not at all; *taken when the name was in use.
+  static std::string WriteNew(const std::string& path, const std::string& text, bool* taken);
+  // The path its symbolic links lead to (the path itself when it is none; a link to
+  // nothing yet leads to the name it holds), or "" and the reason when a link may not
+  // be followed: one in a sticky world-writable directory (/tmp) that belongs to
+  // neither this user nor the directory's owner, as the kernel's protected links rule
+  // has it, or a loop.
+  static std::string FollowLinks(const std::string& path, std::string* reason);
 };
 
 }  // namespace vt

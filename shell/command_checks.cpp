@@ -1,8 +1,11 @@
 #include "shell/command_checks.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
+
+#include "shell/saved_results.h"
 
 namespace vt {
 
@@ -16,22 +19,27 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
   }
 }
 
-bool RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
-                             std::set<std::string>* reported, TestOutcome* outcome) {
-  bool said = false;
+std::vector<std::string> UnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+                                           const ShellTexts& texts) {
+  std::vector<std::string> said;
   for (const auto& name : use.Unmatched(true)) {
-    if (!reported->insert(name).second) continue;
     std::string given = name;
     for (const auto& s : settings)
       if (s.rfind(name + "=", 0) == 0) given = s;
-    const std::string text = use.Labels().empty()
-                                 ? "--set " + given + " matches no field: the run showed no dialog"
-                                 : "--set " + given + " matches no field of the dialogs shown (" + use.Labels() + ")";
-    std::cerr << "vantor: " << text << "\n";
-    if (outcome) outcome->faults.push_back(text);
-    said = true;
+    said.push_back(use.Labels().empty() ? texts.Say(text::kSettingWithoutDialog, given.c_str())
+                                        : texts.Say(text::kSettingMatchesNoField, given.c_str(), use.Labels().c_str()));
   }
   return said;
+}
+
+bool IsResultFileToKeep(const std::string& out, const std::vector<std::string>& inputs) {
+  struct stat target {};
+  if (stat(out.c_str(), &target) != 0) return false;
+  for (const auto& in : inputs) {
+    struct stat input {};
+    if (stat(in.c_str(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) return true;
+  }
+  return HoldsResultFile(out);
 }
 
 void OpenLanguageFile(LanguageStrings& strings, const std::string& path) {

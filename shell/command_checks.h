@@ -2,9 +2,8 @@
 // The shell's checks of what the user asked for, each ending in a clear message.
 #include <CLI/CLI.hpp>
 #include <optional>
-#include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "shell/language_strings.h"
 #include "shell/shell.h"
@@ -13,18 +12,21 @@ namespace vt {
 
 // Exit statuses of vantor.
 constexpr int kExitOk = 0;           // every selected test produced its results
-constexpr int kExitTestsFailed = 1;  // a test failed, was cancelled, or a module is missing
+constexpr int kExitTestsFailed = 1;  // a test failed, was cancelled, a module is missing, or a --set was not used
 constexpr int kExitUsage = 2;        // bad command line, profile, language file or result file
 
 // Parses the command line; a status to exit with when the run must not go on (help or
 // version: 0 after printing it; an argument error: kExitUsage after its message).
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
-// At the end of the run: every --set name that matched no field of any dialog shown
-// in it is an error (once per name), said on standard error and added to `outcome`
-// (the run's last test) when there is one; true when one was said.
-bool RefuseUnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
-                             std::set<std::string>* reported, TestOutcome* outcome);
+// At the end of the run: every --set that matched no field of any dialog shown in it,
+// said as an error of the run's command line (in the language's texts).
+std::vector<std::string> UnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
+                                           const ShellTexts& texts);
+
+// Whether `out` is a file the report must not replace: one of the result files it is
+// made from (the same file once links are followed) or any other result file.
+bool IsResultFileToKeep(const std::string& out, const std::vector<std::string>& inputs);
 
 // Opens the language file; throws a message naming the file when it cannot.
 void OpenLanguageFile(LanguageStrings& strings, const std::string& path);

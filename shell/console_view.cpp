@@ -1,5 +1,10 @@
 #include "shell/console_view.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 #include "strings/code_page_437.h"
@@ -9,6 +14,13 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr size_t kLineWidth = 76;
+constexpr size_t kIndent = 2;  // the live lines' indent
+
+// The width of the terminal on standard output now (it may change as the run goes on).
+size_t TerminalColumns() {
+  winsize size {};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
 
 }  // namespace
 
@@ -19,13 +31,16 @@ void ConsoleView::ClearLive() {
   live_shown_ = false;
 }
 
+// Each live line stays short of the terminal's last column: a line that wrapped would
+// take two rows, and the clearing from the cursor's row would leave the first.
 void ConsoleView::DrawLive() {
   if (!terminal_) return;
   ClearLive();
   const std::string progress = progress_ ? progress_() : "";
   if (status_.empty() && progress.empty()) return;
-  std::printf("  %s", Cut(status_, kLineWidth).c_str());
-  if (!progress.empty()) std::printf("\n  %s\033[A\r", Cut(progress, kLineWidth).c_str());
+  const size_t columns = TerminalColumns(), width = std::min(kLineWidth, columns > kIndent ? columns - kIndent - 1 : 0);
+  std::printf("  %s", Cut(status_, width).c_str());
+  if (!progress.empty()) std::printf("\n  %s\033[A\r", Cut(progress, width).c_str());
   live_shown_ = true;
   drawn_ = std::chrono::steady_clock::now();
   std::fflush(stdout);

@@ -6,12 +6,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <map>
-#include <set>
+#include <optional>
 
-#include "platform/devices/screen_png.h"
 #include "platform/dos/drive_map.h"
 #include "shell/atomic_file.h"
 #include "shell/command_checks.h"
@@ -28,6 +26,7 @@
 #include "shell/run_progress.h"
 #include "shell/run_record.h"
 #include "shell/saved_results.h"
+#include "shell/screen_files.h"
 #include "shell/shell.h"
 
 using namespace vt;
@@ -66,6 +65,7 @@ struct Options {
   std::string machine;
   std::vector<std::string> settings;
   std::string on_error = "ask";
+  bool ask = false;  // ask every dialog field on a terminal, also those --set gives
   std::string lang;
   std::string screens;
   std::string results;  // results directory (default: under XDG_DATA_HOME)
@@ -122,9 +122,19 @@ RunFiles g_run_files;
 // Writes the results so far to every result file of the run (the run guard's keeper
 // when a signal ends the shell); the first failure, if any.
 WriteFailure SaveResultsSoFar() {
-  if (!g_run_files.writer || !g_run_files.record) return {};
+  if (!g_run_files.writer || !g_run_files.record || g_run_files.record->tests().empty()) return {};
   return g_run_files.writer->Save(g_run_files.record->Json());
 }
+
+// The run's file in the results directory, made at its start: a run that ends before
+// its first test did leaves none (a signal too: the keeper writes nothing then).
+struct OwnResultFile {
+  std::string path;
+  const RunRecord& record;
+  ~OwnResultFile() {
+    if (record.tests().empty()) unlink(path.c_str());
+  }
+};
 
 std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const MachineProfile& p) {
   std::vector<std::pair<char, std::string>> drives;
@@ -146,15 +156,6 @@ int Run(const Options& o) {
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
   if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
-  if (!o.screens.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(o.screens, error);
-    if (error || !std::filesystem::is_directory(o.screens))
-      throw std::runtime_error("--screens " + o.screens + ": cannot make the directory: " +
-                               (error ? error.message() : "a file of that name is in the way"));
-    program.machine().video().SetScreenSink(PngScreenSink(o.screens));
-  }
-
   std::map<std::string, std::string> settings;
   for (const auto& s : o.settings) {
     const size_t eq = s.find('=');
@@ -166,10 +167,19 @@ int Run(const Options& o) {
   LanguageStrings strings;
   OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
   const ShellTexts texts(&strings);
+  std::optional<ScreenFiles> screens;
+  if (!o.screens.empty()) {
+    std::string directory;
+    if (const std::string reason = ScreenFiles::Prepare(o.screens, &directory); !reason.empty())
+      throw std::runtime_error(texts.Say(text::kCannotWriteScreens, o.screens.c_str(), reason.c_str()));
+    screens.emplace(directory);
+    program.machine().video().SetScreenSink(screens->Sink());
+  }
   OptionPolicy options(settings, o.on_error == "continue" ? OptionPolicy::OnError::kContinue
                                                           : OptionPolicy::OnError::kCancel);
   TerminalPolicy interactive(settings, ask, o.on_error != "continue");
   interactive.set_texts(&texts);
+  interactive.set_ask_given(o.ask);
   interactive.set_cancel_check([&guard] { return guard.CancelRequested(); });
   ConsoleView view(isatty(1), texts);
   InterruptiblePolicy policy(terminal ? static_cast<ShellPolicy&>(interactive) : options, guard, view);
@@ -222,13 +232,14 @@ int Run(const Options& o) {
   for (int run = 2; run <= o.runs; ++run)
     for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
 
-  // The result files, checked before the first test.
+  // The result files: the one asked for is checked before the first test and written
+  // from the first test on; the run's own file in the results directory is made now,
+  // and goes again when the run ends before a test did.
   const std::string results_dir = ResultsDirectory(o.results);
   if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
-  std::vector<std::string> paths{NewResultPath(results_dir, profile.name)};
-  if (!o.json.empty()) paths.push_back(o.json);
-  ResultWriter writer(paths);
-  if (const WriteFailure f = writer.Prepare(results_dir, o.results.empty())) {
+  std::vector<std::string> asked;
+  if (!o.json.empty()) asked.push_back(o.json);
+  if (const WriteFailure f = ResultWriter(asked).Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
   }
@@ -244,6 +255,15 @@ int Run(const Options& o) {
                           {"host", ReadHostFacts(DriveDirectories(program.machine(), profile)).ToJson()}};
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
+  std::string own;
+  if (const std::string reason = CreateResultFile(results_dir, profile.name, record.Json(), &own); !reason.empty()) {
+    std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, (results_dir + "/").c_str(), reason.c_str()) << "\n";
+    return kExitUsage;
+  }
+  const OwnResultFile own_file{own, record};
+  std::vector<std::string> paths{own};
+  paths.insert(paths.end(), asked.begin(), asked.end());
+  ResultWriter writer(paths);
   g_run_files = {&writer, &record};
   // A signal that ends the shell: the table and the file of the tests that had finished;
   // the summary names the tests that had not.
@@ -259,6 +279,7 @@ int Run(const Options& o) {
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
     std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
+    if (record.tests().empty()) unlink(own.c_str());
     SaveResultsSoFar();
   });
   auto save = [&] {
@@ -268,14 +289,16 @@ int Run(const Options& o) {
       throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
     }
   };
-  save();
-  std::set<std::string> reported;  // --set names already reported as matching nothing
+  SkippedFiles skipped;
+  auto earlier = EarlierDurations(results_dir, profile.name, mode, own, &skipped);
+  for (const auto& [file, reason] : skipped)
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
 
   RunProgress progress(texts, [&] {
     std::vector<std::string> ids;
     for (const auto& t : plan) ids.push_back(t.id);
     return ids;
-  }(), EarlierDurations(results_dir, profile.name, mode, paths[0]));
+  }(), std::move(earlier));
   view.SetProgress([&] { return progress.Line(); });
 
   for (size_t i = 0; i < plan.size();) {
@@ -309,6 +332,13 @@ int Run(const Options& o) {
       screen.TestEnded();
       done.seconds = progress.TestSeconds();
       done.outcome = shell.results().outcomes().back();
+      // A screen that could not be written is the test's error.
+      for (const auto& failure : screens ? screens->TakeFailures() : std::vector<std::string>{}) {
+        const std::string said = texts.Say(text::kCannotWriteScreen, failure.c_str());
+        std::cerr << "vantor: " << said << "\n";
+        done.outcome.had_error = true;
+        done.outcome.errors.push_back(said);
+      }
       for (const auto& item : shell.results().items())
         if (item.test == id) done.items.push_back(item);
       all_ok &= done.outcome.Acceptable();
@@ -324,14 +354,17 @@ int Run(const Options& o) {
     shell.UnloadModule();
   }
   view.SetProgress(nullptr);
+  // A --set is for any dialog of the run (Drive for one test, Disk for another): one
+  // that no dialog used is an error of the run's command line, told once its last
+  // test is over.
+  const auto unmatched = UnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, texts);
   {
-    // A --set is for any dialog of the run (Drive for one test, Disk for another): one
-    // that no dialog used is the run's error, told once its last test is over and
-    // counted against that test.
     std::lock_guard lock(guard.mutex());
-    if (RefuseUnmatchedSettings(terminal ? interactive.use() : options.use(), o.settings, &reported,
-                                record.LastOutcome()))
+    for (const auto& error : unmatched) {
+      std::cerr << "vantor: " << error << "\n";
+      record.AddCommandLineError(error);
       all_ok = false;
+    }
     record.Finish(true);
   }
   save();
@@ -341,7 +374,9 @@ int Run(const Options& o) {
   }
 
   std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
-  for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+  for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
+  if (!record.tests().empty())
+    for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
@@ -358,7 +393,10 @@ std::vector<SavedResults> LoadAll(const std::vector<std::string>& paths, const S
 
 int Results(const std::string& asked, const ShellTexts& texts) {
   const std::string dir = ResultsDirectory(asked);
-  const auto files = ListResults(dir);
+  SkippedFiles skipped;
+  const auto files = ListResults(dir, &skipped);
+  for (const auto& [file, reason] : skipped)
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
   if (files.empty()) {
     std::cout << texts.Say(text::kNoSavedResults, dir.c_str()) << "\n";
     return 0;
@@ -375,6 +413,7 @@ int Compare(const std::vector<std::string>& paths, const ShellTexts& texts) {
 
 int Report(const std::vector<std::string>& paths, const std::string& out, const ShellTexts& texts) {
   const auto files = LoadAll(paths, texts);
+  if (IsResultFileToKeep(out, paths)) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
   if (const std::string reason = AtomicFile::Write(out, HtmlReport(CompareResults(files), files, texts));
       !reason.empty())
     throw std::runtime_error(out + ": " + reason);
@@ -397,7 +436,8 @@ int main(int argc, char** argv) {
   run->add_flag("--quick", o.quick, "Scale minimum times down (results are marked quick)");
   run->add_option("--json", o.json, "Write the results to this JSON file");
   run->add_option("--machine", o.machine, "Machine profile (TOML); default: the built-in machine");
-  run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number)");
+  run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number); a field it gives is not asked");
+  run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
   run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));

@@ -29,9 +29,10 @@ class RunRecord {
   void Add(TestRun test);
   // The run is over: its end time, and whether every planned test was run.
   void Finish(bool complete);
+  // An error of the run's command line found as it ran (a --set no dialog used),
+  // kept in the metadata's "command_line_errors".
+  void AddCommandLineError(const std::string& text) { metadata_["command_line_errors"].push_back(text); }
   const std::vector<TestRun>& tests() const { return tests_; }
-  // The outcome of the last test, or null before the first.
-  TestOutcome* LastOutcome() { return tests_.empty() ? nullptr : &tests_.back().outcome; }
   // The file's text: the fields of a single run's file, every run's items and tests
   // (with "run"), the readable value of each item and, over the runs, its statistics.
   std::string Json() const;

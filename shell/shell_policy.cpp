@@ -140,9 +140,14 @@ std::optional<std::vector<std::string>> TerminalPolicy::EditDialog(const DialogR
   std::vector<std::string> values;
   for (size_t i = 0; i < request.fields.size(); ++i) {
     const auto& f = request.fields[i];
-    std::string preset = request.attempt == 1
-                             ? OptionPolicy::MatchSetting(settings_, f, i).value_or(f.value)
-                             : f.value;
+    const auto given = request.attempt == 1 ? OptionPolicy::MatchSetting(settings_, f, i) : std::nullopt;
+    // A value the command line gives is used as it stands (unless it does not fit).
+    if (given && !ask_given_ && !FieldValueError(f, *given)) {
+      std::cout << "  " << Trim(f.label) << ": " << *given << "\n";
+      values.push_back(*given);
+      continue;
+    }
+    std::string preset = given.value_or(f.value);
     const std::string hint = texts_ ? texts_->Get(text::kDialogHint) : "(empty keeps it, q cancels)";
     for (;;) {
       std::cout << "  " << Trim(f.label) << " [" << preset << "] " << hint << ": " << std::flush;

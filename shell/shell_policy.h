@@ -120,8 +120,10 @@ class OptionPolicy : public ShellPolicy {
   SettingUse use_{settings_};
 };
 
-// Asks on the terminal: dialog fields with their current values as defaults (values
-// from options pre-filled), error boxes as a question.
+// Asks on the terminal: dialog fields with their current values as defaults, error
+// boxes as a question. A field that a setting gives is not asked (its value is shown)
+// unless every field is to be asked, the given value then its default; a value that
+// does not fit its field is asked for, and so is every field of a dialog shown again.
 class TerminalPolicy : public ShellPolicy {
  public:
   // Answers are read from `input` (standard input unless a test gives another).
@@ -132,6 +134,8 @@ class TerminalPolicy : public ShellPolicy {
   bool CancelOnError(const std::string& text) override;
   bool interactive() const override { return true; }
   const SettingUse& use() const { return use_; }
+  // Whether fields that settings give are asked too (--ask).
+  void set_ask_given(bool ask) { ask_given_ = ask; }
   // The language's texts for the prompts (none: English).
   void set_texts(const ShellTexts* texts) { texts_ = texts; }
   // A prompt waiting for its answer gives up once this turns true (a Ctrl-C): the
@@ -142,6 +146,7 @@ class TerminalPolicy : public ShellPolicy {
   std::map<std::string, std::string> settings_;
   bool ask_on_error_;
   bool cancel_;
+  bool ask_given_ = false;
   SettingUse use_{settings_};
   const ShellTexts* texts_ = nullptr;
   LineReader input_;

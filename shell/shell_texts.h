@@ -86,6 +86,13 @@ enum : uint16_t {
   kNoFigure = 120,
   kLeftOutOfRatios = 121,
   kCoarseLegend = 122,
+  kResultFileLeftOut = 123,    // %s file, %s reason
+  kCommandLineError = 124,     // %s: what is wrong
+  kReportOverResults = 125,    // %s: file
+  kCannotWriteScreens = 126,   // %s directory, %s reason
+  kCannotWriteScreen = 127,    // %s file and reason
+  kSettingWithoutDialog = 128,  // %s: NAME=VALUE
+  kSettingMatchesNoField = 129, // %s NAME=VALUE, %s the fields shown
 };
 }  // namespace text
 

@@ -2,15 +2,20 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
-
 namespace vt {
+namespace {
 
-bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::string* error) {
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+bool EncodeScreenPng(const ScreenImage& image, std::string* png_bytes, std::string* error) {
   if (image.width <= 0 || image.height <= 0) return *error = "no picture on the screen", false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return *error = "cannot write " + path, false;
+  png_bytes->clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -19,9 +24,9 @@ bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::stri
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return *error = "cannot write " + path, false;
+    return *error = "cannot encode the picture", false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, png_bytes, AppendBytes, NoFlush);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -29,7 +34,6 @@ bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::stri
     png_write_row(png, image.rgb.data() + size_t(y) * image.width * 3);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) return *error = "cannot write " + path, false;
   return true;
 }
 
@@ -42,14 +46,6 @@ std::string ScreenFileName(const std::string& name) {
       out += '_';
   }
   return (out.empty() ? "screen" : out) + ".png";
-}
-
-VideoSystem::ScreenSink PngScreenSink(const std::string& directory) {
-  return [directory](const VideoAdapter& adapter, const std::string& name) {
-    std::string error;
-    if (!WriteScreenPng(adapter.Render(), directory + "/" + ScreenFileName(name), &error))
-      std::fprintf(stderr, "vantor: screen %s: %s\n", name.c_str(), error.c_str());
-  };
 }
 
 }  // namespace vt

@@ -5,15 +5,11 @@
 
 namespace vt {
 
-// Writes a screen as an 8-bit RGB PNG; false (with *error) when the file cannot be written.
-bool WriteScreenPng(const ScreenImage& image, const std::string& path, std::string* error);
+// A screen as an 8-bit RGB PNG in memory; false (with *error) when there is no picture.
+bool EncodeScreenPng(const ScreenImage& image, std::string* png_bytes, std::string* error);
 
-// A screen sink that writes DIR/NAME.png for every complete screen, NAME reduced to
-// letters, digits, '-' and '_' (a blank becomes '_'), so a name never leaves DIR.
-// Failures go to the standard error stream.
-VideoSystem::ScreenSink PngScreenSink(const std::string& directory);
-
-// The file name a screen of that name gets.
+// The file name a screen of that name gets: NAME reduced to letters, digits, '-' and
+// '_' (a blank becomes '_'), so a name never leaves the directory it is written to.
 std::string ScreenFileName(const std::string& name);
 
 }  // namespace vt

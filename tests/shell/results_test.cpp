@@ -2,6 +2,7 @@
 // statistics over repeated runs, comparisons, the HTML report and the host facts.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,67 @@ TEST_F(TempDir, PathsThatCannotTakeAResultFileAreRefusedWithTheReason) {
     EXPECT_NE(AtomicFile::Write(c.path, "x").find(c.reason), std::string::npos) << c.path;
   }
   EXPECT_EQ(Entries(), 0u);
+}
+
+// A link is written through: the file it leads to is replaced (in its own directory)
+// and the link stays; a link to a device or a pipe, or a loop, is refused and left.
+TEST_F(TempDir, ALinkIsWrittenThroughAndNeverReplacedItself) {
+  const fs::path away = dir_ / "away";
+  fs::create_directories(away);
+  std::ofstream(away / "old.json") << "old\n";
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(away / "old.json", dir_ / "to-file");
+  fs::create_symlink("away/new.json", dir_ / "to-nothing");  // relative, to a file not made yet
+  fs::create_symlink("to-file", dir_ / "to-link");
+  fs::create_symlink("/dev/null", dir_ / "to-device");
+  fs::create_symlink(dir_ / "fifo", dir_ / "to-fifo");
+  fs::create_symlink("loop", dir_ / "loop");
+  const struct {
+    const char* link;
+    const char* reason;  // "" when written
+    fs::path written;
+  } cases[] = {
+      {"to-file", "", away / "old.json"},
+      {"to-nothing", "", away / "new.json"},
+      {"to-link", "", away / "old.json"},
+      {"to-device", "not a regular file: /dev/null is a character device", {}},
+      {"to-fifo", "fifo is a pipe", {}},
+      {"fifo", "not a regular file: a pipe", {}},
+      {"loop", "too many levels of symbolic links", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (dir_ / c.link).string();
+    EXPECT_NE(AtomicFile::CheckWritable(path).find(c.reason), std::string::npos) << c.link;
+    const std::string reason = AtomicFile::Write(path, std::string(c.link) + "\n");
+    if (*c.reason) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.link << ": " << reason;
+    } else {
+      EXPECT_EQ(reason, "") << c.link;
+      EXPECT_EQ(Read(c.written), std::string(c.link) + "\n") << c.link;
+    }
+  }
+  for (const char* link : {"to-file", "to-nothing", "to-link", "to-device", "to-fifo", "loop"})
+    EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_EQ(Entries(), 8u);  // no temporary file is left
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(away), fs::directory_iterator())), 2u);
+}
+
+// As the kernel's protected links rule: another user's link in /tmp is not followed.
+TEST_F(TempDir, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(dir_ / "victim") << "keep\n";
+  fs::create_symlink(dir_ / "victim", shared / "trap.json");
+  ASSERT_EQ(lchown((shared / "trap.json").c_str(), 4242, 4242), 0);
+  const std::string reason = AtomicFile::Write((shared / "trap.json").string(), "x");
+  EXPECT_NE(reason.find("is a link in a shared directory that belongs to another user"), std::string::npos) << reason;
+  EXPECT_EQ(Read(dir_ / "victim"), "keep\n");
+  fs::create_symlink(dir_ / "victim", shared / "mine.json");  // root's own link is followed
+  EXPECT_EQ(AtomicFile::Write((shared / "mine.json").string(), "new\n"), "");
+  EXPECT_EQ(Read(dir_ / "victim"), "new\n");
 }
 
 TEST(RunStatisticsTest, MeanRangeAndRelativeSpread) {
@@ -436,11 +498,21 @@ TEST_F(TempDir, EstimatesComeFromTheLatestEarlierRunOfTheSameProfileAndMode) {
   EXPECT_DOUBLE_EQ(*known.SecondsLeft(25), 20);  // an overrun counts as done
 }
 
-TEST(SavedResultsTest, NewFilesAreNamedByTimeAndASafeProfileName) {
-  const std::string p = NewResultPath("/nonexistent", "../my 486/");
-  const std::string name = fs::path(p).filename().string();
-  EXPECT_EQ(fs::path(p).parent_path(), "/nonexistent");
+// A run's file is made whole under a name of its own, never over another run's.
+TEST_F(TempDir, NewFilesAreNamedByTimeAndASafeProfileNameAndNeverShared) {
+  std::vector<std::string> paths(3);
+  for (auto& p : paths) ASSERT_EQ(CreateResultFile(dir_.string(), "../my 486/", "{}\n", &p), "");
+  const std::string name = fs::path(paths[0]).filename().string();
+  EXPECT_EQ(fs::path(paths[0]).parent_path(), dir_);
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}-\d{6}-___my_486_\.json)"))) << name;
+  // Runs that start in one second: "-2", "-3" (unless the clock moved on in between).
+  EXPECT_NE(paths[0], paths[1]);
+  EXPECT_NE(paths[1], paths[2]);
+  EXPECT_EQ(Entries(), 3u);
+  for (const auto& p : paths) EXPECT_EQ(Read(p), "{}\n");
+  std::string p;
+  EXPECT_NE(CreateResultFile((dir_ / "missing").string(), "x", "{}", &p).find("No such file or directory"),
+            std::string::npos);
 }
 
 TEST(HostFactsTest, ADirectoryBelongsToTheLongestMountThatHoldsIt) {

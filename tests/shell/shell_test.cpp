@@ -258,6 +258,47 @@ TEST(TerminalPolicyTest, AnAnswerThatDoesNotFitIsAskedAgain) {
   EXPECT_NE(shown.find("not \"x\""), std::string::npos) << "the preset from --set is checked too";
 }
 
+// An unattended run on a terminal: the fields --set gives are not asked (a closed
+// input would cancel the dialog), the others are; --ask asks them all, the given value
+// as the default, and a dialog shown again is asked whole.
+TEST(TerminalPolicyTest, FieldsTheCommandLineGivesAreNotAskedUnlessAllAreAsked) {
+  const DialogRequest dialog{"T", "", {{"Drive letter:", 1, "C"}, {"Repetitions:", 3, "1"}}, 1};
+  const struct {
+    std::map<std::string, std::string> settings;
+    bool ask_given;
+    int attempt;
+    std::string typed;
+    std::optional<std::vector<std::string>> values;
+    const char* asked;  // the prompt shown, or "" for none
+  } cases[] = {
+      {{{"Drive", "d"}, {"Reps", "4"}}, false, 1, "", std::vector<std::string>{"d", "4"}, ""},
+      {{{"Reps", "4"}}, false, 1, "e\n", std::vector<std::string>{"e", "4"}, "Drive letter [C]"},
+      {{{"Drive", "d"}, {"Reps", "4"}}, true, 1, "\n7\n", std::vector<std::string>{"d", "7"}, "Repetitions [4]"},
+      {{{"Drive", "d"}, {"Reps", "4"}}, false, 2, "", std::nullopt, "Drive letter [C]"},
+  };
+  for (const auto& c : cases) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(write(in[1], c.typed.data(), c.typed.size()), ssize_t(c.typed.size()));
+    close(in[1]);
+    std::ostringstream out;
+    auto* old_out = std::cout.rdbuf(out.rdbuf());
+    TerminalPolicy policy(c.settings, true, true, in[0]);
+    policy.set_ask_given(c.ask_given);
+    DialogRequest request = dialog;
+    request.attempt = c.attempt;
+    const auto values = policy.EditDialog(request);
+    std::cout.rdbuf(old_out);
+    close(in[0]);
+    EXPECT_EQ(values, c.values) << c.typed;
+    const std::string shown = out.str();
+    if (*c.asked)
+      EXPECT_NE(shown.find(c.asked), std::string::npos) << shown;
+    else
+      EXPECT_EQ(shown, "\n[T]\n  Drive letter: d\n  Repetitions: 4\n");
+  }
+}
+
 TEST_F(ShellTest, TimedTestsFollowTheVirtualClockAndQuickRuns) {
   Start();
   program_->machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);

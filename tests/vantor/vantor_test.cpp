@@ -44,7 +44,7 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "ALUSET008", "--machine", "no_memory.toml"}, 2, "cannot load the language file"},
       {{"run", "ALUSET008", "--lang", "none.lng"}, 2, "cannot load the language file none.lng"},
       {{"run", "ALUSET007", "ALUSET099"}, 2, "vantor: Unknown test KORVA ALUSET099 in ALUSET"},
-      {{"run", "ALUSET008", "--screens", "virtual.toml"}, 2, "--screens virtual.toml: cannot make the directory"},
+      {{"run", "ALUSET008", "--screens", "virtual.toml"}, 2, "Cannot write screens to virtual.toml: not a directory"},
       {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},

@@ -1,9 +1,6 @@
 #include "platform/devices/screen_png.h"
 
 #include <png.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "platform/devices/planar_memory.h"
 #include "tests/video/video_fixture.h"
@@ -48,20 +45,19 @@ TEST(ScreenPngTest, PlanarScreensGoThroughThePaletteAndTheFileReadsBack) {
   EXPECT_EQ(At(image, 9, 0), Rgb(255, 255, 255));
   EXPECT_EQ(At(image, 16, 0), Rgb(170, 85, 0));
 
-  const std::string path = std::filesystem::temp_directory_path() / ("vt-screen-" + std::to_string(getpid()) + ".png");
-  std::string error;
-  ASSERT_TRUE(WriteScreenPng(image, path, &error)) << error;
+  std::string png, error;
+  ASSERT_TRUE(EncodeScreenPng(image, &png, &error)) << error;
   png_image read{};
   read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size()));
   read.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(read));
   ASSERT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr));
   EXPECT_EQ(read.width, 640u);
   EXPECT_EQ(read.height, 480u);
   EXPECT_EQ(rgb, image.rgb);
-  std::filesystem::remove(path);
-  EXPECT_FALSE(WriteScreenPng(image, "/nonexistent-dir/x.png", &error));
+  EXPECT_FALSE(EncodeScreenPng(ScreenImage{}, &png, &error));
+  EXPECT_EQ(error, "no picture on the screen");
 }
 
 TEST(ScreenPngTest, MonochromeGraphicsShowVideoAndIntensityPlanes) {

@@ -1,0 +1,91 @@
+#include "shell/result_file_check.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vt {
+namespace {
+
+using nlohmann::json;
+
+enum class Holds { kText, kFlag, kRuns, kDivisor, kValue, kSeconds };
+
+struct FieldRule {
+  const char* name;
+  Holds holds;
+};
+
+// The fields the readers take from each part of the file.
+constexpr FieldRule kMetadataFields[] = {
+    {"start", Holds::kText}, {"date", Holds::kText}, {"profile", Holds::kText},
+    {"mode", Holds::kText},  {"runs", Holds::kRuns},
+};
+constexpr FieldRule kItemFields[] = {
+    {"test", Holds::kText},        {"id", Holds::kText},         {"group", Holds::kText},
+    {"name", Holds::kText},        {"unit", Holds::kText},       {"unit_string", Holds::kText},
+    {"divisor", Holds::kDivisor},  {"value", Holds::kValue},     {"run", Holds::kRuns},
+};
+constexpr FieldRule kTestFields[] = {
+    {"id", Holds::kText},
+    {"succeeded", Holds::kFlag},
+    {"duration_s", Holds::kSeconds},
+    {"run", Holds::kRuns},
+};
+
+bool WholeIn(const json& v, int64_t low, int64_t high) {
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(high);
+  return v.is_number_integer() && v.get<int64_t>() >= low && v.get<int64_t>() <= high;
+}
+
+// "" when `v` holds what the rule asks, else what it must hold.
+const char* Mismatch(const json& v, Holds holds) {
+  switch (holds) {
+    case Holds::kText: return v.is_string() ? "" : "must be text";
+    case Holds::kFlag: return v.is_boolean() ? "" : "must be true or false";
+    case Holds::kRuns:
+      return WholeIn(v, 1, std::numeric_limits<int32_t>::max()) ? "" : "must be a whole number from 1";
+    case Holds::kDivisor: return WholeIn(v, 0, 65535) ? "" : "must be a whole number from 0 to 65535";
+    case Holds::kValue: return v.is_null() || v.is_number_unsigned() ? "" : "must be a whole number from 0 or null";
+    case Holds::kSeconds:
+      return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0 ? ""
+                                                                                      : "must be a number from 0";
+  }
+  return "";
+}
+
+template <size_t N>
+std::string CheckObject(const json& object, const std::string& where, const FieldRule (&rules)[N]) {
+  if (!object.is_object()) return where + " must be an object";
+  for (const FieldRule& rule : rules) {
+    const auto v = object.find(rule.name);
+    if (v == object.end()) continue;
+    if (const char* why = Mismatch(*v, rule.holds); *why) return where + "." + rule.name + " " + why;
+  }
+  return "";
+}
+
+template <size_t N>
+std::string CheckList(const json& doc, const char* name, const FieldRule (&rules)[N]) {
+  const auto list = doc.find(name);
+  if (list == doc.end()) return std::string("no ") + name;
+  if (!list->is_array()) return std::string(name) + " must be a list";
+  for (size_t i = 0; i < list->size(); ++i)
+    if (std::string why = CheckObject((*list)[i], std::string(name) + "[" + std::to_string(i) + "]", rules);
+        !why.empty())
+      return why;
+  return "";
+}
+
+}  // namespace
+
+std::string CheckResultFile(const json& doc) {
+  if (!doc.is_object()) return "no metadata, results and tests";
+  const auto metadata = doc.find("metadata");
+  if (metadata == doc.end()) return "no metadata";
+  if (std::string why = CheckObject(*metadata, "metadata", kMetadataFields); !why.empty()) return why;
+  if (std::string why = CheckList(doc, "results", kItemFields); !why.empty()) return why;
+  return CheckList(doc, "tests", kTestFields);
+}
+
+}  // namespace vt
