@@ -38,7 +38,7 @@ class AcceptingPolicy : public ScriptedPolicy {
 struct Figure {
   std::string id;
   uint32_t unit_string;
-  uint32_t value;
+  uint64_t value;
   std::optional<rt::ResultBasis> basis;
 };
 
