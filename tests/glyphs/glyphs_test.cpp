@@ -165,24 +165,24 @@ TEST_F(GlyphsTest, CancelGivesTheBufferBackAndEndsWithDone) {
   EXPECT_EQ(shell_->results().items().size(), 1u);  // only the first run's result
 }
 
-TEST_F(GlyphsTest, WithoutTheBufferTheTestReportsMinusOne) {
+TEST_F(GlyphsTest, WithoutTheBufferTheTestFailsAndReportsNoValue) {
   Start();
   policy_.refused_loans = {1};
   policy_.cancel_on_error = false;
-  shell_->RunTest("KORVA GLYPHS001");
+  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001");
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for BIOS text output test");
   EXPECT_TRUE(log_.modes_set.empty());
-  const ResultItem* item = Item("KORVA GLYPHS001");
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->value, 4294967295u);
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(Item("KORVA GLYPHS001"), nullptr);
+  EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
 }
 
 TEST(GlyphsFormulas, ValuesAreTenTimesTheCharactersPerHundredth) {
   struct Case {
     uint32_t count, per_count;
     int32_t duration;
-    uint32_t value;
+    uint64_t value;
   };
   const Case cases[] = {
       {500, 19200, 1000, 9600},
@@ -190,7 +190,7 @@ TEST(GlyphsFormulas, ValuesAreTenTimesTheCharactersPerHundredth) {
       {182, 19200, 1000, 3494},
       {100, 20000, 0, 0},                    // a loop within one hundredth
       {4000000, 20000, 1000, 80000000},      // the product needs 64 bits
-      {4000000000u, 20000, 1, 4294967295u},  // saturated
+      {4000000000u, 20000, 1, 80000000000000u},  // above 32 bits, whole
   };
   for (const Case& c : cases) EXPECT_EQ(KernelValue(c.count, c.per_count, c.duration), c.value) << c.count;
   EXPECT_EQ(KernelDuration(100, 282, 182), 1000);
