@@ -178,6 +178,55 @@ TEST_F(GlyphsTest, WithoutTheBufferTheTestFailsAndReportsNoValue) {
   EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
 }
 
+// The module on the video BIOS of each adapter of the profiles: a test whose text mode
+// the adapter lacks, or whose 32-bit moves the processor lacks, says why and reports
+// nothing.
+class GlyphsApplicability : public testing_support::ModuleHarness {};
+
+TEST_F(GlyphsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirReason) {
+  const char* const kNo3h = "The display adapter has no text mode 3h";
+  const char* const k386 = "32-bit moves need an 80386 or later processor";
+  const struct {
+    DisplayAdapter display;
+    const char* processor;
+    const char* test;
+    const char* reason;  // nullptr: a figure
+  } cases[] = {
+      {DisplayAdapter::kInColor, "80486", "KORVA GLYPHS001", kNo3h},
+      {DisplayAdapter::kInColor, "80486", "KORVA GLYPHS003", kNo3h},
+      {DisplayAdapter::kCga, "80486", "KORVA GLYPHS002", nullptr},
+      {DisplayAdapter::kMonochrome, "80486", "KORVA GLYPHS004", nullptr},
+      {DisplayAdapter::kHercules, "80486", "KORVA GLYPHS001", nullptr},
+      {DisplayAdapter::kHerculesPlus, "80486", "KORVA GLYPHS003", nullptr},
+      {DisplayAdapter::kEga, "80386", "KORVA GLYPHS005", nullptr},
+      {DisplayAdapter::kVga, "80286", "KORVA GLYPHS004", nullptr},
+      {DisplayAdapter::kVga, "80286", "KORVA GLYPHS005", k386},
+      {DisplayAdapter::kVga, "8088", "KORVA GLYPHS005", k386},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.test) + " on " + c.processor + " display " + std::to_string(int(c.display)));
+    TearDown();
+    MachineProfile p;
+    p.virtual_clock = true;
+    p.display = c.display;
+    p.processor = c.processor;
+    Start(p, "GLYPHS");
+    machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
+    const TestOutcome outcome = shell_->RunTest(c.test);
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+    EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
+    if (c.reason) {
+      EXPECT_EQ(NotApplicableReason(), c.reason);
+      EXPECT_EQ(ResultText(), "");
+      EXPECT_EQ(outcome.last_status, c.reason);
+    } else {
+      EXPECT_EQ(NotApplicableReason(), "");
+      EXPECT_NE(ResultText(), "");
+    }
+  }
+}
+
 TEST(GlyphsFormulas, ValuesAreTenTimesTheCharactersPerHundredth) {
   struct Case {
     uint32_t count, per_count;

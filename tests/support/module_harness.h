@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/program.h"
+#include "platform/runtime/result_note.h"
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_replies.h"
@@ -35,6 +36,15 @@ class ModuleHarness : public testing::Test {
   std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
   std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }
   const ResultItem* Item(const std::string& id) const { return FindItem(*shell_, id); }
+  // The reason the module gave for the test just run not applying here; "" when none.
+  static std::string NotApplicableReason() { return rt::TakeNotApplicable(); }
+  // The text of the module's last result reply; "" when there was none.
+  std::string ResultText() const {
+    std::string text;
+    for (const auto& e : StepReplies())
+      if (e.id == MSG_RESULT) text = e.text;
+    return text;
+  }
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
