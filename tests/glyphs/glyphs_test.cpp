@@ -217,11 +217,11 @@ TEST_F(GlyphsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirRea
     EXPECT_EQ(shell_->lent_blocks(), 0u);
     EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
     if (c.reason) {
-      EXPECT_EQ(NotApplicableReason(), c.reason);
+      EXPECT_EQ(testing_support::NotApplicableReason(), c.reason);
       EXPECT_EQ(ResultText(), "");
       EXPECT_EQ(outcome.last_status, c.reason);
     } else {
-      EXPECT_EQ(NotApplicableReason(), "");
+      EXPECT_EQ(testing_support::NotApplicableReason(), "");
       EXPECT_NE(ResultText(), "");
     }
   }

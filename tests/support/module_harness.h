@@ -15,6 +15,10 @@
 
 namespace vt::testing_support {
 
+// The reason the module gave for the test just run not applying to the machine; ""
+// when it gave none.
+inline std::string NotApplicableReason() { return rt::TakeNotApplicable(); }
+
 class ModuleHarness : public testing::Test {
  protected:
   // Makes the machine and loads module `group` from the program directory.
@@ -36,8 +40,6 @@ class ModuleHarness : public testing::Test {
   std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
   std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }
   const ResultItem* Item(const std::string& id) const { return FindItem(*shell_, id); }
-  // The reason the module gave for the test just run not applying here; "" when none.
-  static std::string NotApplicableReason() { return rt::TakeNotApplicable(); }
   // The text of the module's last result reply; "" when there was none.
   std::string ResultText() const {
     std::string text;
