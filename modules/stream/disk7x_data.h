@@ -92,8 +92,8 @@ struct StreamData {
   int16_t CurrentRep;
   // Sums over the repetitions in 64 bits: ten fast timings overflow 32.
   uint64_t DiskResults[4];  // [0] sequential write, [1] sequential read, [2] random write, [3] random read
-  uint32_t TestResult;
-  uint32_t PassScore[kPasses];
+  uint64_t TestResult;
+  uint64_t PassScore[kPasses];
   FarPtr CRITERR;
   char MessageField[41];
   char MsgTemp[128];
