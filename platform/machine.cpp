@@ -178,7 +178,10 @@ void Machine::LayOutMemory() {
   for (int n = 0; n < 256; ++n) SetVector(uint8_t(n), BuiltinVector(uint8_t(n)));
   memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
   memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
-  bios_video::SetMode(*this, MonochromeDisplay(profile_) ? 0x07 : 0x03);
+  // The start mode is one the active adapter has: the InColor reports a colour display
+  // but has only the monochrome text mode.
+  const bool mono_start = MonochromeDisplay(profile_) || !video_->active().SupportsMode(0x03);
+  bios_video::SetMode(*this, mono_start ? 0x07 : 0x03);
   bios_keyboard::ResetBuffer(*this);
 
   double seconds;

@@ -81,7 +81,7 @@ void BM_ConventionalWritePlain(benchmark::State& state) {
 void ExtendedKernel(benchmark::State& state, bool read) {
   auto program = ModuleProgram();
   MemtimData& g = Globals();
-  uint32_t rate = 0;
+  uint64_t rate = 0;
   for (auto _ : state) {
     resetRWRanges();
     TGTimeMemory(1, uint16_t(state.range(0) * 2), read ? 1 : 0, &rate);

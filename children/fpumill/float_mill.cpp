@@ -4,7 +4,7 @@
 
 namespace vt::fpumill {
 
-uint32_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data) {
+uint64_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data) {
   if (unit == rt::FloatUnit::kCoprocessor)
     return TimedMillScore(count, [&] { RunCoprocessorMix(count, data.MixResult.real); });
   EmulatedMix emulated;

@@ -20,12 +20,12 @@ struct FpumillData {
 // Passes of the mix until 182 ticks have passed (the clock read once per pass), then
 // the score. `pass` runs one pass of `count` iterations.
 template <class Pass>
-uint32_t TimedMillScore(int16_t count, Pass&& pass) {
+uint64_t TimedMillScore(int16_t count, Pass&& pass) {
   const TimedRun run = TimeUntil(kMillTicks, pass);
   return FpumillScore(run.Elapsed(), run.passes, count);
 }
 
 // The timed mix on the given floating-point unit.
-uint32_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data);
+uint64_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data);
 
 }  // namespace vt::fpumill

@@ -21,13 +21,14 @@ int main(int argc, char** argv) {
   try {
     rt::ProgramContext program(sizeof(FpumillData));
     const rt::FloatUnit unit = rt::ChooseFloatUnitFromEnvironment(program.machine());
-    const uint32_t score = RunFloatMill(unit, args.count, DataSegment<FpumillData>::Get());
+    const uint64_t score = RunFloatMill(unit, args.count, DataSegment<FpumillData>::Get());
     if (args.result_target) {
+      // 64 bits, least significant byte first: ALUSET's Result holds the whole score.
       MachineMemory& memory = program.machine().memory();
-      memory.Write<uint32_t>(memory.Linear(*args.result_target), score);
+      memory.Write<uint64_t>(memory.Linear(*args.result_target), score);
     } else {
       // Without a place for the result (arguments 3 and 4), show it instead.
-      std::printf("%lu\n", static_cast<unsigned long>(score));
+      std::printf("%llu\n", static_cast<unsigned long long>(score));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "FPUMILL: %s\n", e.what());

@@ -51,16 +51,16 @@ uint16_t IntmixProgram::SetResultPointer(uint32_t address) {
   return DosExtender::kOk;
 }
 
-bool IntmixProgram::WriteResult(uint32_t value) {
+bool IntmixProgram::WriteResult(uint64_t value) {
   MachineMemory& memory = machine_.memory();
   const FarPtr p = globals().result_pointer;
   if (!extender_) {
-    memory.Write<uint32_t>(memory.Linear(p), value);
+    memory.Write<uint64_t>(memory.Linear(p), value);
     return true;
   }
-  const auto linear = extender_->Linear(p.seg, p.off, 4, true);
+  const auto linear = extender_->Linear(p.seg, p.off, 8, true);
   if (!linear) return false;
-  memory.Write<uint32_t>(*linear, value);
+  memory.Write<uint64_t>(*linear, value);
   return true;
 }
 
@@ -107,7 +107,7 @@ void IntmixProgram::RunUnit() {
   else CallMixPadded(0, passes);
 }
 
-uint32_t IntmixProgram::Score() {
+uint64_t IntmixProgram::Score() {
   const IntmixGlobals& g = globals();
   return IntmixScore(IsLarge(variant_), g.count, ElapsedHundredths(g.start, g.end));
 }
@@ -134,9 +134,9 @@ int IntmixProgram::Run(int argc, const char* const* argv) {
     }
   }
   TimeUnits(ScaledMinimum(kDuration), [this] { RunUnit(); });
-  const uint32_t score = Score();
+  const uint64_t score = Score();
   if (have_block) WriteResult(score);
-  else std::printf("%lu\n", static_cast<unsigned long>(score));
+  else std::printf("%llu\n", static_cast<unsigned long long>(score));
   return 0;
 }
 

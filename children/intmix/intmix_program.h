@@ -22,7 +22,7 @@ struct IntmixGlobals {
   FarPtr result_pointer;  // the result block: segment:offset, or its selector:offset
   int32_t start;
   int32_t end;
-  int16_t count;          // timed units completed
+  uint32_t count;         // timed units completed
   uint16_t bios_selector;
   uint16_t block_selector;
 };
@@ -53,7 +53,7 @@ class IntmixProgram {
   uint16_t SetResultPointer(uint32_t address);
   // 32 bits through the result pointer; false where the processor would fault (a
   // protected-mode offset past the mapping).
-  bool WriteResult(uint32_t value);
+  bool WriteResult(uint64_t value);
 
   // The program's routines (pointers into its data segment).
   void ReadTicks(FarPtr variable);
@@ -73,12 +73,12 @@ class IntmixProgram {
     g.count = 0;
     while (!TimeIsUp(start, duration)) {
       unit();
-      if (g.count < INT16_MAX) ++g.count;
+      ++g.count;
     }
     ReadTicks(Global(offsetof(IntmixGlobals, end)));
   }
   // Steps 9-10.
-  uint32_t Score();
+  uint64_t Score();
 
   IntmixGlobals& globals();
   LoadedMix& mix() { return *mix_; }

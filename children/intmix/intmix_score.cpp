@@ -13,11 +13,10 @@ int32_t ElapsedHundredths(int32_t start, int32_t end) {
   return int32_t(ticks * 1000 / 182);
 }
 
-uint32_t IntmixScore(bool large_mix, int16_t count, int32_t hundredths) {
-  if (hundredths <= 0 || count <= 0) return 0;
+uint64_t IntmixScore(bool large_mix, uint32_t count, int32_t hundredths) {
+  if (hundredths <= 0) return 0;
   const uint64_t work = large_mix ? uint64_t(count) * 300000u : uint64_t(count) * 49152u * 100u;
-  const uint64_t score = work / uint64_t(hundredths);
-  return score > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(score);
+  return work / uint64_t(hundredths);
 }
 
 }  // namespace vt::intmix

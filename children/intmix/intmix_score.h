@@ -15,9 +15,8 @@ int32_t ElapsedHundredths(int32_t start, int32_t end);
 
 // The score of `count` timed units in `hundredths`: SmallMix passes per second
 // (count * 49152 * 100 / hundredths) or ten times the MixDriver iterations per second
-// (count * 300000 / hundredths). The products are taken in 64 bits, which gives the
-// 32-bit result wherever that did not overflow, and the score saturates at 4294967295.
-// No elapsed time or no units score 0.
-uint32_t IntmixScore(bool large_mix, int16_t count, int32_t hundredths);
+// (count * 300000 / hundredths). Count, products and score are taken in 64 bits, which
+// gives the 32-bit result wherever that did not overflow. No elapsed time scores 0.
+uint64_t IntmixScore(bool large_mix, uint32_t count, int32_t hundredths);
 
 }  // namespace vt::intmix

@@ -14,7 +14,7 @@ constexpr int kTests = 10;
 constexpr int16_t kKernelTicks = 182;
 
 // A kernel driver of the table: tick count in, rate out.
-using KernelFn = uint32_t(int16_t ticks);
+using KernelFn = uint64_t(int16_t ticks);
 
 #pragma pack(push, 1)
 // A record of the table of tests, 16 bytes.
@@ -40,7 +40,7 @@ struct AlusetData {
   AlusetHeader Exported;
   char TestIds[kTests][16];
 
-  uint32_t Result;
+  uint64_t Result;  // FPUMILL writes all 64 bits of it
   uint64_t ResultTicks;  // the ticks Result rests on
   int16_t Step;
   int16_t CancelStep;

@@ -8,29 +8,28 @@
 
 namespace vt::aluset {
 
-uint32_t KernelRate(uint32_t count, uint32_t scale, int32_t elapsed_ticks) {
+uint64_t KernelRate(uint32_t count, uint32_t scale, int32_t elapsed_ticks) {
   int64_t hundredths = int64_t(elapsed_ticks) * 10000 / 1820;
   if (hundredths < 1) hundredths = 1;
-  const uint64_t rate = uint64_t(count) * scale / uint64_t(hundredths);
-  return rate > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(rate);
+  return uint64_t(count) * scale / uint64_t(hundredths);
 }
 
 namespace {
 
 // The rate of a kernel's run, with its ticks kept for the result's basis.
-uint32_t RunRate(const TimedRun& run, uint32_t scale) {
+uint64_t RunRate(const TimedRun& run, uint32_t scale) {
   Globals().ResultTicks = uint32_t(run.Elapsed());
   return KernelRate(run.passes, scale, run.Elapsed());
 }
 
 }  // namespace
 
-uint32_t fnStrsort(int16_t ticks) {
+uint64_t fnStrsort(int16_t ticks) {
   rt::srand(1);
   return RunRate(TimeUntil(ticks, [] { strsort(); }), 10000);
 }
 
-uint32_t fnSieve(int16_t ticks) {
+uint64_t fnSieve(int16_t ticks) {
   return RunRate(TimeUntil(ticks, [] { sieve(10); }), 100000);
 }
 

@@ -7,6 +7,7 @@
 #include "modules/aluset/aluset_data.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 #include "strings/ilsmin.h"
 
 namespace vt::aluset {
@@ -41,9 +42,9 @@ void RunTest(MSG_HANDLER& h) {
   g.CurrentTestNr = nr;
   switch (nr) {
     case 0:
+    case 2: return RunProMix(h, kMixPrograms[nr], true);
     case 1:
-    case 2:
-    case 3: return RunProMix(h, kMixPrograms[nr]);
+    case 3: return RunProMix(h, kMixPrograms[nr], false);
     case 6:
     case 7: return RunStdProcTests(h);
     case 8: return RunFpumill(h, Far(g.EmuEnv));
@@ -96,8 +97,20 @@ void ShowTestStatus(MSG_HANDLER& h) {
 void ReplyResult(MSG_HANDLER& h) {
   AlusetData& g = Globals();
   rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(g.ResultTicks));
-  rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), g.Result);
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", TestId(g.CurrentTestNr), g.Result);
   h.LoadMsg(MSG_RESULT, g.szTemp);
+}
+
+void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason) {
+  AlusetData& g = Globals();
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s", GetStringText(StringId(kLanguageModule, reason)));
+  rt::NoteNotApplicable(g.szTemp);
+  h.LoadMsg(MSG_STATUS, g.szTemp);
+}
+
+bool HasProtectedMode() {
+  constexpr uint16_t kSp = 0xFFFE;
+  return Machine::Current().processor().PushSp(kSp) == kSp;
 }
 
 void NoteChildRun() {

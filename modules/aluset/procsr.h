@@ -16,7 +16,8 @@ void SetMemory(MSG_HANDLER& h);
 void LogSpawnError(MSG_HANDLER& h);
 
 // Step machines, one step per run request.
-void RunProMix(MSG_HANDLER& h, const char* program);
+// `protected_mode`: the child runs under the DOS extender.
+void RunProMix(MSG_HANDLER& h, const char* program, bool protected_mode);
 void RunFpumill(MSG_HANDLER& h, FarPtr environment);
 void RunStdProcTests(MSG_HANDLER& h);
 
@@ -29,6 +30,10 @@ void ReplyResult(MSG_HANDLER& h);
 // rests on that minimum; a child that left no score (0, or the running marker) on none.
 void NoteChildRun();
 void ReplyDone(MSG_HANDLER& h);
+// The test does not apply to this machine: string `reason` of the module as the status.
+void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason);
+// An 80286 or later: PUSH SP stores SP as it was before the push from the 80286 on.
+bool HasProtectedMode();
 // Replies MSG_ERROR with "%p" (in `pointer_text`) of the text in `message`.
 void ReplyErrorAt(MSG_HANDLER& h, char* pointer_text, const char* message);
 

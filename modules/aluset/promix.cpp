@@ -1,5 +1,6 @@
-// RunProMix: an integer mix test. The child writes its result into a 40-byte block the
-// shell lends; the block is read only after the spawn has returned.
+// RunProMix: an integer mix test. The child writes its result into the first 8 bytes of
+// a 40-byte block the shell lends (64 bits, least significant byte first); the block is
+// read only after the spawn has returned.
 #include "modules/aluset/child_params.h"
 #include "modules/aluset/procsr.h"
 #include "platform/runtime/format.h"
@@ -14,10 +15,11 @@ constexpr const char* kSpawnErrorTexts[3] = {
     "Unknown error attempting to load %s\n\nHit Cancel to abort test",
 };
 constexpr uint32_t kBlockUnits = 10;  // 40 bytes
+constexpr uint16_t kNeeds286 = 21;
 
 }  // namespace
 
-void RunProMix(MSG_HANDLER& h, const char* program) {
+void RunProMix(MSG_HANDLER& h, const char* program, bool protected_mode) {
   AlusetData& g = Globals();
   MachineMemory& memory = Machine::Current().memory();
   switch (g.Step) {
@@ -25,6 +27,11 @@ void RunProMix(MSG_HANDLER& h, const char* program) {
       ShowTestStatus(h);
       break;
     case 1:
+      if (protected_mode && !HasProtectedMode()) {
+        ReplyNotApplicable(h, kNeeds286);
+        g.Step = 7;  // done next, no result
+        return;
+      }
       g.ptrbuffer = FarPtr{};
       rt::Format(g.szTemp, sizeof g.szTemp, "%lu", kBlockUnits);
       h.LoadMsg(MSG_GET_MEMORY, g.szTemp);
@@ -39,12 +46,12 @@ void RunProMix(MSG_HANDLER& h, const char* program) {
         return h.LoadMsg(MSG_NULL, "");
       }
       BuildMixArguments(g, program, g.ptrbuffer);
-      memory.Write<uint32_t>(memory.Linear(g.ptrbuffer), 0);
+      memory.Write<uint64_t>(memory.Linear(g.ptrbuffer), 0);
       rt::Format(g.szTemp, sizeof g.szTemp, "%s %p %p", g.ChildName, Far(g.ChildArgv), FarPtr{});
       h.LoadMsg(MSG_SPAWN, g.szTemp);
       break;
     case 3:
-      g.Result = memory.Read<uint32_t>(memory.Linear(g.ptrbuffer));
+      g.Result = memory.Read<uint64_t>(memory.Linear(g.ptrbuffer));
       NoteChildRun();
       rt::Format(g.szTemp, sizeof g.szTemp, "%p", g.ptrbuffer);
       g.ptrbuffer = FarPtr{};

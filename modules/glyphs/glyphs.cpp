@@ -8,6 +8,7 @@
 #include "modules/glyphs/glyphs_kernels.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 #include "strings/ilsmin.h"
 
 namespace vt::glyphs {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint32_t kStatusFormat = StringId(kLanguageModule, 9);
 constexpr uint32_t kCancelNotice = StringId(kLanguageModule, 10);
+constexpr uint32_t kNeeds386 = StringId(kLanguageModule, 16);
 // Buffer sizes in units of 4 bytes: 16 bytes more than the kernel uses.
 constexpr const char* kBiosBufferUnits = "484";
 constexpr const char* kDirectBufferUnits = "8004";
@@ -44,14 +46,47 @@ void FreeTextBuffer(MSG_HANDLER& h) {
   h.LoadMsg(MSG_FREE_MEMORY, g.szTemp);
 }
 
-int32_t RunKernel(int16_t nr) {
+int64_t RunKernel(int16_t nr) {
   switch (nr) {
-    case 0: return int32_t(fnBiosWrite(0, kKernelTicks));
-    case 1: return int32_t(fnBiosWrite(1, kKernelTicks));
-    case 2: return int32_t(fnDirectWrite(8, kKernelTicks));
-    case 3: return int32_t(fnDirectWrite(16, kKernelTicks));
-    default: return int32_t(fnDirectWrite(32, kKernelTicks));
+    case 0: return int64_t(fnBiosWrite(0, kKernelTicks));
+    case 1: return int64_t(fnBiosWrite(1, kKernelTicks));
+    case 2: return int64_t(fnDirectWrite(8, kKernelTicks));
+    case 3: return int64_t(fnDirectWrite(16, kKernelTicks));
+    default: return int64_t(fnDirectWrite(32, kKernelTicks));
   }
+}
+
+// The 32-bit moves need an 80386 or later; the earlier processors tell themselves apart
+// by FLAGS bits 12-14, which only the 80386 family lets a program set.
+bool Has32BitMoves() {
+  const ProcessorModel& cpu = Machine::Current().processor();
+  constexpr uint16_t kSp = 0xFFFE;
+  return cpu.PushSp(kSp) == kSp && (cpu.FlagsAfterPopf(0x7002) & 0x7000) != 0;
+}
+
+// Whether test `nr` can run here by its processor; the reason kept if not.
+bool Applicable(int16_t nr) {
+  GlyphsData& g = Globals();
+  g.AbsentReason[0] = 0;
+  if (nr == 4 && !Has32BitMoves()) rt::Format(g.AbsentReason, sizeof g.AbsentReason, "%s", GetStringText(kNeeds386));
+  return g.AbsentReason[0] == 0;
+}
+
+// The result; a test that cannot run on this machine says why instead, and a failed
+// one (its error box shown) has no value to report.
+void ReplyResult(MSG_HANDLER& h) {
+  GlyphsData& g = Globals();
+  if (g.AbsentReason[0]) {
+    rt::NoteNotApplicable(g.AbsentReason);
+    return h.LoadMsg(MSG_STATUS, g.AbsentReason);
+  }
+  if (g.Result < 0) return h.LoadMsg(MSG_NULL, "");
+  // The ticks of the timed loop behind the figure, used up (a kernel that did not run
+  // leaves none).
+  rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(uint32_t(g.StopTicks - g.StartTicks)));
+  g.StartTicks = g.StopTicks;
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", TestId(g.CurrentTestNr), uint64_t(g.Result));
+  h.LoadMsg(MSG_RESULT, g.szTemp);
 }
 
 // RunBios (tests 0 and 1) and RunDirectWrite (tests 2 to 4): the same steps.
@@ -65,18 +100,14 @@ void RunScreenTest(MSG_HANDLER& h, const char* buffer_units) {
     case 2:
       g.TextBuffer = FarPtr{};
       return h.LoadMsg(MSG_GET_MEMORY, buffer_units);
-    case 3:
-      g.Result = g.TextBuffer.IsNull() ? -1 : RunKernel(g.CurrentTestNr);
+    case 3: {
+      const bool applicable = Applicable(g.CurrentTestNr);
+      g.Result = g.TextBuffer.IsNull() ? -1 : applicable ? RunKernel(g.CurrentTestNr) : 0;
       return FreeTextBuffer(h);
+    }
     case 4: return h.LoadMsg(MSG_RESTORE_SCREEN, "");
     case 5: return h.LoadMsg(MSG_STATUS, "");
-    case 6:
-      // The ticks of the timed loop behind the figure, used up (a kernel that did not
-      // run leaves none).
-      rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(uint32_t(g.StopTicks - g.StartTicks)));
-      g.StartTicks = g.StopTicks;
-      rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), uint32_t(g.Result));
-      return h.LoadMsg(MSG_RESULT, g.szTemp);
+    case 6: return ReplyResult(h);
     default: return ReplyDone(h);
   }
 }

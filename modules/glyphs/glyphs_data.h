@@ -44,7 +44,10 @@ struct GlyphsData {
   int16_t CancelStep;
   int16_t CurrentTestNr;
   int16_t FirstTime;
-  int32_t Result;
+  int64_t Result;  // the kernel's value, or -1 when the buffer is missing
+  // Why the running test cannot run on this machine (adapter mode, processor); empty
+  // when it can.
+  char AbsentReason[128];
   FarPtr SysConfig;        // the shell's configuration record; Display at offset 4
   uint16_t MonoBuffer;     // B000h
   uint16_t ColorBuffer;    // B800h

@@ -17,6 +17,8 @@ constexpr uint16_t kBiosLines = 24;
 constexpr uint16_t kBiosCharacters = kLineLength * kBiosLines;  // 1920
 constexpr uint16_t kPageBytes = 4000;
 constexpr uint16_t kPageParagraphs = kPageBytes / 16;
+// The adapter has no such mode: one "%X", the mode.
+constexpr uint32_t kNoSuchMode = StringId(kLanguageModule, 15);
 
 Regs Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   Regs r;
@@ -65,6 +67,18 @@ uint16_t DisplayWord() {
   return Machine::Current().memory().at<uint16_t>(config + 4);
 }
 
+// The previous mode kept and the text mode set. False when the mode read back is not
+// the one asked for: the adapter has no such mode (a BIOS leaves the old mode in place)
+// and the reason is kept for the step machine.
+bool EnterMode(uint8_t mode) {
+  GlyphsData& g = Globals();
+  g.OldMode = GetMode();
+  SetMode(mode);
+  if (GetMode() == mode) return true;
+  rt::FormatOrPlain(g.AbsentReason, sizeof g.AbsentReason, GetStringText(kNoSuchMode), unsigned(mode));
+  return false;
+}
+
 // A language text cut to 80 characters.
 void CopyLine(char* dest, uint32_t id) {
   std::strncpy(dest, GetStringText(id), kLineLength);
@@ -75,7 +89,7 @@ void CopyLine(char* dest, uint32_t id) {
 // MaxCount passes; then the value of `per_count` characters per pass, the finished
 // screen handed on, and the old mode back.
 template <class Write>
-uint32_t TimedWrites(int16_t ticks, uint32_t per_count, Write&& write) {
+uint64_t TimedWrites(int16_t ticks, uint32_t per_count, Write&& write) {
   GlyphsData& g = Globals();
   const int16_t minimum = ScaledMinimum(ticks);
   g.MaxCount = 0;
@@ -87,7 +101,7 @@ uint32_t TimedWrites(int16_t ticks, uint32_t per_count, Write&& write) {
   } while (CompareTicks(g.StartTicks, g.StopTicks, minimum) == 1);
 
   g.Duration = KernelDuration(g.StartTicks, g.StopTicks, ticks);
-  const uint32_t value = KernelValue(g.MaxCount, per_count, g.Duration);
+  const uint64_t value = KernelValue(g.MaxCount, per_count, g.Duration);
   ScreenComplete();
   SetMode(g.OldMode);
   return value;
@@ -106,10 +120,9 @@ int32_t KernelDuration(int32_t start, int32_t stop, int16_t ticks) {
   return int32_t(duration);
 }
 
-uint32_t KernelValue(uint32_t count, uint32_t per_count, int32_t duration) {
+uint64_t KernelValue(uint32_t count, uint32_t per_count, int32_t duration) {
   if (duration <= 0) return 0;
-  const uint64_t value = uint64_t(count) * per_count / uint64_t(duration);
-  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value);
+  return uint64_t(count) * per_count / uint64_t(duration);
 }
 
 void FillTextBuffer(FarPtr buffer, const char* text) {
@@ -126,7 +139,7 @@ void FillTextBuffer(FarPtr buffer, const char* text) {
   }
 }
 
-uint32_t fnBiosWrite(int16_t flag, int16_t ticks) {
+uint64_t fnBiosWrite(int16_t flag, int16_t ticks) {
   GlyphsData& g = Globals();
   MachineMemory& mem = Machine::Current().memory();
   const FarPtr buffer = KernelBuffer();
@@ -138,13 +151,12 @@ uint32_t fnBiosWrite(int16_t flag, int16_t ticks) {
   CursorHome();
   const uint8_t row = flag ? 24 : 0;
   const TextScreen screen = ScreenFor(DisplayWord());
-  g.OldMode = GetMode();
-  SetMode(screen.mode);
+  if (!EnterMode(screen.mode)) return 0;
 
   return TimedWrites(ticks, 19200, [&] { BiosWrite(buffer, BiosAttribute(g.MaxCount), row, 0); });
 }
 
-uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
+uint64_t fnDirectWrite(int16_t width, int16_t ticks) {
   GlyphsData& g = Globals();
   const FarPtr buffer = KernelBuffer();
   uint32_t text_id = StringId(kLanguageModule, 14);
@@ -160,8 +172,7 @@ uint32_t fnDirectWrite(int16_t width, int16_t ticks) {
   CopyLine(line, text_id);
   FillTextBuffer(buffer, line);
   const TextScreen screen = ScreenFor(DisplayWord());
-  g.OldMode = GetMode();
-  SetMode(screen.mode);
+  if (!EnterMode(screen.mode)) return 0;
   CursorHome();
 
   const FarPtr display{0, screen.segment};

@@ -32,15 +32,13 @@ uint32_t ChunkLoop(TimeReq& req, uint32_t blocks, bool write, uint64_t* sum, uin
 // Blocks of a range; none when its end is not above its start.
 uint32_t BlocksOf(uint32_t start, uint32_t end) { return end > start ? (end - start) / kBlockBytes : 0; }
 
-uint32_t Saturated(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v); }
-
 // The rate of a measurement; notes when its blocks took less than one count together.
-uint32_t RateOf(uint64_t sum, uint32_t blocks) {
+uint64_t RateOf(uint64_t sum, uint32_t blocks) {
   MemtimData& g = Globals();
   g.BlocksTimed = blocks;
   g.CountsTimed = sum;
   g.TooShort = blocks > 0 && sum == 0 ? 1 : 0;
-  return averagetimings(Saturated(sum), blocks);
+  return averagetimings(sum, blocks);
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ void resetRWRanges() {
   g.userWriteEnd = g.lWriteEnd;
 }
 
-uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* rate) {
+uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint64_t* rate) {
   MemtimData& g = Globals();
   TimeReq& req = g.Req;
   g.TooShort = 0;
@@ -82,8 +80,7 @@ uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* ra
   uint32_t result = 0;
   switch (kind) {
     case 1:
-      // No protected mode below the 80286: the answer of a switch that failed.
-      if (g.processor < 6) return StringOf(44);
+      if (!HasExtendedMemory()) return StringOf(kNoExtendedMemory);
       req.Advance = 1;
       if (read)
         result = DoFullReadTests(req);
@@ -182,9 +179,14 @@ uint32_t sumtimings(const uint16_t* results, uint32_t blocks) {
   return sum;
 }
 
-uint32_t averagetimings(uint32_t sum, uint32_t blocks) {
+uint64_t averagetimings(uint64_t sum, uint32_t blocks) {
   if (sum == 0) return 0;
-  return Saturated(uint64_t(488782816) * 10 * blocks / sum / 1024);
+  return uint64_t(488782816) * 10 * blocks / sum / 1024;
+}
+
+bool HasExtendedMemory() {
+  const MemtimData& g = Globals();
+  return g.processor >= 6 && (g.lCMOSExt != 0 || g.lBiosExtMem != 0);
 }
 
 uint32_t maperr(uint16_t code) {

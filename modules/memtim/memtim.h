@@ -38,7 +38,7 @@ FarPtr GetVidPtr(bool text, uint32_t* count);
 // extsup
 void CalculateRWRanges();
 void resetRWRanges();
-uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint32_t* rate);
+uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint64_t* rate);
 uint32_t TimeConventional(TimeReq& req);
 uint32_t DoFullReadTests(TimeReq& req);
 uint32_t DoFullWriteTests(TimeReq& req);
@@ -48,9 +48,13 @@ uint32_t fnWriteTest(TimeReq& req, uint16_t* results, uint16_t pattern);
 // The sum of the first `blocks` timings, FFFFh entries left out.
 uint32_t sumtimings(const uint16_t* results, uint32_t blocks);
 // KB per second of `blocks` blocks that took `sum` timer counts: 488782816 x 10 x
-// blocks / sum / 1024 in 64 bits, saturated to 32 bits; 0 for a sum of 0.
-uint32_t averagetimings(uint32_t sum, uint32_t blocks);
+// blocks / sum / 1024 in 64 bits (a short interval over many blocks passes 32 bits); 0
+// for a sum of 0.
+uint64_t averagetimings(uint64_t sum, uint32_t blocks);
 uint32_t maperr(uint16_t code);
+// Memory above 1 MiB to time: an 80286 or later (processor code 6 and up) whose CMOS or
+// BIOS reports some.
+bool HasExtendedMemory();
 uint16_t XMS_largestfree();
 uint16_t XMS_alloclock(XMSLockEntry& entry);
 uint16_t XMS_loadlocktable(XMSLockEntry* table);

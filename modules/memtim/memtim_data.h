@@ -17,6 +17,11 @@ constexpr int kTimings = 256;
 constexpr uint32_t kBlockBytes = 4096;
 
 constexpr uint32_t StringOf(uint16_t n) { return StringId(kLanguageModule, n); }
+// Strings that say a test does not apply to this machine: 32-bit accesses below the
+// 80386, no video memory for the adapter, no extended memory.
+constexpr uint16_t kNeeds386 = 47;
+constexpr uint16_t kNoVideoMemory = 49;
+constexpr uint16_t kNoExtendedMemory = 55;
 
 #pragma pack(push, 1)
 // A record of the table of tests, 18 bytes.
@@ -47,7 +52,7 @@ struct TimeReq {
   uint32_t Count;
   uint32_t LinAddr;
   FarPtr Ptr;
-  uint32_t Rate;  // KB per second
+  uint64_t Rate;  // KB per second
 };
 
 // One entry of the XMS lock table in the lent block.
@@ -97,7 +102,7 @@ struct MemtimData {
   FarPtr extptr1;
   uint16_t convsize;
   uint16_t usableEntries;
-  uint32_t Rate;     // TGTimeMemory's output variable
+  uint64_t Rate;     // TGTimeMemory's output variable
   MSG_HANDLER MsgHandler;
 
   // Memory configuration.

@@ -29,9 +29,9 @@ void StatusLine(MSG_HANDLER& h, bool running) {
   Reply(h, MSG_STATUS, g.szTemp);
 }
 
-void ReplyValue(MSG_HANDLER& h, int16_t nr, uint32_t value) {
+void ReplyValue(MSG_HANDLER& h, int16_t nr, uint64_t value) {
   MemtimData& g = Globals();
-  rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestIdOf(nr), value);
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", TestIdOf(nr), value);
   Reply(h, MSG_RESULT, g.szTemp);
 }
 
@@ -55,14 +55,29 @@ void ExtendedError(MSG_HANDLER& h, uint32_t string) {
   g.Step = 1;
 }
 
-// The result of a video, ROM or conventional measurement, or its error as the status.
+bool SaysNotApplicable(uint32_t string) {
+  return string == StringOf(kNeeds386) || string == StringOf(kNoVideoMemory) || string == StringOf(kNoExtendedMemory);
+}
+
+// The result of a video, ROM or conventional measurement, or its error as the status;
+// hardware the machine lacks makes the test not applicable.
 void ResultOrStatus(MSG_HANDLER& h, uint16_t kind) {
   MemtimData& g = Globals();
   const TocRecord& rec = Record(g.CurrentTestNr);
   g.Result = TGTimeMemory(kind, rec.Width, rec.ReadTest, &g.Rate);
   if (g.Result == 0) return ReplyRate(h);
   rt::Format(g.szTemp, sizeof g.szTemp, "%s", GetStringText(g.Result));
+  if (SaysNotApplicable(g.Result)) rt::NoteNotApplicable(g.szTemp);
   Reply(h, MSG_STATUS, g.szTemp);
+}
+
+// What the extended test needs and the machine lacks: extended memory, or an 80386 for
+// 32-bit accesses; 0 when it has both.
+uint32_t ExtendedAbsence(uint16_t width) {
+  const MemtimData& g = Globals();
+  if (!HasExtendedMemory()) return StringOf(kNoExtendedMemory);
+  if (width == 8 && g.processor < 7) return StringOf(kNeeds386);
+  return 0;
 }
 
 void ReleaseLockTable() {
@@ -174,6 +189,13 @@ void DoExtendedTiming(MSG_HANDLER& h) {
       resetRWRanges();
       return Reply(h, MSG_NULL, "");
     case 2: {
+      if (const uint32_t absent = ExtendedAbsence(rec.Width)) {
+        // Not applicable: the reason as the status, no rate and no range; done next.
+        rt::Format(g.szTemp, sizeof g.szTemp, "%s", GetStringText(absent));
+        rt::NoteNotApplicable(g.szTemp);
+        g.Step = 8;
+        return Reply(h, MSG_STATUS, g.szTemp);
+      }
       // A lock table an earlier failed run left loaded is released first.
       ReleaseLockTable();
       g.Exported.xmsState = 0;
@@ -260,7 +282,8 @@ void DoConventionalTiming(MSG_HANDLER& h) {
       return AllocMem(h, &g.extptr1, uint16_t(15 * kBlockBytes));
     case 2:
       if (!g.extptr1.IsNull()) {
-        --g.convsize;
+        // One block fewer than granted is timed; the zero-byte request leaves none.
+        if (g.convsize > 0) --g.convsize;
         return;
       }
       if (g.convsize == 0) return Reply(h, MSG_STATUS, GetStringText(StringOf(52)));

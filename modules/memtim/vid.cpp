@@ -102,7 +102,10 @@ void VIDEOID(uint8_t* record) {
   mode.set_ah(0x0F);
   m.Int(0x10, mode);
   const bool monochrome_mode = (mode.al() & 7) == 7;
-  if ((monochrome_mode && record[1] != 1) || (!monochrome_mode && record[1] == 1)) {
+  // A lone adapter stays active whatever its mode (the InColor, a colour card, runs the
+  // monochrome text mode): there is no pair to swap with.
+  const bool two = record[2] != 0 || record[3] != 0;
+  if (two && ((monochrome_mode && record[1] != 1) || (!monochrome_mode && record[1] == 1))) {
     std::swap(record[0], record[2]);
     std::swap(record[1], record[3]);
   }

@@ -47,7 +47,10 @@ struct PixelsData {
   int16_t CancelStep;
   int16_t CurrentTestNr;
   int16_t FirstTime;
-  int32_t Result;
+  int64_t Result;  // the kernel's value, or -1 when a plane buffer is missing
+  // Why the running test cannot run on this machine (adapter mode, processor); empty
+  // when it can.
+  char AbsentReason[128];
   FarPtr SysConfig;
   int16_t isVGA;
   FarPtr PlaneBuffer1;

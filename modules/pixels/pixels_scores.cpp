@@ -3,7 +3,6 @@
 namespace vt::pixels {
 namespace {
 
-uint32_t Saturated(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v); }
 int32_t Clamped(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 }  // namespace
@@ -15,14 +14,14 @@ int32_t FillDuration(int32_t elapsed_ticks, int16_t ticks) {
 
 int32_t CopyDuration(int32_t elapsed_ticks) { return Clamped(int64_t(elapsed_ticks) * 10000 / 1820); }
 
-uint32_t FillValue(uint32_t pixels, int32_t duration, uint32_t fills) {
+uint64_t FillValue(uint32_t pixels, int32_t duration, uint32_t fills) {
   if (duration <= 0) return 0;
-  return Saturated(uint64_t(pixels / uint32_t(duration)) * fills);
+  return uint64_t(pixels / uint32_t(duration)) * fills;
 }
 
-uint32_t CopyValue(uint32_t pixels, int32_t duration, uint32_t strips) {
+uint64_t CopyValue(uint32_t pixels, int32_t duration, uint32_t strips) {
   if (duration <= 0) return 0;
-  return Saturated(uint64_t(pixels / 4 * 10 / uint32_t(duration)) * strips);
+  return uint64_t(pixels / 4 * 10 / uint32_t(duration)) * strips;
 }
 
 }  // namespace vt::pixels

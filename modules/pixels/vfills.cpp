@@ -10,12 +10,15 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/devices/video_system.h"
 #include "platform/memory/string_ops.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
 
 namespace vt::pixels {
 namespace {
 
 constexpr int16_t kWidth = 640;
+// The adapter has no such mode: one "%X", the mode.
+constexpr uint32_t kNoSuchMode = StringId(kLanguageModule, 19);
 using SaveFn = int16_t(const FarPtr*, int16_t);
 using RestoreFn = void(const FarPtr*, int16_t);
 
@@ -65,12 +68,17 @@ void ScreenComplete(const char* stage) {
 }
 
 // The common frame up to the timed loop: mode and height chosen, previous mode kept.
-int16_t EnterMode() {
+// False when the mode read back is not the one asked for: the adapter has no such mode
+// (a BIOS leaves the old mode in place) and the reason is kept for the step machine.
+bool EnterMode(int16_t* height) {
   PixelsData& g = Globals();
   g.DisplayMode = DisplayModeFor(g.isVGA);
   g.OldMode = GetMode();
   SetMode(g.DisplayMode);
-  return ScreenHeightFor(g.isVGA);
+  *height = ScreenHeightFor(g.isVGA);
+  if (GetMode() == g.DisplayMode) return true;
+  rt::FormatOrPlain(g.AbsentReason, sizeof g.AbsentReason, GetStringText(kNoSuchMode), unsigned(g.DisplayMode));
+  return false;
 }
 
 // The timed loop: `unit` does one unit of work and counts it into MaxCount.
@@ -94,12 +102,12 @@ void NoteIfNoDuration() {
     rt::NoteResult(g.TestIds[g.CurrentTestNr], "the timed loop ended within one hundredth of a second; value 0");
 }
 
-uint32_t LeaveWithCopyValue(int16_t height) {
+uint64_t LeaveWithCopyValue(int16_t height) {
   PixelsData& g = Globals();
   ScreenComplete("final");
   g.Duration = CopyDuration(g.StopIt - g.StartTicks);
   NoteIfNoDuration();
-  const uint32_t value = CopyValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
+  const uint64_t value = CopyValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
   SetMode(g.OldMode);
   return value;
 }
@@ -136,9 +144,10 @@ void SetMode(uint8_t mode) {
   Machine::Current().Int(0x10, r);
 }
 
-uint32_t fnWrite0(int16_t width, int16_t ticks) {
+uint64_t fnWrite0(int16_t width, int16_t ticks) {
   PixelsData& g = Globals();
-  const int16_t height = EnterMode();
+  int16_t height;
+  if (!EnterMode(&height)) return 0;
   void (*fill)(uint8_t) = width == 8 ? Fill_Write0 : width == 16 ? Fill_Write0W : Fill_Write0D;
   TimedLoop(ticks, [&] {
     fill(uint8_t(g.MaxCount % 16));
@@ -147,14 +156,15 @@ uint32_t fnWrite0(int16_t width, int16_t ticks) {
   ScreenComplete("final");
   g.Duration = FillDuration(g.StopIt - g.StartTicks, ticks);
   NoteIfNoDuration();
-  const uint32_t value = FillValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
+  const uint64_t value = FillValue(uint32_t(kWidth) * uint32_t(height), g.Duration, g.MaxCount);
   SetMode(g.OldMode);
   return value;
 }
 
-uint32_t fnMemScrBitBlt(int16_t width, int16_t ticks) {
+uint64_t fnMemScrBitBlt(int16_t width, int16_t ticks) {
   PixelsData& g = Globals();
-  const int16_t height = EnterMode();
+  int16_t height;
+  if (!EnterMode(&height)) return 0;
   SaveFn* save = width == 16 ? SaveScreen : SaveScreen32;
   RestoreFn* restore = width == 16 ? RestoreScreen : RestoreScreen32;
   MakePlaneSets(height);
@@ -183,9 +193,10 @@ uint32_t fnMemScrBitBlt(int16_t width, int16_t ticks) {
   return LeaveWithCopyValue(height);
 }
 
-uint32_t fnScrMemBitBlt(int16_t width, int16_t ticks) {
+uint64_t fnScrMemBitBlt(int16_t width, int16_t ticks) {
   PixelsData& g = Globals();
-  const int16_t height = EnterMode();
+  int16_t height;
+  if (!EnterMode(&height)) return 0;
   SaveFn* save = width == 16 ? SaveScreen : SaveScreen32;
   MakePlaneSets(height);
   Fill_Write0W(1);
@@ -200,9 +211,10 @@ uint32_t fnScrMemBitBlt(int16_t width, int16_t ticks) {
   return LeaveWithCopyValue(height);
 }
 
-uint32_t fnScrScrBitBlt(int16_t width, int16_t ticks) {
+uint64_t fnScrScrBitBlt(int16_t width, int16_t ticks) {
   PixelsData& g = Globals();
-  const int16_t height = EnterMode();
+  int16_t height;
+  if (!EnterMode(&height)) return 0;
   SaveFn* save = width == 16 ? SaveScreen : SaveScreen32;
   RestoreFn* restore = width == 16 ? RestoreScreen : RestoreScreen32;
   void (*copy)(int16_t) = width == 16 ? Screen_To_Screen16 : Screen_To_Screen32;

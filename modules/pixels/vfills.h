@@ -6,11 +6,13 @@
 namespace vt::pixels {
 
 // Kernels: move width 8, 16 or 32; test length in ticks (182). The minimum time of the
-// loop is scaled for a quick run; the formulas keep the length given.
-uint32_t fnWrite0(int16_t width, int16_t ticks);
-uint32_t fnMemScrBitBlt(int16_t width, int16_t ticks);
-uint32_t fnScrMemBitBlt(int16_t width, int16_t ticks);
-uint32_t fnScrScrBitBlt(int16_t width, int16_t ticks);
+// loop is scaled for a quick run; the formulas keep the length given. When the adapter
+// refuses the graphics mode a kernel measures nothing, leaves the reason in
+// AbsentReason and returns 0.
+uint64_t fnWrite0(int16_t width, int16_t ticks);
+uint64_t fnMemScrBitBlt(int16_t width, int16_t ticks);
+uint64_t fnScrMemBitBlt(int16_t width, int16_t ticks);
+uint64_t fnScrScrBitBlt(int16_t width, int16_t ticks);
 
 // Full-screen set/reset fills with 8-, 16- and 32-bit stores.
 void Fill_Write0(uint8_t colour);

@@ -8,14 +8,16 @@
 #include "modules/pixels/vfills.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt::pixels {
 namespace {
 
-using KernelFn = uint32_t(int16_t width, int16_t ticks);
+using KernelFn = uint64_t(int16_t width, int16_t ticks);
 
 constexpr uint32_t kStatusFormat = StringId(kLanguageModule, 13);
 constexpr uint32_t kCancelNotice = StringId(kLanguageModule, 14);
+constexpr uint32_t kNeeds386 = StringId(kLanguageModule, 20);
 constexpr int16_t kFillWidths[3] = {8, 16, 32};
 
 const char* TestId(int16_t nr) { return Globals().TestIds[nr]; }
@@ -33,14 +35,37 @@ void ShowStatus(MSG_HANDLER& h) {
   Reply(h, MSG_STATUS, g.szTempx);
 }
 
-// The figure, with the ticks of the timed loop behind it; they are used up, so that a
-// test whose kernel did not run rests on none.
+// The result, with the ticks of the timed loop behind it; they are used up, so that a
+// test whose kernel did not run rests on none. A test that cannot run on this machine
+// says why instead, and a failed one (its error box shown) has no value to report.
 void ReplyResult(MSG_HANDLER& h) {
   PixelsData& g = Globals();
+  if (g.AbsentReason[0]) {
+    rt::NoteNotApplicable(g.AbsentReason);
+    return Reply(h, MSG_STATUS, g.AbsentReason);
+  }
+  if (g.Result < 0) return Reply(h, MSG_NULL, "");
   rt::NoteResultBasis(TestId(g.CurrentTestNr), TickBasis(uint32_t(g.StopIt - g.StartTicks)));
   g.StartTicks = g.StopIt;
-  rt::Format(g.szTempx, sizeof g.szTempx, "%s %lu", TestId(g.CurrentTestNr), uint32_t(g.Result));
+  rt::Format(g.szTempx, sizeof g.szTempx, "%s %llu", TestId(g.CurrentTestNr), uint64_t(g.Result));
   Reply(h, MSG_RESULT, g.szTempx);
+}
+
+// The 32-bit kernels need an 80386 or later; the earlier processors tell themselves
+// apart by FLAGS bits 12-14, which only the 80386 family lets a program set.
+bool Has32BitMoves() {
+  const ProcessorModel& cpu = Machine::Current().processor();
+  constexpr uint16_t kSp = 0xFFFE;
+  return cpu.PushSp(kSp) == kSp && (cpu.FlagsAfterPopf(0x7002) & 0x7000) != 0;
+}
+
+// Whether the running test can run here, by its move width; the reason kept if not.
+bool Applicable(int16_t width) {
+  PixelsData& g = Globals();
+  g.AbsentReason[0] = 0;
+  if (width == 32 && !Has32BitMoves())
+    rt::Format(g.AbsentReason, sizeof g.AbsentReason, "%s", GetStringText(kNeeds386));
+  return g.AbsentReason[0] == 0;
 }
 
 void ReplyDone(MSG_HANDLER& h) {
@@ -124,10 +149,12 @@ void RunWrite0(MSG_HANDLER& h) {
   switch (g.Step++) {
     case 0: return ShowStatus(h);
     case 1: return Reply(h, MSG_CONFIG_WANTED, "");
-    case 2:
+    case 2: {
       ReadDisplay();
-      g.Result = int32_t(fnWrite0(kFillWidths[g.CurrentTestNr], kKernelTicks));
+      const int16_t width = kFillWidths[g.CurrentTestNr];
+      g.Result = Applicable(width) ? int64_t(fnWrite0(width, kKernelTicks)) : 0;
       return Reply(h, MSG_RESTORE_SCREEN, "");
+    }
     case 3: return Reply(h, MSG_STATUS, "");
     case 4: return ReplyResult(h);
     default: return ReplyDone(h);
@@ -148,7 +175,9 @@ void RunBitBlt(MSG_HANDLER& h) {
       static KernelFn* const kKernels[3] = {fnMemScrBitBlt, fnScrMemBitBlt, fnScrScrBitBlt};
       const bool held = !g.PlaneBuffer1.IsNull() && !g.PlaneBuffer2.IsNull() && !g.PlaneBuffer3.IsNull();
       const int16_t index = int16_t(g.CurrentTestNr - 3);
-      g.Result = held ? int32_t(kKernels[index / 2](index % 2 ? 32 : 16, kKernelTicks)) : -1;
+      const int16_t width = index % 2 ? 32 : 16;
+      const bool applicable = Applicable(width);
+      g.Result = !held ? -1 : applicable ? int64_t(kKernels[index / 2](width, kKernelTicks)) : 0;
       return GiveBack(h, g.PlaneBuffer3);
     }
     case 6: return GiveBack(h, g.PlaneBuffer2);

@@ -115,9 +115,9 @@ void ReplyPassStatus(MSG_HANDLER& h) {
   Reply(h, MSG_STATUS, g.szTemp);
 }
 
-void ReplyValue(MSG_HANDLER& h, int16_t id, uint32_t value) {
+void ReplyValue(MSG_HANDLER& h, int16_t id, uint64_t value) {
   SeekerData& g = Globals();
-  rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", TestId(g.CurrentTestNr), value);
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", TestId(g.CurrentTestNr), value);
   Reply(h, id, g.szTemp);
 }
 

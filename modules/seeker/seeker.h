@@ -35,8 +35,8 @@ void ReplyPointer(MSG_HANDLER& h, int16_t id, FarPtr p);
 // repetition and their count.
 void ReplyTestStatus(MSG_HANDLER& h);
 void ReplyPassStatus(MSG_HANDLER& h);
-// "%s %lu": the current test's id and a value.
-void ReplyValue(MSG_HANDLER& h, int16_t id, uint32_t value);
+// "%s %llu": the current test's id and a value.
+void ReplyValue(MSG_HANDLER& h, int16_t id, uint64_t value);
 // Gives a lent block back (8 with its address, and the pointer cleared) or replies 0.
 void GiveBack(MSG_HANDLER& h, FarPtr& block);
 void ReplyDone(MSG_HANDLER& h);

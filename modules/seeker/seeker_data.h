@@ -68,7 +68,7 @@ struct SeekerData {
   int16_t CurrentTestNr;
   int16_t CurrentRep;
   int32_t Result;       // the last pass's value, or its failure code
-  uint32_t TempResult;  // sum of the pass values; after the last, the average
+  uint64_t TempResult;  // sum of the pass values; after the last, the average
   uint32_t PassTicks;   // ticks of the last timed pass
   uint64_t TicksTimed;  // ticks of the passes summed, behind the average
   int16_t ParamsOK;

@@ -63,9 +63,9 @@ bool TakePass(MSG_HANDLER& h, int32_t value) {
     ReplyFailure(h, MSG_ERROR);
     return false;
   }
-  g.TempResult += uint32_t(value);
+  g.TempResult += uint64_t(value);
   g.TicksTimed += g.PassTicks;
-  ReplyValue(h, MSG_INTERIM_RESULT, uint32_t(value));
+  ReplyValue(h, MSG_INTERIM_RESULT, uint64_t(value));
   return true;
 }
 

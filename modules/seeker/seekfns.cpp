@@ -82,10 +82,7 @@ int32_t PassValue(int32_t start, int32_t end) {
   return value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
-uint32_t AverageOf(uint32_t sum, int16_t reps) {
-  const uint64_t average = (uint64_t(sum) * 100 / uint64_t(reps) + 5) / 100;
-  return average > UINT32_MAX ? UINT32_MAX : uint32_t(average);
-}
+uint64_t AverageOf(uint64_t sum, int16_t reps) { return (sum * 100 / uint64_t(reps) + 5) / 100; }
 
 int32_t fnBiosSeq() {
   SeekerData& g = Globals();

@@ -23,7 +23,8 @@ void FillSectorTable();
 
 // The pass value of two clock readings: ticks x 10000 / 1820.
 int32_t PassValue(int32_t start, int32_t end);
-// The average over the repetitions: (sum x 100 / reps + 5) / 100.
-uint32_t AverageOf(uint32_t sum, int16_t reps);
+// The average over the repetitions: (sum x 100 / reps + 5) / 100, in 64 bits (the sum
+// of ten slow passes may pass 32 bits).
+uint64_t AverageOf(uint64_t sum, int16_t reps);
 
 }  // namespace vt::seeker

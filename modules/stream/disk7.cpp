@@ -1,7 +1,5 @@
 #include "modules/stream/disk7.h"
 
-#include <algorithm>
-
 #include "framework/tick_timing.h"
 #include "modules/stream/dos_file.h"
 #include "modules/stream/module_statics.h"
@@ -67,25 +65,25 @@ void WriteRand(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t cou
   }
 }
 
-uint32_t TransferRate(int32_t elapsed_ticks, uint32_t passes, uint32_t records_per_pass, uint16_t length) {
+uint64_t TransferRate(int32_t elapsed_ticks, uint32_t passes, uint32_t records_per_pass, uint16_t length) {
   const int32_t hundredths = int32_t(int64_t(elapsed_ticks) * 10000 / 1820);
   const int32_t kilobytes_per_pass = int32_t(int64_t(records_per_pass) * length / 1024);
   const uint64_t work = uint64_t(uint32_t(kilobytes_per_pass)) * passes * 10000;
-  if (hundredths <= 0) return work ? UINT32_MAX : 0;
-  return uint32_t(std::min<uint64_t>(work / uint32_t(hundredths), UINT32_MAX));
+  if (hundredths <= 0) return 0;
+  return work / uint32_t(hundredths);
 }
 
 namespace {
 
 // The rate of a timing, with its ticks kept for the result's basis.
-uint32_t RateOf(const TimedRun& run, uint32_t records_per_pass, uint16_t length) {
+uint64_t RateOf(const TimedRun& run, uint32_t records_per_pass, uint16_t length) {
   ModuleStatics().TimingTicks = run.Elapsed();
   return TransferRate(run.Elapsed(), run.passes, records_per_pass, length);
 }
 
 }  // namespace
 
-uint32_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                      uint32_t records_per_pass, int16_t minimum) {
   uint16_t first = 1;
   const TimedRun run = TimeUntil(minimum, [&] {
@@ -95,7 +93,7 @@ uint32_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t re
   return RateOf(run, records_per_pass, length);
 }
 
-uint32_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
                       uint32_t records_per_pass, int16_t minimum) {
   uint16_t first = 1;
   const TimedRun run = TimeUntil(minimum, [&] {
@@ -105,14 +103,14 @@ uint32_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint3
   return RateOf(run, records_per_pass, length);
 }
 
-uint32_t TestRandRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestRandRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                       uint32_t records_per_pass, int16_t minimum) {
   const TimedRun run =
       TimeUntil(minimum, [&] { ReadRand(handle, buffer, length, records_per_pass, records_per_file); });
   return RateOf(run, records_per_pass, length);
 }
 
-uint32_t TestRandWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestRandWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
                        uint32_t records_per_pass, int16_t minimum) {
   const TimedRun run =
       TimeUntil(minimum, [&] { WriteRand(handle, buffer, length, records_per_pass, records_per_file); });

@@ -25,18 +25,19 @@ void ReadRand(int16_t handle, FarPtr buffer, uint16_t length, uint32_t count, ui
 void WriteRand(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t count, uint32_t range);
 
 // Timings: passes of P records until `minimum` ticks have passed; hundredths of KB/s.
-uint32_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestSeqRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                      uint32_t records_per_pass, int16_t minimum);
-uint32_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestSeqWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
                       uint32_t records_per_pass, int16_t minimum);
-uint32_t TestRandRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestRandRead(int16_t handle, FarPtr buffer, uint16_t length, uint32_t records_per_file,
                       uint32_t records_per_pass, int16_t minimum);
-uint32_t TestRandWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
+uint64_t TestRandWrite(int16_t handle, DiskBuffer& buffer, uint16_t length, uint32_t records_per_file,
                        uint32_t records_per_pass, int16_t minimum);
 
 // The rate of a timing: K = P x L / 1024 kilobytes per pass, E = ticks x 10000 / 1820
-// hundredths of a second, (K x passes) x 10000 / E, in 64 bits and saturated at
-// 4294967295 (a fast host overflows the 32-bit product).
-uint32_t TransferRate(int32_t elapsed_ticks, uint32_t passes, uint32_t records_per_pass, uint16_t length);
+// hundredths of a second, (K x passes) x 10000 / E, in 64 bits (a fast host overflows
+// the 32-bit product; the same value wherever 32 bits held it). No elapsed time (the
+// clock went back) gives no rate: 0.
+uint64_t TransferRate(int32_t elapsed_ticks, uint32_t passes, uint32_t records_per_pass, uint16_t length);
 
 }  // namespace vt::stream

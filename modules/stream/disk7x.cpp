@@ -41,9 +41,9 @@ void ReplyPointer(MSG_HANDLER& h, int16_t id, FarPtr p) {
   Reply(h, id, g.szTemp);
 }
 
-void ReplyItem(MSG_HANDLER& h, int16_t id, int record, uint32_t value) {
+void ReplyItem(MSG_HANDLER& h, int16_t id, int record, uint64_t value) {
   StreamData& g = G();
-  rt::Format(g.szTemp, sizeof g.szTemp, "%s %lu", g.TestIds[record], value);
+  rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", g.TestIds[record], value);
   Reply(h, id, g.szTemp);
 }
 
@@ -118,7 +118,7 @@ bool PrepareFile(MSG_HANDLER& h, uint32_t units) {
 
 // One step of pass s = StepRec of the current test; returns the pass score once the
 // pass is over.
-uint32_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint32_t units) {
+uint64_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint32_t units) {
   StreamData& g = G();
   const int16_t s = g.StepRec;
   const int b = g.CurrentTestNr + 5 * s;

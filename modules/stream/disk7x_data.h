@@ -93,8 +93,8 @@ struct StreamData {
   // Sums over the repetitions in 64 bits: ten fast timings overflow 32.
   uint64_t DiskResults[4];  // [0] sequential write, [1] sequential read, [2] random write, [3] random read
   uint64_t DiskTicks[4];    // the ticks of those timings summed, in the same order
-  uint32_t TestResult;
-  uint32_t PassScore[kPasses];
+  uint64_t TestResult;
+  uint64_t PassScore[kPasses];
   FarPtr CRITERR;
   char MessageField[41];
   char MsgTemp[128];

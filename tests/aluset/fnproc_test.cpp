@@ -56,13 +56,13 @@ TEST(KernelRate, SixtyFourBitProductSameWhereThirtyTwoBitsHeldIt) {
   const struct {
     uint32_t count, scale;
     int32_t ticks;
-    uint32_t rate;
+    uint64_t rate;
   } cases[] = {
       {50, 10000, 182, 500},
       {7, 100000, 182, 700},
       {1, 10000, 183, 9},               // 1005 hundredths, truncated
       {100000, 100000, 182, 10000000},  // 10^10 overflows 32 bits
-      {4000000000u, 100000, 1, 0xFFFFFFFFu},
+      {4000000000u, 100000, 1, 80000000000000u},  // above 32 bits, whole
       {3, 10000, 0, 30000},  // no tick elapsed: counted as one hundredth
   };
   for (const auto& c : cases) {

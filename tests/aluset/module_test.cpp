@@ -13,6 +13,7 @@
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
+#include "tests/support/module_harness.h"
 
 namespace vt {
 namespace {
@@ -37,6 +38,7 @@ class AlusetModuleTest : public testing::Test {
     std::vector<FaultSpec> faults;
     uint16_t paragraphs_below = 0;      // memory taken before the module is loaded
     bool exchange_strings = true;       // run the strings exchange before the test
+    const char* processor = "80486";
   };
 
   void Start(const Setup& s) {
@@ -44,6 +46,7 @@ class AlusetModuleTest : public testing::Test {
     p.virtual_clock = !s.real_clock;
     p.start_time = "10:00:00";
     p.faults = s.faults;
+    p.processor = s.processor;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
     Machine& m = program_->machine();
     if (s.real_clock)
@@ -149,10 +152,46 @@ TEST_F(AlusetModuleTest, ReplySequencesOfTheThreeKindsOfTest) {
     const TestOutcome outcome = shell_->RunTest(c.test);
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(ReplyIds(), c.replies);
-    EXPECT_GT(Value(c.test), 0u);
+    EXPECT_EQ(ReplyText(MSG_RESULT).rfind(std::string(c.test) + " ", 0), 0u);
+    if (std::string(c.test) != "KORVA ALUSET001") {
+      EXPECT_GT(Value(c.test), 0u);
+    }
   }
-  EXPECT_EQ(Value("KORVA ALUSET001"), 123456789u);  // what the child wrote into the block
+  // What the child wrote into the block, above 2^32 and whole.
+  shell_->ClearTranscript();
+  shell_->RunTest("KORVA ALUSET001");
+  EXPECT_EQ(ReplyText(MSG_RESULT), "KORVA ALUSET001 12345678901");
   EXPECT_EQ(shell_->lent_blocks(), 0u);
+}
+
+TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
+  const std::string reason = "Protected mode needs an 80286 or later processor";
+  const struct {
+    const char* processor;
+    const char* test;
+    bool applies;
+  } cases[] = {
+      {"8088", "KORVA ALUSET001", false}, {"8086", "KORVA ALUSET003", false}, {"80186", "KORVA ALUSET001", false},
+      {"8088", "KORVA ALUSET002", true},  {"80286", "KORVA ALUSET001", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.test) + " on " + c.processor);
+    TearDown();
+    Setup s;
+    s.processor = c.processor;
+    Start(s);
+    const TestOutcome outcome = shell_->RunTest(c.test);
+    EXPECT_TRUE(outcome.Acceptable());
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+    if (c.applies) {
+      EXPECT_EQ(outcome.not_applicable, "");
+      EXPECT_NE(ReplyText(MSG_RESULT), "");
+    } else {
+      EXPECT_EQ(outcome.not_applicable, reason);
+      EXPECT_EQ(ReplyIds(), (std::vector<int16_t>{MSG_STATUS, MSG_STATUS, MSG_DONE}));
+      EXPECT_EQ(outcome.last_status, reason);
+    }
+  }
 }
 
 TEST_F(AlusetModuleTest, IntegerMixChildGetsTheLentBlockAsBase16Text) {
@@ -167,9 +206,8 @@ TEST_F(AlusetModuleTest, IntegerMixChildGetsTheLentBlockAsBase16Text) {
   char address[16];
   std::snprintf(address, sizeof address, "%x", unsigned(block.seg) << 16 | block.off);
   EXPECT_EQ(Vector(argv), (std::vector<std::string>{"ALUPN.EXE", address}));
-  EXPECT_LE(block.off, 204);
+  EXPECT_LE(block.off, 200);  // the 64-bit result inside the child's 208-byte mapping
   EXPECT_EQ(ReplyText(MSG_FREE_MEMORY), RequestText(MSG_SET_MEMORY));
-  EXPECT_EQ(ReplyText(MSG_RESULT), "KORVA ALUSET001 123456789");
 }
 
 TEST_F(AlusetModuleTest, AChildKilledAfterItsStartLeavesTheMarker) {

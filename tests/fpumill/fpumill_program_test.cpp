@@ -64,14 +64,15 @@ TEST_F(FpumillChildTest, WritesItsScoreAtSegmentAndOffset) {
   const FarPtr block = Block(4);
   const FarPtr result = block + 6;
   Preset(result);
-  machine_->memory().at<uint32_t>(block + 12) = 0x11223344;
+  Preset(result + 4);
+  Preset(result + 8);
   const auto outcome = Spawn({"1234", "1024", std::to_string(result.seg), std::to_string(result.off)});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_NE(Read(result), 0x5A5A5A5Au);
   EXPECT_GT(Read(result), 0u);
-  EXPECT_EQ(machine_->memory().Read<uint16_t>(machine_->memory().Linear(block + 4)), 0u);  // only 32 bits written
-  EXPECT_EQ(machine_->memory().at<uint32_t>(block + 12), 0x11223344u);
+  EXPECT_EQ(Read(result + 4), 0u);  // the score's high half: all 64 bits are written
+  EXPECT_EQ(Read(result + 8), 0x5A5A5A5Au);  // and no more
 }
 
 TEST_F(FpumillChildTest, NegativeSegmentTextReachesSegmentsFrom8000h) {

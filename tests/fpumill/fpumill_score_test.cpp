@@ -10,14 +10,14 @@ TEST(FpumillScore, Formula) {
     int32_t ticks;
     uint32_t passes;
     int16_t count;
-    uint32_t score;
+    uint64_t score;
   } cases[] = {
       {182, 30, 1024, 307200},   // 3072000 in 10 seconds
       {183, 30, 1024, 305522},   // 3072000 / 10.0549..., rounded up
       {182, 1, 1, 10},
       // 200000 * 1024 * 100 does not fit in 32 bits; the score does.
       {182, 200000, 1024, 2048000000},
-      {1, 100000000, 32767, 0xFFFFFFFFu},  // saturates
+      {182, 100000000, 32767, 32767000000000u},  // above 32 bits, whole
       {182, 30, 0, 0},
       {182, 30, -1024, 0},  // no iterations ran
   };

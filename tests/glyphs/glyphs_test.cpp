@@ -165,24 +165,73 @@ TEST_F(GlyphsTest, CancelGivesTheBufferBackAndEndsWithDone) {
   EXPECT_EQ(shell_->results().items().size(), 1u);  // only the first run's result
 }
 
-TEST_F(GlyphsTest, WithoutTheBufferTheTestReportsMinusOne) {
+TEST_F(GlyphsTest, WithoutTheBufferTheTestFailsAndReportsNoValue) {
   Start();
   policy_.refused_loans = {1};
   policy_.cancel_on_error = false;
-  shell_->RunTest("KORVA GLYPHS001");
+  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001");
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for BIOS text output test");
   EXPECT_TRUE(log_.modes_set.empty());
-  const ResultItem* item = Item("KORVA GLYPHS001");
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->value, 4294967295u);
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(Item("KORVA GLYPHS001"), nullptr);
+  EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
+}
+
+// The module on the video BIOS of each adapter of the profiles: a test whose text mode
+// the adapter lacks, or whose 32-bit moves the processor lacks, says why and reports
+// nothing.
+class GlyphsApplicability : public testing_support::ModuleHarness {};
+
+TEST_F(GlyphsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirReason) {
+  const char* const kNo3h = "The display adapter has no text mode 3h";
+  const char* const k386 = "32-bit moves need an 80386 or later processor";
+  const struct {
+    DisplayAdapter display;
+    const char* processor;
+    const char* test;
+    const char* reason;  // nullptr: a figure
+  } cases[] = {
+      {DisplayAdapter::kInColor, "80486", "KORVA GLYPHS001", kNo3h},
+      {DisplayAdapter::kInColor, "80486", "KORVA GLYPHS003", kNo3h},
+      {DisplayAdapter::kCga, "80486", "KORVA GLYPHS002", nullptr},
+      {DisplayAdapter::kMonochrome, "80486", "KORVA GLYPHS004", nullptr},
+      {DisplayAdapter::kHercules, "80486", "KORVA GLYPHS001", nullptr},
+      {DisplayAdapter::kHerculesPlus, "80486", "KORVA GLYPHS003", nullptr},
+      {DisplayAdapter::kEga, "80386", "KORVA GLYPHS005", nullptr},
+      {DisplayAdapter::kVga, "80286", "KORVA GLYPHS004", nullptr},
+      {DisplayAdapter::kVga, "80286", "KORVA GLYPHS005", k386},
+      {DisplayAdapter::kVga, "8088", "KORVA GLYPHS005", k386},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.test) + " on " + c.processor + " display " + std::to_string(int(c.display)));
+    TearDown();
+    MachineProfile p;
+    p.virtual_clock = true;
+    p.display = c.display;
+    p.processor = c.processor;
+    Start(p, "GLYPHS");
+    machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
+    const TestOutcome outcome = shell_->RunTest(c.test);
+    EXPECT_TRUE(outcome.Acceptable());
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+    EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
+    if (c.reason) {
+      EXPECT_EQ(outcome.not_applicable, c.reason);
+      EXPECT_EQ(ResultText(), "");
+      EXPECT_EQ(outcome.last_status, c.reason);
+    } else {
+      EXPECT_EQ(outcome.not_applicable, "");
+      EXPECT_NE(ResultText(), "");
+    }
+  }
 }
 
 TEST(GlyphsFormulas, ValuesAreTenTimesTheCharactersPerHundredth) {
   struct Case {
     uint32_t count, per_count;
     int32_t duration;
-    uint32_t value;
+    uint64_t value;
   };
   const Case cases[] = {
       {500, 19200, 1000, 9600},
@@ -190,7 +239,7 @@ TEST(GlyphsFormulas, ValuesAreTenTimesTheCharactersPerHundredth) {
       {182, 19200, 1000, 3494},
       {100, 20000, 0, 0},                    // a loop within one hundredth
       {4000000, 20000, 1000, 80000000},      // the product needs 64 bits
-      {4000000000u, 20000, 1, 4294967295u},  // saturated
+      {4000000000u, 20000, 1, 80000000000000u},  // above 32 bits, whole
   };
   for (const Case& c : cases) EXPECT_EQ(KernelValue(c.count, c.per_count, c.duration), c.value) << c.count;
   EXPECT_EQ(KernelDuration(100, 282, 182), 1000);

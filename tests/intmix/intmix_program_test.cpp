@@ -89,19 +89,21 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, IntmixProgramTest,
                                          MixVariant::kLargeReal, MixVariant::kLargeProtected),
                          VariantName);
 
-// The protected-mode programs reach the block through a 208-byte mapping.
+// The protected-mode programs reach the block through a 208-byte mapping; the 64-bit
+// result fits at offsets up to 200.
 using ProtectedProgramTest = IntmixProgramTest;
 
 TEST_P(ProtectedProgramTest, ReachesTheBlockOnlyInsideItsMapping) {
   Start();
   ASSERT_EQ(program_->SetTickPointer(), 0);
-  ASSERT_EQ(program_->SetResultPointer(Address(205)), 0);
-  Block(204) = 0x11111111;
+  ASSERT_EQ(program_->SetResultPointer(Address(201)), 0);
+  Block(200) = 0x11111111;
   EXPECT_FALSE(program_->WriteResult(kMarker));
-  EXPECT_EQ(Block(204), 0x11111111u);
-  ASSERT_EQ(program_->SetResultPointer(Address(204)), 0);
-  EXPECT_TRUE(program_->WriteResult(kMarker));
-  EXPECT_EQ(Block(204), kMarker);
+  EXPECT_EQ(Block(200), 0x11111111u);
+  ASSERT_EQ(program_->SetResultPointer(Address(200)), 0);
+  EXPECT_TRUE(program_->WriteResult(0x123456789ull));
+  EXPECT_EQ(Block(200), 0x23456789u);
+  EXPECT_EQ(Block(204), 0x1u);
 }
 
 TEST_P(ProtectedProgramTest, ExtenderFailuresEndTheProgramBeforeAnyWrite) {
@@ -176,12 +178,14 @@ class SpawnedProgramTest : public testing::TestWithParam<MixVariant> {
 
 TEST_P(SpawnedProgramTest, WritesItsScoreIntoTheBlock) {
   Block(4) = 0x77777777;
+  Block(8) = 0x77777777;
   const auto outcome = Spawn({AddressText(0)});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_GT(Block(), 0u);
   EXPECT_NE(Block(), kMarker);
-  EXPECT_EQ(Block(4), 0x77777777u);
+  EXPECT_EQ(Block(4), 0u);  // the score's high half: 64 bits, least significant first
+  EXPECT_EQ(Block(8), 0x77777777u);
 }
 
 TEST_P(SpawnedProgramTest, WithoutAnAddressWritesNothing) {

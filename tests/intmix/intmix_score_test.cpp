@@ -24,16 +24,17 @@ TEST(IntmixScoreTest, HundredthsOfASecondAcrossMidnightAsWithout) {
 TEST(IntmixScoreTest, ScoresAreRatesWithoutOverflow) {
   struct Case {
     bool large;
-    int16_t count;
+    uint32_t count;
     int32_t hundredths;
-    uint32_t score;
+    uint64_t score;
   } cases[] = {
       {false, 7, 1000, 34406},             // 7 * 4915200 / 1000
       {true, 6, 1000, 1800},               // 6 * 300000 / 1000
       {false, 437, 1000, 2147942},         // 437 * 4915200 passes 2^31: the 64-bit product holds it
       {true, 7159, 1000, 2147700},         // likewise 7159 * 300000
-      {false, 32767, 1, 0xFFFFFFFFu},      // saturated
-      {true, 32767, 2, 0xFFFFFFFFu},
+      {false, 70000, 1000, 344064000},     // past 32767 units the count goes on
+      {false, 32767, 1, 161056358400u},    // above 32 bits, whole
+      {true, 32767, 2, 4915050000u},
       {false, 5, 0, 0},                    // no time measured
       {false, 0, 1000, 0},
   };

@@ -10,6 +10,7 @@
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
+#include "tests/support/module_harness.h"
 
 namespace vt {
 namespace {
@@ -160,6 +161,7 @@ TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {
       {{}, 1, 14, false},
       {{1, 2}, 3, 12, false},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 15, 0, true},  // one block granted
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16, 0, true},  // the zero-byte request granted
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 16, 0, true},
   };
   for (const auto& c : cases) {
@@ -182,36 +184,59 @@ TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {
   }
 }
 
-TEST_F(MemtimModuleTest, RefusalsByProcessorAndAdapter) {
+TEST_F(MemtimModuleTest, TestsTheMachineCannotRunAreNotApplicableWithTheirReason) {
   MachineProfile p286 = EightMegabytes();
   p286.processor = "80286";
-  MachineProfile mda;
-  mda.display = DisplayAdapter::kMonochrome;
+  MachineProfile p8088;
+  p8088.processor = "8088";
+  p8088.extended_kb = 0;
+  MachineProfile no_extended;  // an 80486 whose CMOS and BIOS report none
+  no_extended.cmos_extended_kb = 0;
+  no_extended.bios_extended_kb = 0;
+  no_extended.xms = false;
+  auto display = [](DisplayAdapter d) {
+    MachineProfile p;
+    p.display = d;
+    return p;
+  };
   const struct {
     const char* what;
     MachineProfile profile;
     const char* test;
-    uint16_t string;
-    bool as_error;
+    uint16_t string;  // 0: a figure
   } cases[] = {
-      {"32-bit extended read on an 80286", p286, "KORVA MEMTIM013", 47, true},
-      {"32-bit ROM read on an 80286", p286, "KORVA MEMTIM027", 47, false},
-      {"graphics on an MDA", mda, "KORVA MEMTIM019", 49, false},
+      {"32-bit extended read on an 80286", p286, "KORVA MEMTIM013", 47},
+      {"32-bit ROM read on an 80286", p286, "KORVA MEMTIM027", 47},
+      {"extended read on an 8088", p8088, "KORVA MEMTIM001", 55},
+      {"extended write on an 8088 with an XMS driver", p8088, "KORVA MEMTIM004", 55},
+      {"32-bit extended write on an 8088", p8088, "KORVA MEMTIM016", 55},
+      {"extended read without extended memory", no_extended, "KORVA MEMTIM007", 55},
+      {"ROM read on an 8088", p8088, "KORVA MEMTIM025", 0},
+      {"graphics on an MDA", display(DisplayAdapter::kMonochrome), "KORVA MEMTIM019", 49},
+      {"text on an MDA", display(DisplayAdapter::kMonochrome), "KORVA MEMTIM028", 0},
+      {"graphics on a CGA", display(DisplayAdapter::kCga), "KORVA MEMTIM020", 0},
+      {"graphics on a Hercules card", display(DisplayAdapter::kHercules), "KORVA MEMTIM021", 0},
+      {"graphics on a Hercules Plus", display(DisplayAdapter::kHerculesPlus), "KORVA MEMTIM019", 0},
+      {"graphics on an InColor", display(DisplayAdapter::kInColor), "KORVA MEMTIM019", 0},
+      {"text on an InColor", display(DisplayAdapter::kInColor), "KORVA MEMTIM030", 0},
+      {"graphics on an EGA", display(DisplayAdapter::kEga), "KORVA MEMTIM022", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.profile);
     const TestOutcome outcome = shell_->RunTest(c.test);
-    EXPECT_TRUE(Texts(false, MSG_RESULT).empty());
-    if (c.as_error) {
-      ASSERT_EQ(policy_.errors_seen.size(), 1u);
-      EXPECT_EQ(policy_.errors_seen.back(), String(c.string));
-      EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.Acceptable());
+    EXPECT_TRUE(policy_.errors_seen.empty());
+    EXPECT_EQ(ReplyIds().back(), MSG_DONE);
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+    if (c.string) {
+      EXPECT_EQ(outcome.not_applicable, String(c.string));
+      EXPECT_TRUE(Texts(false, MSG_RESULT).empty());
+      EXPECT_EQ(outcome.last_status, String(c.string));
     } else {
-      EXPECT_EQ(Texts(false, MSG_STATUS).at(1), String(c.string));
-      EXPECT_EQ(ReplyIds().back(), MSG_DONE);
+      EXPECT_EQ(outcome.not_applicable, "");
+      EXPECT_EQ(Texts(false, MSG_RESULT).size(), 1u);
     }
-    policy_.errors_seen.clear();
   }
   // The 80286 times 16-bit accesses with the reset return.
   Start(p286, "MEMTIF");

@@ -16,7 +16,7 @@ class TimingTest : public MemtimFixture {
   }
   uint32_t TimeExtended(uint16_t width, bool read) {
     resetRWRanges();
-    uint32_t rate = 0;
+    uint64_t rate = 0;
     return TGTimeMemory(1, width, read ? 1 : 0, &rate);
   }
 };
@@ -80,12 +80,14 @@ TEST_F(TimingTest, LockTableTakesAllXmsMemoryClippedToTheReadRange) {
 
 TEST_F(TimingTest, RatesFromTimerCounts) {
   const struct {
-    uint32_t sum, blocks, rate;
+    uint64_t sum;
+    uint32_t blocks;
+    uint64_t rate;
   } cases[] = {
       {16000, 16, 4773},               // 16 blocks of 1000 counts
       {0, 2047, 0},                    // too short to resolve
       {2, 14, 33412887},               // far above 65535 KB/s: no wrap
-      {1, 65535, 0xFFFFFFFFu},         // saturated at 32 bits
+      {1, 65535, 312816228970u},       // above 32 bits, whole
   };
   for (const auto& c : cases) EXPECT_EQ(averagetimings(c.sum, c.blocks), c.rate) << c.sum << "/" << c.blocks;
 
@@ -97,7 +99,7 @@ TEST_F(TimingTest, RatesFromTimerCounts) {
 TEST_F(TimingTest, HostMemoryTimedOnTheRealClockResolves) {
   Start(EightMegabytes(), true, true);
   Memtype_init();
-  uint32_t rate = 0;
+  uint64_t rate = 0;
   resetRWRanges();
   ASSERT_EQ(TGTimeMemory(1, 2, 1, &rate), 0u);
   EXPECT_GT(rate, 0u);
@@ -151,8 +153,8 @@ TEST_F(TimingTest, ExtendedTestsOnEightBitProcessorsAndUnderAMemoryManager) {
   p.processor = "8088";
   Start(p);
   Memtype_init();
-  EXPECT_EQ(TimeExtended(2, true), StringOf(44));
-  EXPECT_EQ(TimeExtended(8, true), StringOf(47));
+  EXPECT_EQ(TimeExtended(2, true), StringOf(kNoExtendedMemory));
+  EXPECT_EQ(TimeExtended(8, true), StringOf(kNeeds386));
   p.processor = "80486";
   p.virtual_8086 = true;
   Start(p);

@@ -49,7 +49,7 @@ TEST_F(VideoIdTest, VideoTestsTimeTheAdaptersMemoryOrAreRefused) {
   p.display = DisplayAdapter::kMonochrome;
   Start(p);
   Memtype_init();
-  uint32_t rate = 0;
+  uint64_t rate = 0;
   EXPECT_EQ(TGTimeMemory(5, 2, 0, &rate), StringOf(49));
   EXPECT_EQ(TGTimeMemory(4, 2, 0, &rate), 0u);
   EXPECT_EQ(+g().BlocksTimed, 1u);

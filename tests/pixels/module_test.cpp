@@ -3,6 +3,7 @@
 // display profiles, the formulas to the digit, and what the kernels draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,14 +244,19 @@ TEST_F(PixelsModuleTest, CancelBeforeTheBuffersRepliesNullsThenTheNotice) {
   EXPECT_TRUE(notice);
 }
 
-TEST_F(PixelsModuleTest, ARefusedBufferIsAnErrorAndTheTestReportsMinusOne) {
+TEST_F(PixelsModuleTest, ARefusedBufferIsAnErrorAndTheTestReportsNoValue) {
   Start();
   policy_.refused_loans = {2};
   policy_.cancel_on_error = false;
-  shell_->RunTest("KORVA PIXELS006");
+  const TestOutcome outcome = shell_->RunTest("KORVA PIXELS006");
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for 16-bit copy, screen to memory test");
-  EXPECT_EQ(Value("KORVA PIXELS006"), 4294967295u);
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_EQ(outcome.results, 0);
+  const std::vector<int16_t> ids = ReplyIds();
+  EXPECT_EQ(ids.back(), MSG_DONE);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_RESULT), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_FREE_MEMORY), 2);
   EXPECT_EQ(shell_->lent_blocks(), 0u);
   EXPECT_TRUE(pictures_.empty());  // the kernel did not run
 }

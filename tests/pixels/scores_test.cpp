@@ -5,18 +5,18 @@
 namespace vt::pixels {
 namespace {
 
-TEST(PixelsScoresTest, FormulasDivideFirstTruncateAndSaturate) {
+TEST(PixelsScoresTest, FormulasDivideFirstTruncateAndKeepValuesAbove32Bits) {
   const struct {
     const char* what;
-    uint32_t got, want;
+    uint64_t got, want;
   } cases[] = {
       {"fill, 250 fills in 1000 hundredths, 640x480", FillValue(307200, 1000, 250), 76750},
       {"fill, 640x350", FillValue(224000, 1000, 250), 56000},
       {"fill, division before the multiplication", FillValue(307200, 1001, 1000), 306000},
       {"copy, 1200 strips in 1000 hundredths, 640x480", CopyValue(307200, 1000, 1200), 921600},
       {"copy, 640x350", CopyValue(224000, 999, 1200), 672000},
-      {"fill above 32 bits saturates", FillValue(307200, 1, 20000000), 4294967295u},
-      {"copy above 32 bits saturates", CopyValue(307200, 1, 6000), 4294967295u},
+      {"fill above 32 bits, whole", FillValue(307200, 1, 20000000), 6144000000000u},
+      {"copy above 32 bits, whole", CopyValue(307200, 1, 6000), 4608000000u},
       {"fill with Duration 0 is 0", FillValue(307200, 0, 5), 0},
       {"copy with Duration 0 is 0", CopyValue(307200, 0, 12), 0},
   };

@@ -209,11 +209,11 @@ TEST_F(SeekerKernelTest, DriveSelectionCountsTheDisksAndNamesAMissingDrive) {
 TEST(SeekerAverageTest, TheAverageIsTruncatedUnlessItsFractionReaches095) {
   struct Case {
     std::vector<uint32_t> passes;
-    uint32_t average;
+    uint64_t average;
   } cases[] = {{{280, 281, 283}, 281}, {{280, 282}, 281}, {{95, 96}, 95}, {{4711}, 4711},
-               {std::vector<uint32_t>(10, 429496729), 429496729}};
+               {std::vector<uint32_t>(10, 2147483647), 2147483647}};  // the sum passes 32 bits
   for (const auto& c : cases) {
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     for (uint32_t p : c.passes) sum += p;
     EXPECT_EQ(AverageOf(sum, int16_t(c.passes.size())), c.average) << c.passes[0];
   }

@@ -126,14 +126,15 @@ TEST(TransferRate, HundredthsOfKilobytesPerSecond) {
     int32_t ticks;
     uint32_t passes, records;
     uint16_t length;
-    uint32_t rate;
+    uint64_t rate;
   } cases[] = {
       {364, 1, 500, 4096, 10000},   // E = 2000, K = 2000
       {364, 1, 500, 200, 485},      // K = 97
       {364, 3, 500, 512, 3750},     // K = 250
       {400, 8, 500, 4096, 72826},   // E = 2197
       {364, 300, 500, 4096, 3000000},           // the 32-bit product would overflow
-      {364, 1000000, 500, 4096, 4294967295u},   // saturates
+      {364, 1000000, 500, 4096, 10000000000u},  // above 32 bits, whole
+      {-1, 5, 500, 4096, 0},                    // no elapsed time: no rate
   };
   for (const auto& c : cases)
     EXPECT_EQ(TransferRate(c.ticks, c.passes, c.records, c.length), c.rate) << c.ticks << " " << c.passes;

@@ -80,9 +80,9 @@ TEST(StreamScores, AveragesRoundToTheNearest) {
   struct Case {
     uint64_t sum;
     int16_t reps;
-    uint32_t result;
+    uint64_t result;
   } cases[] = {{1000, 3, 333}, {1001, 3, 333}, {1002, 3, 334}, {4711, 1, 4711},
-               {uint64_t(10) * 4294967295u, 10, 4294967295u}, {uint64_t(20) * 4294967295u, 10, 4294967295u}};
+               {uint64_t(10) * 4294967295u, 10, 4294967295u}, {uint64_t(20) * 4294967295u, 10, 8589934590u}};
   for (const auto& c : cases) EXPECT_EQ(ItemResult(c.sum, c.reps), c.result) << c.sum;
   EXPECT_EQ(PassScoreOf({1000, 1000, 1000, 1000}, 1), 1000u);
   EXPECT_EQ(PassScoreOf({1000, 1001, 1000, 1001}, 3), 333u);  // (4002 x 25 / 3 + 5) / 100

@@ -21,7 +21,8 @@ const FormatUse kFormats[] = {
     {5, 18, {S}},         {5, 19, {S}},         {7, 8, {I}},          {7, 14, {S}},         {7, 15, {S, I, I}},
     {7, 19, {I}},         {7, 23, {I, I}},      {7, 24, {I}},         {7, 25, {I, S, I}},   {7, 26, {I, S, I, I}},
     {8, 153, {S, I, I}},  {8, 155, {I, S}},     {8, 156, {I}},        {8, 161, {I}},        {8, 162, {I}},
-    {9, 13, {S}},         {10, 9, {S}},         {11, 41, {S}},        {11, 53, {S}},
+    {9, 13, {S}},         {9, 19, {I}},         {10, 9, {S}},         {10, 15, {I}},        {11, 41, {S}},
+    {11, 53, {S}},
     // The shell's own texts.
     {0, 21, {S}},         {0, 22, {S}},         {0, 24, {I, I}},      {0, 27, {S}},         {0, 50, {S}},
     {0, 75, {I, I}},      {0, 76, {S}},         {0, 77, {S}},         {0, 87, {S}},         {0, 88, {S, S}},
@@ -42,7 +43,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {130, 0, 0, 16, 0, 21, 0, 27, 165, 19, 15, 55, 12};
+const uint16_t kCounts[] = {130, 0, 0, 16, 0, 22, 0, 27, 165, 21, 17, 56, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:

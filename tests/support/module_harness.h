@@ -35,6 +35,13 @@ class ModuleHarness : public testing::Test {
   std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
   std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }
   const ResultItem* Item(const std::string& id) const { return FindItem(*shell_, id); }
+  // The text of the module's last result reply; "" when there was none.
+  std::string ResultText() const {
+    std::string text;
+    for (const auto& e : StepReplies())
+      if (e.id == MSG_RESULT) text = e.text;
+    return text;
+  }
 
   ScriptedPolicy policy_;
   std::unique_ptr<rt::ProgramContext> program_;

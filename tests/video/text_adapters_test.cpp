@@ -53,6 +53,34 @@ TEST(TextAdaptersTest, CrtControllersAnswerOnlyWhereAnAdapterSits) {
   }
 }
 
+TEST(TextAdaptersTest, EveryAdapterStartsInATextModeItHas) {
+  const struct {
+    DisplayAdapter display;
+    DisplayMonitor monitor;
+    DisplayAdapter second;
+    uint8_t mode;
+  } cases[] = {
+      {DisplayAdapter::kVga, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x03},
+      {DisplayAdapter::kEga, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x03},
+      {DisplayAdapter::kEga, DisplayMonitor::kMonochrome, DisplayAdapter::kNone, 0x07},
+      {DisplayAdapter::kMonochrome, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x07},
+      {DisplayAdapter::kCga, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x03},
+      {DisplayAdapter::kHercules, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x07},
+      {DisplayAdapter::kHerculesPlus, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x07},
+      {DisplayAdapter::kInColor, DisplayMonitor::kDefault, DisplayAdapter::kNone, 0x07},
+      {DisplayAdapter::kVga, DisplayMonitor::kDefault, DisplayAdapter::kHercules, 0x03},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.display));
+    auto m = VideoMachine(c.display, c.monitor, c.second);
+    EXPECT_EQ(Int10(*m, 0x0F00).al(), c.mode);
+    EXPECT_EQ(m->video().active().mode(), c.mode);
+    // The BIOS serves the mode: the cursor moves.
+    Int10(*m, 0x0200, 0, 0, 0x0305);
+    EXPECT_EQ(Int10(*m, 0x0300).dx, 0x0305);
+  }
+}
+
 TEST(TextAdaptersTest, TheCursorLocationReadsBackAndDrivesTheSnapshot) {
   auto m = VideoMachine();
   Int10(*m, 0x0200, 0x0000, 0, 0x0C05);  // row 12, column 5
