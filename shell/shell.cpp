@@ -134,7 +134,7 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
     for (const auto& block : lent_) program_.machine().mcb().Free(block.segment);
     lent_.clear();
   }
-  outcome.not_applicable = rt::TakeNotApplicable();
+  outcome.not_applicable = Cp437ToUtf8(rt::TakeNotApplicable());  // module texts are code page 437
   for (const auto& [kind, count] : program_.machine().faults().TakeFired())
     outcome.injected.push_back(kind + " x" + std::to_string(count));
   // The test's figures carry the faults that fired while they were measured, and the
@@ -273,9 +273,9 @@ void Shell::RecordResult(const char* text, bool interim) {
   } else {
     item.has_value = true;
     item.value = value;
-    item.note = rt::TakeResultNote(item_id);
+    item.note = Cp437ToUtf8(rt::TakeResultNote(item_id));
     item.basis = rt::TakeResultBasis(item_id);
-    item.no_figure = rt::TakeNoFigure(item_id);
+    item.no_figure = Cp437ToUtf8(rt::TakeNoFigure(item_id));
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

@@ -35,6 +35,13 @@ void ReplyValue(MSG_HANDLER& h, int16_t nr, uint64_t value) {
   Reply(h, MSG_RESULT, g.szTemp);
 }
 
+// With an XMS driver the write range is not found and its addresses stay 0: they stand
+// for nothing measured, and the shell is told so.
+void NoteRangeNotFound(bool read, int16_t nr) {
+  if (read || !Globals().XMS_here) return;
+  rt::NoteNoFigure(TestIdOf(nr), GetStringText(StringOf(56)));
+}
+
 // The rate of the measurement just made, with the timer counts its blocks took (channel
 // 0's counter runs down by two per count in mode 3); when they took 0 counts together,
 // the result file says the interval was too short to resolve.
@@ -240,8 +247,12 @@ void DoExtendedTiming(MSG_HANDLER& h) {
       if (g.Exported.xmsState != 2) return Reply(h, MSG_NULL, "");
       ReleaseLockTable();
       return FreeMem(h, &g.XMSlockP);
-    case 6: return ReplyValue(h, int16_t(g.CurrentTestNr + 1), read ? g.userReadStart : g.userWriteStart);
-    case 7: return ReplyValue(h, int16_t(g.CurrentTestNr + 2), read ? g.userReadEnd : g.userWriteEnd);
+    case 6:
+      NoteRangeNotFound(read, int16_t(g.CurrentTestNr + 1));
+      return ReplyValue(h, int16_t(g.CurrentTestNr + 1), read ? g.userReadStart : g.userWriteStart);
+    case 7:
+      NoteRangeNotFound(read, int16_t(g.CurrentTestNr + 2));
+      return ReplyValue(h, int16_t(g.CurrentTestNr + 2), read ? g.userReadEnd : g.userWriteEnd);
     default:
       g.usableEntries = 1;
       return ReplyDone(h);

@@ -140,8 +140,12 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
     ASSERT_EQ(results.size(), 3u);
     // On the virtual clock every block takes 0 counts: a rate of 0 with its note.
     EXPECT_EQ(results[0], std::string(c.test) + " 0");
-    for (const auto& item : shell_->results().items())
+    // With an XMS driver a write test finds no range: its zeros stand for nothing.
+    const bool range_found = !c.profile.xms || std::string(c.test) == "KORVA MEMTIM001";
+    for (const auto& item : shell_->results().items()) {
       EXPECT_EQ(item.note, item.id == c.test ? String(54) : "") << item.id;
+      EXPECT_EQ(item.no_figure, item.id == c.test || range_found ? "" : String(56)) << item.id;
+    }
     EXPECT_EQ(std::vector<std::string>(results.begin() + 1, results.end()), c.results);
     EXPECT_EQ(shell_->lent_blocks(), 0u);
   }
