@@ -96,6 +96,8 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
 
 std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
+  // The memory is what the processor addresses: more would wrap on its bus.
+  CutMemoryToProcessor(profile);
   // Hard disks whose backing cannot be read stop the machine before it starts.
   if (const std::string error = bios_disk::CheckDisks(profile); !error.empty()) throw std::runtime_error(error);
   // Scratch directories for drives without a path (and the scratch volumes of drives
