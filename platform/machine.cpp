@@ -30,6 +30,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/drive_volumes.h"
 #include "platform/host_thread.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
@@ -98,8 +99,10 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
   // The memory is what the processor addresses: more would wrap on its bus.
   CutMemoryToProcessor(profile);
-  // Hard disks whose backing cannot be read stop the machine before it starts.
+  // Hard disks whose backing and drives whose volume cannot be read stop the machine
+  // before it starts.
   if (const std::string error = bios_disk::CheckDisks(profile); !error.empty()) throw std::runtime_error(error);
+  if (const std::string error = drive_volumes::CheckVolumes(profile); !error.empty()) throw std::runtime_error(error);
   // Scratch directories for drives without a path (and the scratch volumes of drives
   // without a volume), and a lock on every drive directory.
   auto ownership = std::make_unique<MachineOwnership>(profile.drives);
