@@ -302,7 +302,7 @@ void Machine::DeliverDueTimerInterrupts() {
     if (!delivered.compare_exchange_weak(next, next + 1)) continue;
     ++next;
     Regs regs;
-    Int(0x08, regs);
+    Int(pic_.Irq0Vector(), regs);
   }
 }
 
