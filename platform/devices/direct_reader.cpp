@@ -12,20 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/runtime/regular_file.h"
+
 namespace vt {
-
-namespace {
-
-// What a file that is neither an image file nor a block device is, for messages.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "no regular file";
-}
-
-}  // namespace
 
 std::unique_ptr<DirectReader> DirectReader::Open(const std::string& path, std::string* error) {
   // Without blocking: opening a FIFO would wait for a writer.
@@ -47,7 +36,7 @@ std::unique_ptr<DirectReader> DirectReader::Open(const std::string& path, std::s
     bytes = uint64_t(st.st_size);
   } else {
     ::close(fd);
-    *error = path + ": " + KindOf(st.st_mode) + "; it must be an image file or a block device";
+    *error = path + ": " + rt::FileKindOf(st.st_mode) + "; it must be an image file or a block device";
     return nullptr;
   }
   // Direct reads from here on (and blocking ones, as a disk's are).
