@@ -30,6 +30,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/drive_volumes.h"
 #include "platform/host_thread.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
@@ -96,8 +97,12 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
 
 std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   MachineProfile profile = requested;
-  // Hard disks whose backing cannot be read stop the machine before it starts.
+  // The memory is what the processor addresses: more would wrap on its bus.
+  CutMemoryToProcessor(profile);
+  // Hard disks whose backing and drives whose volume cannot be read stop the machine
+  // before it starts.
   if (const std::string error = bios_disk::CheckDisks(profile); !error.empty()) throw std::runtime_error(error);
+  if (const std::string error = drive_volumes::CheckVolumes(profile); !error.empty()) throw std::runtime_error(error);
   // Scratch directories for drives without a path (and the scratch volumes of drives
   // without a volume), and a lock on every drive directory.
   auto ownership = std::make_unique<MachineOwnership>(profile.drives);
@@ -300,7 +305,7 @@ void Machine::DeliverDueTimerInterrupts() {
     if (!delivered.compare_exchange_weak(next, next + 1)) continue;
     ++next;
     Regs regs;
-    Int(0x08, regs);
+    Int(pic_.Irq0Vector(), regs);
   }
 }
 

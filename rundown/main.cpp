@@ -11,6 +11,7 @@
 #include "framework/data_segment.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/result_note.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
     options.language_file = Machine::ProgramDirectory() + "/" + kLanguageFileName;
   }
 
+  // A power-supply attribute that is no regular file would block or never end a read.
+  if (const std::string problem = PowerSupplyProblem(options.power_supply); !problem.empty()) {
+    std::fprintf(stderr, "rundown: %s\n", problem.c_str());
+    return kStartFailure;
+  }
   try {
     // Drive C: is the current directory.
     MachineProfile profile;
@@ -76,6 +82,11 @@ int main(int argc, char** argv) {
       const char* error = DataSegment<RundownData>::Get().Error;
       std::fprintf(stderr, "%s\n", Cp437ToUtf8(std::string(error, strcspn(error, "$"))).c_str());
     }
+    // Why, as the host said it (a result file that is a FIFO, a device, a link to nothing).
+    if (const std::string why = rt::TakeHostError(); end == RundownEnd::kWriteError && !why.empty())
+      std::fprintf(stderr, "rundown: %s\n", why.c_str());
+    if (const std::string problem = BatteryLogProblem(); !problem.empty())
+      std::fprintf(stderr, "rundown: no battery log: %s\n", problem.c_str());
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rundown: %s\n", e.what());

@@ -66,13 +66,18 @@ uint64_t FormatTime() {
   return hundredths;
 }
 
+std::string g_battery_log_problem;
+
 // The battery's line in RUNDOWN.CSV beside the result files, when there is a battery.
 void LogBattery(const RundownOptions& options, uint64_t hundredths) {
   const auto battery = ReadBattery(options.power_supply);
   if (!battery) return;
   Machine& m = Machine::Current();
   const auto directory = m.drives().Directory(char('A' + m.drives().current()));
-  if (directory) AppendBatteryLine(*directory + "/RUNDOWN.CSV", FormatElapsed(hundredths, ':', '.'), *battery);
+  std::string error;
+  if (directory && !AppendBatteryLine(*directory + "/RUNDOWN.CSV", FormatElapsed(hundredths, ':', '.'), *battery, &error) &&
+      g_battery_log_problem.empty())
+    g_battery_log_problem = error;
 }
 
 FarProc GetVector(uint8_t n) {
@@ -196,5 +201,7 @@ RundownEnd Start(const RundownOptions& options) {
   if (how == RundownEnd::kWriteError) Print(d.Error);
   return how;
 }
+
+std::string BatteryLogProblem() { return g_battery_log_problem; }
 
 }  // namespace vt::rundown

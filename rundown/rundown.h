@@ -34,4 +34,8 @@ int RundownMain(const RundownOptions& options, RundownEnd* end = nullptr);
 // keyboard check) until the user confirms Esc or a result file cannot be written.
 RundownEnd Start(const RundownOptions& options);
 
+// Why a battery line could not be appended to RUNDOWN.CSV, the first time it happened
+// in this process; "" when every line went in. The measurement goes on without it.
+std::string BatteryLogProblem();
+
 }  // namespace vt::rundown

@@ -12,6 +12,7 @@
 #include "platform/dos/program_exec.h"
 #include "platform/host_thread.h"
 #include "platform/ownership/machine_ownership.h"
+#include "platform/time/machine_wait.h"
 
 namespace vt {
 namespace {
@@ -26,6 +27,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void OnSignal(int signal) {
   if (signal == SIGINT && g_interrupts.fetch_add(1) == 0) {
     g_cancel = true;
+    machine_wait::Cancel();  // a seek or delay of the machine ends now
     return;
   }
   const unsigned char byte = uint8_t(signal);
@@ -65,6 +67,7 @@ bool RunGuard::CancelRequested() const { return g_cancel; }
 void RunGuard::StartTest() {
   g_cancel = false;
   g_interrupts = 0;
+  machine_wait::Resume();
 }
 
 void RunGuard::SetResultKeeper(std::function<void()> keep) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/machine.h"
+#include "platform/time/machine_wait.h"
 
 namespace vt::bios_keyboard {
 namespace {
@@ -52,6 +53,11 @@ void KeyboardService(Regs& r) {
       for (;;) {
         DeliverArrivedKeys(m);
         if (!BufferEmpty(m)) break;
+        // A cancel of the running test answers the wait with Esc.
+        if (machine_wait::Cancelled()) {
+          r.ax = Keyboard::kEsc;
+          return;
+        }
         m.keyboard().WaitPending(std::chrono::milliseconds(50));
       }
       {

@@ -23,6 +23,9 @@ class ProcessorModel {
   Kind kind() const { return kind_; }
   bool has_protected_mode() const { return kind_ >= k80286; }
   bool has_32bit() const { return kind_ >= k80386; }
+  // KB of memory the address bus reaches: 1 MiB on the 8086 family (20 bits), 16 MiB
+  // on the 80286 (24 bits), 4 GiB from the 80386 on.
+  uint32_t AddressableKb() const { return kind_ >= k80386 ? 4u * 1024 * 1024 : kind_ == k80286 ? 16u * 1024 : 1024u; }
 
   // The word PUSH SP stores: SP after the decrement on the 8086 family, SP before it
   // from the 80286 on.

@@ -10,27 +10,42 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/runtime/regular_file.h"
 
 namespace vt {
 
 std::unique_ptr<DirectReader> DirectReader::Open(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+  // Without blocking: opening a FIFO would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
   struct stat st{};
   uint64_t bytes = 0;
-  if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (S_ISBLK(st.st_mode)) {
     if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) bytes = 0;
-  } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(st.st_mode)) {
     bytes = uint64_t(st.st_size);
   } else {
     ::close(fd);
-    *error = path + ": not an image file or block device";
+    *error = path + ": " + rt::FileKindOf(st.st_mode) + "; it must be an image file or a block device";
     return nullptr;
   }
-  std::unique_ptr<DirectReader> reader(new DirectReader(fd, bytes));
+  // Direct reads from here on (and blocking ones, as a disk's are).
+  if (::fcntl(fd, F_SETFL, O_DIRECT) != 0) {
+    *error = path + ": its file system has no direct reads (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<DirectReader> reader(new DirectReader(fd, bytes, path));
   void* buffer = nullptr;
   if (::posix_memalign(&buffer, 4096, kBufferBytes) != 0) {
     *error = path + ": no memory for the read buffer";
@@ -58,14 +73,21 @@ bool DirectReader::ReadAligned(uint64_t offset, uint32_t length, uint32_t needed
   while (done < needed) {
     const ssize_t n = ::pread(fd_, buffer_ + done, length - done, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      error_ = path_ + ": read at byte " + std::to_string(offset + done) + ": " +
+               (n < 0 ? std::strerror(errno) : "the file ends there (cut short since it was opened?)");
+      return false;
+    }
     done += uint32_t(n);
   }
   return true;
 }
 
 bool DirectReader::Read(uint64_t first, uint32_t count, uint8_t* dst) {
-  if (first > sectors() || count > sectors() - first) return false;
+  if (first > sectors() || count > sectors() - first) {
+    error_ = path_ + ": sector " + std::to_string(first) + " is past its end";
+    return false;
+  }
   uint64_t offset = first * kSectorBytes;
   uint64_t left = uint64_t(count) * kSectorBytes;
   while (left > 0) {

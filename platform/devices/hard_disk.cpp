@@ -1,11 +1,10 @@
 #include "platform/devices/hard_disk.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/machine.h"
+#include "platform/runtime/result_note.h"
+#include "platform/time/machine_wait.h"
 
 namespace vt {
 
@@ -36,7 +35,12 @@ uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
   if (cylinder >= cylinders_ || head >= geometry_.heads) return kSeekFailed;
   if (backing_) {
     const uint64_t first = uint64_t(cylinder) * geometry_.heads * geometry_.sectors;
-    if (!backing_->Read(first, 1, sector_)) return kSeekFailed;
+    // The host's error is no seek error of the disk, which the program may retry for
+    // ever: the controller failed.
+    if (!backing_->Read(first, 1, sector_)) {
+      rt::NoteHostError(backing_->error());
+      return kControllerFailed;
+    }
   } else {
     Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
   }
@@ -54,14 +58,14 @@ void HardDisk::Spend(Machine& machine, uint64_t ns) {
     machine.AdvanceClock(scaled / 1000000000u);
     return;
   }
-  // Seeks in a row follow each other's deadlines, so a late wake-up shortens the next
-  // wait; after a pause the chain starts again from now.
-  constexpr int64_t kLateNs = 1000000;
+  // The seeks of a pass keep to absolute deadlines, each one the last one's plus its
+  // time, so a late wake-up or a preemption shortens the next wait instead of adding to
+  // the pass. Only after a pause outside the seeks (the pass is over) does the chain
+  // start again from now.
   const int64_t now = MachineClock::HostMonotonicNs();
-  deadline_ns_ = (now > deadline_ns_ + kLateNs ? now : deadline_ns_) + int64_t(ns);
-  const timespec until{time_t(deadline_ns_ / 1000000000), long(deadline_ns_ % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  deadline_ns_ = (now - returned_ns_ > kPauseNs ? now : deadline_ns_) + int64_t(ns);
+  machine_wait::SleepUntil(deadline_ns_);
+  returned_ns_ = MachineClock::HostMonotonicNs();
 }
 
 }  // namespace vt

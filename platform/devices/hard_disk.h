@@ -18,7 +18,9 @@ class Machine;
 class HardDisk {
  public:
   // BIOS status bytes.
-  static constexpr uint8_t kOk = 0x00, kSeekFailed = 0x40;
+  static constexpr uint8_t kOk = 0x00, kControllerFailed = 0x20, kSeekFailed = 0x40;
+  // Time outside the seeks after which the next seek starts a new chain of deadlines.
+  static constexpr int64_t kPauseNs = 20'000'000;
 
   // Opens the backing, if any; nullptr and *error when it cannot be read directly or
   // holds less than one cylinder. A backing limits the cylinders to what it holds.
@@ -29,7 +31,10 @@ class HardDisk {
   uint8_t sectors() const { return geometry_.sectors; }
   uint16_t cylinder() const { return cylinder_; }
 
-  // Moves the heads to `cylinder` and `head`; a BIOS status.
+  // Moves the heads to `cylinder` and `head`; a BIOS status: seek failed (40h) for a
+  // place off the disk, controller failure (20h) when the backing cannot be read (the
+  // host's error noted with rt::NoteHostError). A cancel of the running test ends a
+  // modelled seek's wait early.
   uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
 
  private:
@@ -43,6 +48,7 @@ class HardDisk {
   uint16_t cylinder_ = 0;
   uint64_t ns_remainder_ = 0;  // virtual clock: nanoseconds x PIT rate not yet counted
   int64_t deadline_ns_ = 0;    // real clock: when the last modelled seek ends
+  int64_t returned_ns_ = 0;    // real clock: when the last modelled seek's wait returned
   uint8_t sector_[DirectReader::kSectorBytes];
 };
 

@@ -6,32 +6,49 @@
 
 namespace vt {
 
-// The two 8259 interrupt controllers, as far as programs reach them: the mask
-// registers (21h, A1h) and end-of-interrupt commands (20h, A0h).
-class Pic {
+// One 8259A interrupt controller as programs reach it: the initialisation sequence
+// (ICW1 on the command port, then ICW2 with the vector base, ICW3 when cascaded, ICW4
+// when ICW1 asks for it, on the data port), the mask register (OCW1 on the data port),
+// end-of-interrupt and other commands (OCW2, OCW3: accepted, no effect).
+class InterruptController {
  public:
-  void Attach(IoBus& bus) {
-    bus.Claim(0x20, 0x20, [](uint16_t) -> uint8_t { return 0; }, [](uint16_t, uint8_t) {});
-    bus.Claim(0x21, 0x21, [this](uint16_t) { return master_mask_.load(); },
-              [this](uint16_t, uint8_t v) { master_mask_ = v; });
-    bus.Claim(0xA0, 0xA0, [](uint16_t) -> uint8_t { return 0; }, [](uint16_t, uint8_t) {});
-    bus.Claim(0xA1, 0xA1, [this](uint16_t) { return slave_mask_.load(); },
-              [this](uint16_t, uint8_t v) { slave_mask_ = v; });
-  }
-  bool Irq0Masked() const { return master_mask_.load() & 1; }
-  // Vector bases the BIOS programs (08h and 70h; INT 15h function 89h moves them).
-  void SetVectorBases(uint8_t master, uint8_t slave) {
-    master_base_ = master;
-    slave_base_ = slave;
-  }
-  uint8_t master_base() const { return master_base_; }
-  uint8_t slave_base() const { return slave_base_; }
+  InterruptController(uint8_t base, uint8_t mask) : base_(base), mask_(mask) {}
+  void Command(uint8_t value);
+  void Data(uint8_t value);
+  uint8_t mask() const { return mask_.load(); }
+  uint8_t base() const { return base_.load(); }
+  void set_base(uint8_t base) { base_ = uint8_t(base & 0xF8); }
 
  private:
-  std::atomic<uint8_t> master_mask_{0xB8};
-  std::atomic<uint8_t> slave_mask_{0x9D};
-  uint8_t master_base_ = 0x08;
-  uint8_t slave_base_ = 0x70;
+  // What the next data byte is: the mask, or the word of the initialisation sequence.
+  enum class Next : uint8_t { kMask, kIcw2, kIcw3, kIcw4 };
+  std::atomic<uint8_t> base_;
+  std::atomic<uint8_t> mask_;
+  Next next_ = Next::kMask;
+  bool cascaded_ = false;
+  bool wants_icw4_ = false;
+};
+
+// The two controllers of an AT, master at 20h/21h (IRQ 0-7) and slave at A0h/A1h
+// (IRQ 8-15). An interrupt goes to the vector its controller's base programs: the BIOS
+// sets 08h and 70h at start and after a reset, INT 15h function 89h moves them.
+class Pic {
+ public:
+  void Attach(IoBus& bus);
+  bool Irq0Masked() const { return master_.mask() & 1; }
+  // The vector the timer's interrupt (IRQ0) goes to.
+  uint8_t Irq0Vector() const { return master_.base(); }
+  // The BIOS programs both controllers' vector bases.
+  void SetVectorBases(uint8_t master, uint8_t slave) {
+    master_.set_base(master);
+    slave_.set_base(slave);
+  }
+  uint8_t master_base() const { return master_.base(); }
+  uint8_t slave_base() const { return slave_.base(); }
+
+ private:
+  InterruptController master_{0x08, 0xB8};
+  InterruptController slave_{0x70, 0x9D};
 };
 
 }  // namespace vt

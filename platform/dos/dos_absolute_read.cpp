@@ -6,6 +6,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/drive_volumes.h"
 #include "platform/machine.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 namespace {
@@ -64,7 +65,10 @@ void AbsoluteRead(Regs& r) {
   if (!volume) return Fail(r, kNotReady);
   if (first > volume->sectors() || count > volume->sectors() - first) return Fail(r, kSectorNotFound);
   uint8_t* dst = m.memory().Span(buffer, uint32_t(count) * DirectReader::kSectorBytes);
-  if (!volume->Read(first, count, dst)) return Fail(r, kHostReadError);
+  if (!volume->Read(first, count, dst)) {
+    rt::NoteHostError(std::string("drive ") + char('A' + drive) + ": volume " + volume->error());
+    return Fail(r, kHostReadError);
+  }
   r.set_carry(false);
 }
 

@@ -1,7 +1,8 @@
 // DOS file handle functions: 3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
 // 41h delete, 42h seek. Every read or write is one host call on the file's descriptor,
 // with no buffering between. Faults "disk.read" and "disk.write" raise a critical
-// error (their code as the error code; read or write fault when 0). Closing commits a
+// error (their code as the error code; read or write fault when 0). Only regular files
+// open (a link to one is followed, a FIFO or device refused). Closing commits a
 // written file to the disk, and a created file's name in its directory; a commit that
 // fails (or the fault "disk.commit") fails the close.
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/host_file_calls.h"
 #include "platform/machine.h"
+#include "platform/runtime/regular_file.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 namespace {
@@ -67,8 +70,15 @@ void OpenWith(Machine& m, Regs& r, int flags, bool create) {
   char letter = 0;
   const auto path = ResolveName(m, r, &letter);
   if (!path) return;
-  const int fd = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return DosKernel::Fail(r, DosErrorOf(errno, kFileNotFound));
+  // Only regular files: a FIFO would block the program, a device is no file of its
+  // drive. The host's reason goes to the note for the program's user.
+  std::string error;
+  const int fd = rt::OpenRegularFile(*path, flags, &error);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == EINVAL) rt::NoteHostError(error);
+    return DosKernel::Fail(r, DosErrorOf(code, kFileNotFound));
+  }
   const auto handle = g_handles.Add(fd, letter);
   if (!handle) {
     ::close(fd);

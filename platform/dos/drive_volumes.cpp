@@ -13,6 +13,7 @@
 #include "platform/devices/direct_reader.h"
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt::drive_volumes {
 namespace {
@@ -58,6 +59,15 @@ bool MakeScratch(const std::string& path) {
 
 }  // namespace
 
+std::string CheckVolumes(const MachineProfile& profile) {
+  for (const DriveSpec& d : profile.drives) {
+    if (d.volume.empty()) continue;
+    std::string error;
+    if (!DirectReader::Open(d.volume, &error)) return std::string("drive ") + d.letter + ": volume " + error;
+  }
+  return "";
+}
+
 void Reset() {
   for (auto& v : g_volumes) v.reset();
 }
@@ -74,6 +84,7 @@ DirectReader* Volume(Machine& m, uint8_t drive) {
   }
   std::string error;
   g_volumes[drive] = DirectReader::Open(path, &error);
+  if (!g_volumes[drive]) rt::NoteHostError(std::string("drive ") + char('A' + drive) + ": volume " + error);
   return g_volumes[drive].get();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vt {
 
 class DirectReader;
 class Machine;
+struct MachineProfile;
 
 // The volumes behind the DOS drives, read by absolute sector reads: the profile's
 // `volume` (image file or block device, read-only, O_DIRECT), or else a scratch volume
@@ -17,6 +19,9 @@ namespace drive_volumes {
 
 constexpr uint32_t kScratchSectors = 32768;
 
+// Opens every `volume` of the profile's drives once; "" when all can be read, else the
+// first that cannot, with its drive, path and why (the owner refuses to start with it).
+std::string CheckVolumes(const MachineProfile& profile);
 // Forgets the volumes opened by this process (a new machine).
 void Reset();
 // The volume of a drive (0 = A:), opened (or made) now if need be; nullptr when the

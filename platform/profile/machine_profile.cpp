@@ -1,11 +1,14 @@
 #include "platform/profile/machine_profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/cpu/processor_model.h"
+#include "platform/memory/machine_memory.h"
 #include "platform/profile/fault_kinds.h"
 #include "platform/profile/profile_fields.h"
 
@@ -117,6 +120,25 @@ bool ValidTimeOfDay(const std::string& t) {
 }
 
 }  // namespace
+
+uint32_t AddressableKbAboveOneMiB(const std::string& processor) {
+  const auto model = ProcessorModel::FromName(processor).value_or(ProcessorModel(ProcessorModel::k80486));
+  return model.AddressableKb() - MachineMemory::kOneMiB / 1024;
+}
+
+uint32_t MaxExtendedKb(const std::string& processor) {
+  constexpr uint32_t kHmaKb = (MachineMemory::kHmaEnd - MachineMemory::kOneMiB) / 1024;
+  const uint32_t reach = AddressableKbAboveOneMiB(processor);
+  return reach > kHmaKb ? reach - kHmaKb : 0;
+}
+
+void CutMemoryToProcessor(MachineProfile& p) {
+  const uint32_t reach = AddressableKbAboveOneMiB(p.processor);
+  p.extended_kb = std::min(p.extended_kb, MaxExtendedKb(p.processor));
+  if (p.cmos_extended_kb && reach) p.cmos_extended_kb = std::min(*p.cmos_extended_kb, reach);
+  if (p.bios_extended_kb && reach) p.bios_extended_kb = std::min(*p.bios_extended_kb, reach);
+  p.ramdisk_kb = std::min(p.ramdisk_kb, reach);
+}
 
 DisplayMonitor ActiveMonitor(const MachineProfile& p) {
   if (p.monitor != DisplayMonitor::kDefault) return p.monitor;
@@ -270,6 +292,29 @@ const Field<FaultSpec> kFaultFields[] = {
     {"code", [](const Value& v, FaultSpec& f) { f.code = int32_t(v.Integer(INT32_MIN, INT32_MAX)); }},
 };
 
+// The memory sizes of [machine] against what its processor addresses: an extended_kb
+// left out becomes the most that fits, one given that does not fit is refused, as is a
+// RAM disk, CMOS or BIOS size beyond the processor's reach.
+void FitMemoryToProcessor(const toml::table& machine, MachineProfile& p) {
+  const uint32_t max_extended = MaxExtendedKb(p.processor);
+  const uint32_t reach = AddressableKbAboveOneMiB(p.processor);
+  const std::string bus = std::to_string(reach / 1024 + 1) + " MiB " + (p.processor[0] == 'V' ? "a " : "an ") +
+                          p.processor + " addresses";
+  const auto refuse_above = [&](const char* key, uint32_t value, uint32_t most, const char* note) {
+    if (value <= most) return;
+    profile_fields::Refuse(machine.get(key)->source(), std::string(key) + " " + std::to_string(value) +
+                                                           " does not fit the " + bus + ": at most " +
+                                                           std::to_string(most) + note);
+  };
+  if (!machine.get("extended_kb")) p.extended_kb = std::min(p.extended_kb, max_extended);
+  refuse_above("extended_kb", p.extended_kb, max_extended,
+               reach ? " (the 64 KB above 1 MiB come first)" : " (no extended memory)");
+  // Below the 80286 nothing reads the CMOS or INT 15h sizes.
+  if (p.cmos_extended_kb && reach) refuse_above("cmos_extended_kb", *p.cmos_extended_kb, reach, "");
+  if (p.bios_extended_kb && reach) refuse_above("bios_extended_kb", *p.bios_extended_kb, reach, "");
+  refuse_above("ramdisk_kb", p.ramdisk_kb, reach, "");
+}
+
 // Reads every table of an array of tables ([[drive]], [[fault]]) into a list.
 template <class T, size_t N>
 std::vector<std::pair<T, toml::source_region>> ReadEach(const Value& v, const char* name,
@@ -287,6 +332,7 @@ std::vector<std::pair<T, toml::source_region>> ReadEach(const Value& v, const ch
 const Field<MachineProfile> kTables[] = {
     {"machine", [](const Value& v, MachineProfile& p) {
        profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
+       FitMemoryToProcessor(v.Table(), p);
        if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
        if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
        if (p.ramdisk_kb > p.extended_kb + 64) v.Refuse("has ramdisk_kb above extended_kb + 64");

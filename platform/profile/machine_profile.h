@@ -104,13 +104,24 @@ struct MachineProfile {
   std::string ToToml() const;
 };
 
+// KB of memory above 1 MiB that a processor addresses (0 on the 8086 family, 15360 on
+// the 80286), and the most extended memory it can be given: the 64 KB above 1 MiB
+// come with every machine, so an 80286 takes at most 15296 KB more.
+uint32_t AddressableKbAboveOneMiB(const std::string& processor);
+uint32_t MaxExtendedKb(const std::string& processor);
+// Cuts every memory size of a profile built in code to what its processor addresses
+// (a profile read from a file is refused instead).
+void CutMemoryToProcessor(MachineProfile& p);
+
 // The monitor the active adapter drives (kDefault resolved), and whether the active
 // display is monochrome.
 DisplayMonitor ActiveMonitor(const MachineProfile& p);
 bool MonochromeDisplay(const MachineProfile& p);
 
 // Parses a profile; on bad input (a wrong type or range, a key or table that no field
-// names) returns nullopt and sets *error to a message naming the key and its line.
+// names, memory beyond what the processor addresses) returns nullopt and sets *error
+// to a message naming the key and its line. An extended_kb left out is the default
+// cut to what the processor addresses.
 std::optional<MachineProfile> ParseMachineProfile(const std::string& toml_text, std::string* error);
 // Reads a profile file; a relative drive path is taken from the current directory and
 // made absolute, and every drive path must be a directory.

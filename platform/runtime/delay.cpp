@@ -1,10 +1,7 @@
 #include "platform/runtime/delay.h"
 
-#include <time.h>
-
-#include <cerrno>
-
 #include "platform/machine.h"
+#include "platform/time/machine_wait.h"
 
 namespace vt::rt {
 
@@ -14,9 +11,7 @@ void Delay(uint32_t milliseconds) {
     machine.AdvanceClock(uint64_t(milliseconds) * MachineClock::kPitHz / 1000);
     return;
   }
-  timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  machine_wait::SleepUntil(MachineClock::HostMonotonicNs() + int64_t(milliseconds) * 1000000);
 }
 
 }  // namespace vt::rt

@@ -14,6 +14,7 @@ struct Notes {
   std::map<std::string, std::string> no_figures;
   std::map<std::string, ResultBasis> bases;
   std::string not_applicable;
+  std::string host_error;
 };
 
 Notes& All() {
@@ -70,6 +71,16 @@ void NoteNotApplicable(const std::string& reason) {
 std::string TakeNotApplicable() {
   std::lock_guard lock(g_mutex);
   return std::exchange(All().not_applicable, std::string());
+}
+
+void NoteHostError(const std::string& text) {
+  std::lock_guard lock(g_mutex);
+  All().host_error = text;
+}
+
+std::string TakeHostError() {
+  std::lock_guard lock(g_mutex);
+  return std::exchange(All().host_error, std::string());
 }
 
 }  // namespace vt::rt

@@ -37,4 +37,11 @@ void NoteNotApplicable(const std::string& reason);
 // The reason noted since the last call, removed; "" when none.
 std::string TakeNotApplicable();
 
+// The host failed under a service the module called (a disk image that cannot be read):
+// what and why, with the host's error text, for the shell to show with the module's
+// error, which carries only the service's status.
+void NoteHostError(const std::string& text);
+// The host error noted since the last call, removed; "" when none.
+std::string TakeHostError();
+
 }  // namespace vt::rt

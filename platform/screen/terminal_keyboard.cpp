@@ -28,7 +28,7 @@ bool TerminalKeyboard::Start(Keyboard& keyboard, int fd) {
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  terminal_restore::SaveInputMode(fd, g_saved);
+  terminal_restore::SaveInputMode(fd, g_saved, raw);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     terminal_restore::ClearInputMode();
     return false;

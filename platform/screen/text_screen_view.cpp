@@ -43,7 +43,7 @@ void TextScreenView::Start(SnapshotSource source, Options options) {
   if (running()) return;
   fd_ = options.fd;
   stop_ = false;
-  terminal_restore::SetOutputReset(fd_, kLeave);
+  terminal_restore::SetOutputReset(fd_, kLeave, kEnter);
   ++showing_;
   WriteAll(fd_, kEnter);
   thread_ = std::thread([this, source = std::move(source), options] {
@@ -63,6 +63,7 @@ void TextScreenView::Stop() {
 
 void TextScreenView::Run(SnapshotSource source, Options options) {
   TextScreenRenderer renderer;
+  unsigned resumes = terminal_restore::Resumes();
   const long period_ns = 1'000'000'000L / (options.frames_per_second > 0 ? options.frames_per_second : 30);
   timespec next;
   clock_gettime(CLOCK_MONOTONIC, &next);
@@ -70,9 +71,17 @@ void TextScreenView::Run(SnapshotSource source, Options options) {
   while (!last) {
     last = stop_;  // one more frame after the stop, so the final screen is drawn
     if (terminal_restore::Restored()) return;
-    int rows, columns;
-    TerminalSize(options.fd, &rows, &columns);
-    WriteAll(options.fd, renderer.Frame(source(), rows, columns));
+    // Stopped by the terminal and not yet back in the foreground: nothing is drawn;
+    // back, the screen was cleared, so the next frame is a whole one.
+    if (!terminal_restore::Suspended()) {
+      if (const unsigned now = terminal_restore::Resumes(); now != resumes) {
+        resumes = now;
+        renderer = TextScreenRenderer();
+      }
+      int rows, columns;
+      TerminalSize(options.fd, &rows, &columns);
+      WriteAll(options.fd, renderer.Frame(source(), rows, columns));
+    }
     if (last) break;
     next.tv_nsec += period_ns;
     if (next.tv_nsec >= 1'000'000'000L) {

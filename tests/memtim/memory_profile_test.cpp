@@ -9,7 +9,7 @@ namespace {
 TEST(MemoryProfileTest, KeysReadBackAndUnsetSizesStayUnset) {
   std::string error;
   const auto p = ParseMachineProfile(R"([machine]
-processor = "V20"
+processor = "80286"
 cmos_extended_kb = 8192
 ramdisk_kb = 256
 xms = false
@@ -19,7 +19,7 @@ xms_umb_kb = 48
 virtual_8086 = true
 )", &error);
   ASSERT_TRUE(p) << error;
-  EXPECT_EQ(p->processor, "V20");
+  EXPECT_EQ(p->processor, "80286");
   EXPECT_EQ(p->cmos_extended_kb, 8192u);
   EXPECT_FALSE(p->bios_extended_kb);
   EXPECT_FALSE(p->xms_free_kb);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "modules/memtim/memtim_data.h"
@@ -153,6 +154,23 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
   EXPECT_EQ(Texts(false, MSG_GET_MEMORY), std::vector<std::string>{"24"});
   EXPECT_EQ(+Module().BlocksTimed, 2031u);
   EXPECT_EQ(XmsFreeKb(), 8128);
+}
+
+TEST_F(MemtimModuleTest, AnEightyTwoEightySixWithTheDefaultMemoryEndsItsRangesWithinItsSixteenMegabytes) {
+  // Memory past 16 MiB would wrap on the 80286's 24-bit bus onto the vectors and the
+  // BIOS data area, the reset vector with them.
+  for (const auto& [test, extra, end_item] : {std::tuple{"KORVA MEMTIM001", "", "KORVA MEMTIM003"},
+                                              std::tuple{"KORVA MEMTIM004", "xms = false\n", "KORVA MEMTIM006"}}) {
+    SCOPED_TRACE(test);
+    std::string error;
+    const auto p286 = ParseMachineProfile(std::string("[machine]\nprocessor = \"80286\"\n") + extra, &error);
+    ASSERT_TRUE(p286) << error;
+    Start(*p286);
+    ASSERT_TRUE(shell_->RunTest(test).Succeeded());
+    const auto results = Texts(false, MSG_RESULT);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[2], std::string(end_item) + " 16773120");  // FFF000h: the last 4 KB block starts there
+  }
 }
 
 TEST_F(MemtimModuleTest, ConventionalRequestShrinksByOneBlockPerRefusal) {

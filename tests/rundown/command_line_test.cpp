@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -23,6 +27,26 @@ TEST(RundownCommandLineTest, ABadCommandLineEndsWithTheStartFailureStatus) {
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
   }
+}
+
+// A power-supply attribute that would block the battery reader ends the start with
+// its name, before the measurement.
+TEST(RundownCommandLineTest, APowerSupplyThatWouldBlockTheReaderEndsTheStart) {
+  char pattern[] = "/tmp/rundown-power-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  std::filesystem::create_directories(dir + "/BAT0");
+  mkfifo((dir + "/BAT0/type").c_str(), 0600);
+  const std::string out = dir + "/err.txt";
+  const std::string command = "cd " + dir + " && timeout 20 " + VT_RUNDOWN_PROGRAM + " --power-supply " + dir +
+                              " </dev/null >/dev/null 2>" + out;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "rundown: " + dir + "/BAT0/type: a FIFO, not an attribute file");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

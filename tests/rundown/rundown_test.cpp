@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +7,7 @@
 
 #include "lang/lngc/lng_writer.h"
 #include "lang/lngc/source_parser.h"
+#include "platform/runtime/result_note.h"
 #include "tests/rundown/rundown_fixture.h"
 
 namespace vt::rundown {
@@ -214,6 +216,44 @@ TEST_F(RundownTest, AResultFileThatCannotBeCreatedOnDiskEndsTheRun) {
   EXPECT_EQ(end_, RundownEnd::kWriteError);
   EXPECT_EQ(closed_.size(), 1u);
   EXPECT_EQ(prints_.back(), kErrorText);
+}
+
+TEST_F(RundownTest, AResultFileThatIsNoRegularFileIsRefusedWithTheReasonAndALinkToOneIsWrittenThrough) {
+  namespace fs = std::filesystem;
+  const std::string name = dir_ + "/RUNDOWN.001";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;  // nullptr: written through the link
+  } cases[] = {
+      {"a FIFO", [&] { mkfifo(name.c_str(), 0600); }, "a FIFO, not a regular file"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", name); }, "a character device, not a regular file"},
+      {"a link to nothing", [&] { fs::create_symlink(dir_ + "/elsewhere", name); },
+       "a link to nothing; no file is made where it points"},
+      {"a link to a file", [&] {
+         std::ofstream(dir_ + "/kept") << "old";
+         fs::create_symlink(dir_ + "/kept", name);
+       }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(name);
+    c.make();
+    closed_.clear();
+    rt::TakeHostError();
+    after_close = [&](size_t) { Press({kEsc, Key(data().yep[0])}); };
+    EXPECT_EQ(Run(), 15);
+    if (c.reason) {
+      EXPECT_EQ(end_, RundownEnd::kWriteError);
+      EXPECT_TRUE(closed_.empty());
+      EXPECT_EQ(rt::TakeHostError(), name + ": " + c.reason);
+      EXPECT_FALSE(fs::exists(dir_ + "/elsewhere"));
+    } else {
+      EXPECT_EQ(end_, RundownEnd::kConfirmed);
+      EXPECT_TRUE(fs::is_symlink(name));
+      EXPECT_EQ(File("kept").size(), closed_.at(0).content.size());
+    }
+  }
 }
 
 TEST_F(RundownTest, AFileTheDiskCannotCommitEndsTheRun) {

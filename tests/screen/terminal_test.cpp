@@ -114,6 +114,65 @@ TEST(TextScreenViewTest, CtrlCReachesTheProgramsOwnHandlerAfterTheTerminalIsBack
   EXPECT_EQ(out.substr(out.size() - std::strlen(kLeave)), kLeave);
 }
 
+// Ctrl-Z stops the program with the terminal given back (line mode, normal screen);
+// going on in the foreground takes it again and draws the whole screen.
+TEST(TextScreenViewTest, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);  // a job of its own, whose parent is outside it: it can be stopped
+    close(pipe_fds[0]);
+    Keyboard keyboard;
+    TerminalKeyboard reader;
+    if (!reader.Start(keyboard, slave)) _exit(2);
+    TextScreenView view;
+    view.Start(Hello, TextScreenView::Options{pipe_fds[1], 30});
+    for (;;) pause();
+  }
+  close(pipe_fds[1]);
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  std::string out;
+  auto read_until = [&](const std::string& text, size_t from) {
+    for (int i = 0; i < 300; ++i) {
+      char buffer[4096];
+      for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+      if (out.find(text, from) != std::string::npos) return true;
+      usleep(10'000);
+    }
+    return false;
+  };
+  auto line_mode = [&] {
+    termios now{};
+    tcgetattr(slave, &now);
+    return (now.c_lflag & ICANON) != 0;
+  };
+  ASSERT_TRUE(read_until("Hello", 0));
+  EXPECT_FALSE(line_mode());
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(line_mode()) << "stopped with the terminal raw";
+  EXPECT_TRUE(read_until(kLeave, 0)) << "stopped on the alternate screen";
+  const size_t stopped_at = out.size();
+  kill(child, SIGCONT);
+  EXPECT_TRUE(read_until(kEnter, stopped_at));
+  EXPECT_TRUE(read_until("Hello", stopped_at)) << "the whole screen drawn again";
+  EXPECT_FALSE(line_mode());
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  close(pipe_fds[0]);
+  close(slave);
+  close(master);
+}
+
 TEST(TerminalKeyboardTest, RawModeDeliversEachKeyAndStopPutsTheModeBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

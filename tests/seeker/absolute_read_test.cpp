@@ -1,6 +1,7 @@
 // Absolute sector reads (INT 25h, both forms) of the drives' volumes, their faults,
 // the scratch volume, and the device parameters of 440Dh/0860h.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/dos/dos_absolute_disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
+#include "platform/runtime/result_note.h"
 #include "tests/seeker/image_file.h"
 
 namespace vt::seeker {
@@ -130,6 +132,18 @@ TEST_F(AbsoluteReadTest, InjectedReadErrorsReturnTheirWordAndCriticalErrorsGoThr
   EXPECT_EQ(NumberRead(0), 0xEEEEEEEEu);  // ignored: nothing was read
   EXPECT_FALSE(Read(2, 42, 1).carry());
   EXPECT_EQ(NumberRead(0), 42u);
+}
+
+TEST_F(AbsoluteReadTest, AVolumeTheHostCannotReadFailsWithTheHostsReason) {
+  Start(100);
+  ASSERT_FALSE(Read(2, 50, 1).carry());
+  ASSERT_EQ(::truncate(image_->path().c_str(), 8192), 0);
+  const Regs r = Read(2, 50, 1);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 0x200C);  // controller failure, general failure: no recoverable read error
+  const std::string host = rt::TakeHostError();
+  EXPECT_EQ(host.rfind("drive C: volume " + image_->path() + ": read at byte ", 0), 0u) << host;
+  EXPECT_NE(host.find("the file ends there"), std::string::npos) << host;
 }
 
 TEST_F(AbsoluteReadTest, TheScratchVolumeIsMadeWhenFirstNeededAndGoesWithTheMachine) {

@@ -1,13 +1,22 @@
 // BIOS hard disks: drive parameters, seeks on the model's time or a backing, faults,
 // and their profile entries.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/bios/bios_disk.h"
 #include "platform/devices/hard_disk.h"
 #include "platform/devices/seek_time_model.h"
 #include "platform/machine.h"
+#include "platform/runtime/result_note.h"
 #include "tests/seeker/image_file.h"
 
 namespace vt::seeker {
@@ -133,6 +142,112 @@ TEST(BiosDiskProfileTest, ABackingThatCannotBeReadStopsTheMachineBeforeItStarts)
     EXPECT_THROW(Machine::Create(p), std::runtime_error) << backing;
     EXPECT_FALSE(Machine::Exists());
   }
+}
+
+// A FIFO with no writer: whoever opens it for reading and blocks is let go after a
+// while (by a writer that comes and goes), so a reader that blocks shows as slow, not
+// as a test that never ends.
+class Fifo {
+ public:
+  explicit Fifo(const std::string& path) : path_(path) {
+    mkfifo(path_.c_str(), 0600);
+    rescue_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (done_.wait_for(lock, std::chrono::seconds(3), [this] { return over_; })) return;
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~Fifo() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    done_.notify_all();
+    rescue_.join();
+    ::unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::thread rescue_;
+};
+
+TEST(BiosDiskProfileTest, ABackingOrVolumeThatIsNoImageOrBlockDeviceIsRefusedAtStartWithWhatItIs) {
+  const ImageFile image(4);  // in a directory of its own
+  const std::string dir = std::filesystem::path(image.path()).parent_path().string();
+  const std::string fifo_path = dir + "/fifo";
+  const Fifo fifo(fifo_path);
+  const struct {
+    std::string path;
+    const char* what;
+  } files[] = {{fifo_path, "a FIFO"}, {dir, "a directory"}, {"/dev/zero", "a character device"}};
+  for (bool as_volume : {false, true}) {
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.path + (as_volume ? " as a volume" : " as a backing"));
+      MachineProfile p;
+      p.virtual_clock = true;
+      if (as_volume)
+        p.drives = {{'C', "", f.path}};
+      else
+        p.disks[0].backing = f.path;
+      const auto started = std::chrono::steady_clock::now();
+      try {
+        Machine::Create(p);
+        ADD_FAILURE() << "the machine started";
+      } catch (const std::runtime_error& e) {
+        const std::string expected = std::string(as_volume ? "drive C: volume " : "hard disk 1: ") + f.path + ": " +
+                                     f.what + "; it must be an image file or a block device";
+        EXPECT_EQ(e.what(), expected);
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+      EXPECT_FALSE(Machine::Exists());
+    }
+  }
+}
+
+TEST_F(BiosDiskTest, ABackingTheHostCannotReadIsAControllerFailureWithTheHostsReason) {
+  const ImageFile image(3 * 2 * 4);
+  DiskSpec d;
+  d.heads = 2;
+  d.sectors = 4;
+  d.backing = image.path();
+  Start({d});
+  ASSERT_FALSE(Int13(0x0C01, 0x80, 2).carry());
+  rt::TakeHostError();
+  // Cut short under the running machine: the seek is no recoverable seek error (40h),
+  // which a program repeats for as long as it fails.
+  ASSERT_EQ(::truncate(image.path().c_str(), 512), 0);
+  const Regs failed = Int13(0x0C01, 0x80, 2);
+  EXPECT_TRUE(failed.carry());
+  EXPECT_EQ(failed.ax, 0x2000);
+  EXPECT_EQ(rt::TakeHostError(), image.path() + ": read at byte 8192: the file ends there (cut short since it was opened?)");
+}
+
+// The real clock: a pass's seeks keep to deadlines from its first seek, so time lost
+// between them (a preemption, a late wake-up) is made up by the next waits; only after
+// a pause does a seek take its whole time again.
+TEST_F(BiosDiskTest, ModelledSeeksOnTheRealClockKeepToTheirDeadlines) {
+  MachineProfile p;
+  p.disks[0].track_to_track_us = 10000;
+  p.disks[0].average_us = 10000;
+  p.disks[0].full_stroke_us = 10000;
+  machine_ = Machine::Create(p);
+  using std::chrono::milliseconds;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_FALSE(Int13(0x0C01, 0x80, uint16_t(i & 1)).carry());
+    std::this_thread::sleep_for(milliseconds(7));  // lost between two seeks
+  }
+  // 20 x 10 ms; keeping to the time after each late start would make it 20 x 17 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(280));
+  std::this_thread::sleep_for(milliseconds(60));
+  const auto after_pause = std::chrono::steady_clock::now();
+  ASSERT_FALSE(Int13(0x0C01, 0x80, 1).carry());
+  EXPECT_GE(std::chrono::steady_clock::now() - after_pause, milliseconds(10));
 }
 
 TEST(BiosDiskProfileTest, DisksAndVolumesReadBackAndBadValuesAreNamed) {

@@ -1,6 +1,7 @@
 // The timed passes and disk routines on the virtual clock: position tables, pass
 // values to the digit, the replacement of exactly the failing entry, failure texts,
 // the choice of read form.
+#include <filesystem>
 #include <vector>
 
 #include "modules/seeker/sectio.h"
@@ -177,12 +178,14 @@ TEST_F(SeekerKernelTest, ThePacketFormIsChosenForLargeVolumesOnDos331AndLater) {
   } cases[] = {{100, "6.22", 16}, {65472, "6.22", 16}, {65473, "6.22", 32},  // 63 hidden sectors
                {70000, "6.22", 32}, {70000, "3.30", 16}, {0, "6.22", 16}};   // 0: no volume
   for (const auto& c : cases) {
-    const ImageFile image(c.sectors, 1);
+    const ImageFile image(c.sectors ? c.sectors : 1, 1);
     Start([&](MachineProfile& p) {
-      p.drives = {{'C', "", c.sectors ? image.path() : "/nonexistent.img"}};
+      p.drives = {{'C', "", image.path()}};
       p.dos_major = uint8_t(c.dos[0] - '0');
       p.dos_minor = uint8_t(std::atoi(c.dos + 2));
     });
+    // Gone after the start check: the volume cannot be opened when first read.
+    if (!c.sectors) std::filesystem::remove(image.path());
     EXPECT_EQ(sectbits('C'), c.bits) << c.sectors << " " << c.dos;
   }
 }

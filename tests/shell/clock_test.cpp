@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
+#include <utility>
 
 #include "framework/tick_timing.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/cmos.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 
@@ -81,6 +85,59 @@ TEST(MachineClockTest, MaskedTimerInterruptsWaitUntilAllowed) {
   EXPECT_EQ(bios_timer::ReadTickCount(*m), start);
   m->EnableInterrupts();
   EXPECT_EQ(bios_timer::ReadTickCount(*m), start + 3);
+}
+
+// Timer interrupts by the vector they arrived at.
+std::map<uint8_t, int> g_ticks_at;
+template <uint8_t n>
+void CountTick(Regs&) {
+  ++g_ticks_at[n];
+}
+
+TEST(MachineClockTest, TheTimerInterruptGoesThroughTheVectorBaseTheMasterControllerHas) {
+  auto m = VirtualMachine("12:00:00");
+  {
+    CodeTable::SegmentScope code(m->code(), m->psp());
+    m->SetVector(0x08, m->code().FarOf<InterruptHandler>(CountTick<0x08>));
+    m->SetVector(0x10, m->code().FarOf<InterruptHandler>(CountTick<0x10>));
+    m->SetVector(0x50, m->code().FarOf<InterruptHandler>(CountTick<0x50>));
+  }
+  auto program_master = [&](uint8_t base) {  // ICW1 (cascade, ICW4), ICW2, ICW3, ICW4, unmasked
+    for (auto [port, value] : {std::pair{0x20, 0x11}, {0x21, base}, {0x21, 0x04}, {0x21, 0x01}, {0x21, 0x00}})
+      m->io().Out(uint16_t(port), uint8_t(value));
+  };
+  Regs switch_to_pm;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    uint8_t vector;
+  } cases[] = {
+      {"as the BIOS left it", [] {}, 0x08},
+      {"programmed to 50h", [&] { program_master(0x50); }, 0x50},
+      {"ICW1 clears the mask, ICW2 gives the base", [&] {
+         m->io().Out(0x21, 0xFF);
+         m->io().Out(0x20, 0x13);  // single, ICW4: no ICW3
+         m->io().Out(0x21, 0x08);
+         m->io().Out(0x21, 0x01);
+         EXPECT_EQ(m->io().In(0x21), 0x00);
+       }, 0x08},
+      // The BIOS's switch to protected mode moves the bases to BH and BL; a return that
+      // does not program them back leaves the tick in the video BIOS.
+      {"after INT 15h 89h with BH = 10h", [&] { m->pic().SetVectorBases(0x10, 0x10); }, 0x10},
+      {"after a reset", [&] {
+         m->cmos().Write(Cmos::kShutdown, 0x0A);
+         CodeTable::SegmentScope code(m->code(), m->psp());
+         m->memory().Write<FarProc>(bda::kResetVector, m->code().FarOf<ResetLandingFn>([] {}));
+         m->PulseReset();
+       }, 0x08},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    g_ticks_at.clear();
+    m->AdvanceTicks(2);
+    EXPECT_EQ(g_ticks_at, (std::map<uint8_t, int>{{c.vector, 2}}));
+  }
 }
 
 TEST(MachineClockTest, PitChannelZeroCountsDownFromTheMachineClock) {

@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -10,11 +13,64 @@
 #include "platform/machine.h"
 #include "platform/ownership/directory_lock.h"
 #include "platform/ownership/scratch_root.h"
+#include "platform/runtime/delay.h"
+#include "platform/time/machine_wait.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A modelled seek of a second, a delay of five, the BIOS waiting for a key: each ends
+// soon after a cancel of the running test (the shell's first Ctrl-C), and every wait
+// after it too until the next test resumes them.
+TEST(MachineTest, EveryWaitOfTheMachineEndsAtACancel) {
+  MachineProfile p;
+  p.disks[0].track_to_track_us = p.disks[0].average_us = p.disks[0].full_stroke_us = 1000000;
+  auto m = Machine::Create(p);
+  uint8_t cylinder = 0;
+  auto seek = [&m, &cylinder] {
+    Regs r;
+    r.ax = 0x0C01;
+    r.set_dl(0x80);
+    r.set_ch(cylinder ^= 1);  // 1, 0, 1, ...: every seek travels
+    r.set_cl(1);
+    m->Int(0x13, r);
+    return r.carry() ? -1 : 0;
+  };
+  auto key = [&m] {
+    Regs r;
+    r.ax = 0x0000;
+    m->Int(0x16, r);
+    return int(r.ax);
+  };
+  const struct {
+    const char* what;
+    std::function<int()> wait;
+    int answer;
+  } waits[] = {{"a seek", seek, 0},
+               {"a delay", [] { return rt::Delay(5000), 0; }, 0},
+               {"a key", key, Keyboard::kEsc}};
+  using std::chrono::milliseconds;
+  for (const auto& w : waits) {
+    SCOPED_TRACE(w.what);
+    const auto started = std::chrono::steady_clock::now();
+    std::thread cancel([] {
+      std::this_thread::sleep_for(milliseconds(100));
+      machine_wait::Cancel();
+    });
+    EXPECT_EQ(w.wait(), w.answer);
+    cancel.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(700));
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.wait(), w.answer);  // the cancel stands
+    EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(100));
+    machine_wait::Resume();
+  }
+  const auto resumed = std::chrono::steady_clock::now();
+  seek();
+  EXPECT_GE(std::chrono::steady_clock::now() - resumed, milliseconds(1000));
+}
 
 TEST(MachineTest, ScratchDrivesLiveAsLongAsTheirMachineAndOrphansAreSwept) {
   const fs::path tmp = fs::temp_directory_path() / ("vt-machine-test-" + std::to_string(getpid()));

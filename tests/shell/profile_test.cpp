@@ -77,6 +77,46 @@ TEST(ProfileTest, BadInputGetsAClearError) {
   }
 }
 
+TEST(ProfileTest, MemoryIsWhatTheProcessorAddresses) {
+  const struct {
+    const char* text;
+    uint32_t extended_kb;  // when read
+    const char* error;     // else
+  } cases[] = {
+      // Left out: the default, cut to the bus (16 MiB with the 64 KB above 1 MiB; 1 MiB).
+      {"[machine]\nprocessor = \"80286\"", 15296, nullptr},
+      {"[machine]\nprocessor = \"V20\"", 0, nullptr},
+      {"[machine]\nprocessor = \"80386\"\nextended_kb = 65536", 65536, nullptr},
+      {"[machine]\nextended_kb = 15360\nprocessor = \"80286\"", 0,
+       "line 2: extended_kb 15360 does not fit the 16 MiB an 80286 addresses: at most 15296"},
+      {"[machine]\nprocessor = \"8088\"\nextended_kb = 1", 0,
+       "line 3: extended_kb 1 does not fit the 1 MiB an 8088 addresses: at most 0 (no extended memory)"},
+      {"[machine]\nprocessor = \"80286\"\ncmos_extended_kb = 15361", 0,
+       "line 3: cmos_extended_kb 15361 does not fit the 16 MiB an 80286 addresses: at most 15360"},
+      {"[machine]\nprocessor = \"80286\"\nxms = false\nbios_extended_kb = 16384", 0, "line 4: bios_extended_kb"},
+      {"[machine]\nprocessor = \"V30\"\nramdisk_kb = 64", 0, "line 3: ramdisk_kb 64 does not fit the 1 MiB a V30"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto p = ParseMachineProfile(c.text, &error);
+    if (c.error) {
+      EXPECT_FALSE(p) << c.text;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(p) << c.text << ": " << error;
+    EXPECT_EQ(p->extended_kb, c.extended_kb) << c.text;
+  }
+  // A profile built in code is cut to the bus: the machine's memory ends at 16 MiB
+  // and the CMOS counts no more.
+  MachineProfile p;
+  p.processor = "80286";
+  p.virtual_clock = true;
+  auto m = Machine::Create(p);
+  EXPECT_EQ(m->memory().size(), 16u * 1024 * 1024);
+  EXPECT_EQ(m->cmos_extended_kb(), 15360);
+}
+
 TEST(ProfileTest, FaultKindsTakeHexDigitsInEitherCase) {
   std::string error;
   auto p = ParseMachineProfile("[[fault]]\nkind = \"dos.2a\"\ncode = 5\n[[fault]]\nkind = \"dos.4A\"", &error);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "vantor_process.h"
@@ -56,6 +57,26 @@ TEST(InterruptTest, EachTestsFirstCtrlCCancelsThatTest) {
   const auto results = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   ASSERT_EQ(results["tests"].size(), 2u) << results.dump();
   for (const auto& t : results["tests"]) EXPECT_TRUE(t["cancelled"]) << t.dump();
+}
+
+// A Ctrl-C ends a pass of modelled seeks of a second each (17 minutes) at once.
+TEST(InterruptTest, ACtrlCCancelsTheTestDuringALongModelledSeek) {
+  TempDir dir("vantor-sigint-seek");
+  const std::string profile = dir.Write("slow.toml",
+                                        "[[disk]]\ntrack_to_track_us = 1000000\naverage_us = 1000000\n"
+                                        "full_stroke_us = 1000000\n");
+  VantorProcess v({"run", "SEEKER001", "--machine", profile, "--set", "Disk=1", "--set", "Reps=1", "--json", "out.json"},
+                  dir.path(), dir.path().string());
+  ASSERT_TRUE(WaitUntil([&] { return v.Out().find(": pass 1 of 1") != std::string::npos; }, 30s)) << v.Out() << v.Err();
+  std::this_thread::sleep_for(1500ms);  // into the seeks
+  kill(v.pid(), SIGINT);
+  const bool ended = WaitUntil([&] { return !Runs(v.pid()); }, 10s);
+  if (!ended) kill(v.pid(), SIGKILL);
+  ASSERT_TRUE(ended) << "still seeking 10 s after the Ctrl-C";
+  EXPECT_EQ(v.Wait(), 1) << v.Err();
+  const auto results = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+  ASSERT_EQ(results["tests"].size(), 1u) << results.dump();
+  EXPECT_TRUE(results["tests"][0]["cancelled"]) << results.dump();
 }
 
 // SIGTERM and SIGHUP end the shell at once, as a second Ctrl-C does.

@@ -1,0 +1,22 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace vt::rt {
+
+// What a file that is not a regular file is, for messages: "a directory", "a FIFO",
+// "a character device", "a block device", "a socket".
+const char* FileKindOf(mode_t mode);
+
+// Opens `path` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT, O_TRUNC,
+// O_APPEND as wanted) only when it is, or becomes, a regular file: opened without
+// blocking (a FIFO would wait for its other end), then refused unless fstat says it is
+// regular; with O_CREAT, a link that points at nothing is refused too, so no file is
+// made where the link leads. A link to a regular file is written through, never
+// replaced. Returns the descriptor (close-on-exec; O_NONBLOCK, which a regular file's
+// reads and writes ignore), or -1 with errno
+// (EINVAL for a file of the wrong kind) and *error: the path and why.
+int OpenRegularFile(const std::string& path, int flags, std::string* error);
+
+}  // namespace vt::rt
