@@ -11,6 +11,7 @@
 #include "framework/data_segment.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/program_files.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   if (!language.empty()) {
     options.language_file = language;
   } else if (!std::filesystem::exists(kLanguageFileName)) {
-    options.language_file = Machine::ProgramDirectory() + "/" + kLanguageFileName;
+    options.language_file = ProgramFiles::OfThisProcess().data + "/" + kLanguageFileName;
   }
 
   try {
