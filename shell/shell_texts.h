@@ -31,13 +31,20 @@ enum : uint16_t {
   kQuickRun = 37,
   kFullRun = 38,
   kMachineProfile = 39,
+  kProcessor = 40,
+  kCoprocessor = 41,
+  kExtendedMemory = 42,
+  kDisplayAdapter = 43,
   kDate = 44,
   kModules = 47,
   kQuick = 49,
   kResultsWritten = 50,  // %s: file
   kKbPerSecond = 56,
+  kMbPerSecond = 57,
   kMilliseconds = 58,
   kPerSecond = 59,
+  kKb = 64,
+  kMemory = 66,
   kTestOfTests = 75,        // %d of %d
   kElapsed = 76,            // %s: h:mm:ss
   kTimeLeft = 77,           // %s: h:mm:ss
@@ -72,6 +79,11 @@ enum : uint16_t {
   kStarted = 106,
   kHost = 107,
   kRaw = 108,
+  kXms = 109,
+  kRamDisk = 110,
+  kDos = 111,
+  kDescription = 112,
+  kRatioTo = 113,           // %s: the base host
 };
 }  // namespace text
 
