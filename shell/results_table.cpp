@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "shell/run_statistics.h"
+#include "shell/si_format.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 
@@ -46,25 +48,43 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   std::vector<std::string> names{texts.Get(text::kName)};
   for (const auto& entry : order) names.push_back(entry.second->name);
   const size_t name_width = NameColumnWidth(names, 40);
+  // Plain values with an SI prefix on their unit, the scale chosen by the mean
+  // (shell/si_format.h); then the unit, then the raw integer.
+  const auto shown = [&](const ResultItem& item, double raw, const std::optional<SiScale>& scale) {
+    const ReadableValue v = plain(item, raw);
+    return scale ? SiNumber(v.number, *scale) : v.value;
+  };
+  std::vector<std::optional<SiScale>> scales;
+  size_t unit_width = TextWidth(texts.Get(text::kUnit));
+  for (const auto& [group, item] : order) {
+    const ReadableValue mean = plain(*item, Summarize(values[{group, item->test, item->id}]).mean);
+    scales.push_back(ItemSiScale(mean.number, mean.unit, item->unit_string, item->id));
+    unit_width = std::max(unit_width, TextWidth(scales.back() ? scales.back()->unit : mean.unit));
+  }
   std::string out = Column(texts.Get(text::kResult), 9);
   AddCells(out, {Column(texts.Get(text::kName), name_width)});
   if (runs > 1)
-    AddCells(out, {Column(texts.Get(text::kMean), 13, true), Column(texts.Get(text::kMinimum), 12, true),
-                   Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
+    AddCells(out, {Column(texts.Get(text::kMean), 10, true), Column(texts.Get(text::kMinimum), 10, true),
+                   Column(texts.Get(text::kMaximum), 10, true), Column(texts.Get(text::kUnit), unit_width),
+                   Column(texts.Get(text::kSpread), 7, true)});
   else
-    AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
-  AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
-  for (const auto& [group, item] : order) {
+    AddCells(out, {Column(texts.Get(text::kValue), 10, true), Column(texts.Get(text::kUnit), unit_width)});
+  AddCells(out, {Column(texts.Get(text::kRaw), 11, true)}) += '\n';
+  for (size_t row = 0; row < order.size(); ++row) {
+    const auto& [group, item] = order[row];
     const RunStatistics s = Summarize(values[{group, item->test, item->id}]);
-    const ReadableValue mean = plain(*item, s.mean);
+    const std::optional<SiScale>& scale = scales[row];
+    const std::string unit = scale ? scale->unit : plain(*item, s.mean).unit;
     out += Column(ItemLabel(group, item->id), 9);
-    AddCells(out, {Column(Cut(item->name, name_width), name_width), Column(mean.value, 13, true)});
+    AddCells(out, {Column(Cut(item->name, name_width), name_width), Column(shown(*item, s.mean, scale), 10, true)});
     if (runs > 1)
-      AddCells(out, {Column(plain(*item, s.min).value, 12, true), Column(plain(*item, s.max).value, 12, true),
-                     Column(Percent(s.rsd_percent), 7, true)});
+      AddCells(out, {Column(shown(*item, s.min, scale), 10, true), Column(shown(*item, s.max, scale), 10, true),
+                     Column(unit, unit_width), Column(Percent(s.rsd_percent), 7, true)});
+    else
+      AddCells(out, {Column(unit, unit_width)});
     char raw[24];
     std::snprintf(raw, sizeof raw, "%.0f", s.mean);
-    AddCells(out, {Column(raw, 11, true), "", mean.unit}) += '\n';
+    AddCells(out, {Column(raw, 11, true)}) += '\n';
   }
   // A test that succeeds without results (a reserved test) is not a failure, but it is
   // among the tests without their results.
