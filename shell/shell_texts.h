@@ -84,6 +84,7 @@ enum : uint16_t {
   kDos = 111,
   kDescription = 112,
   kRatioTo = 113,           // %s: the base host
+  kBarAxis = 114,           // %s: units
 };
 }  // namespace text
 

@@ -90,8 +90,48 @@ class ReportBrowserTest : public TempDir {
     return Output(command + " 'file://" + page.string() + "'", status);
   }
 
+  // Only the charts of `html`, each in a box of its own, one under the other: every box
+  // must hold the bars' colours and the axis.
+  void ExpectEveryChartDrawn(const std::string& html, size_t charts) {
+    int status = 0;
+    constexpr int kBoxWidth = 800, kBoxHeight = 300;
+    std::string probe = html;
+    probe.insert(probe.find("</head>"),
+                 "<style>body{margin:0!important;background:#fff}body>*:not(svg){display:none!important}"
+                 "svg.chart{display:block!important;width:800px!important;height:300px!important;"
+                 "max-width:none!important;margin:0!important}</style>");
+    const fs::path probe_page = dir_ / "charts.html", probe_shot = dir_ / "charts.png";
+    std::ofstream(probe_page) << probe;
+    Chromium(probe_page, "--screenshot='" + probe_shot.string() + "'",
+             std::to_string(kBoxWidth) + "," + std::to_string(kBoxHeight * int(charts)), &status);
+    ASSERT_EQ(status, 0);
+    Image image;
+    ASSERT_TRUE(ReadPng(probe_shot.string(), &image));
+    ASSERT_GE(image.height, kBoxHeight * int(charts));
+    for (size_t c = 0; c < charts; ++c) {
+      size_t inked = 0, coloured = 0;
+      for (int y = int(c) * kBoxHeight; y < int(c + 1) * kBoxHeight; ++y)
+        for (int x = 0; x < std::min(kBoxWidth, image.width); ++x) {
+          const uint8_t* p = &image.rgb[3 * (size_t(y) * image.width + x)];
+          inked += p[0] < 200 || p[1] < 200 || p[2] < 200;
+          coloured += std::abs(int(p[0]) - int(p[2])) > 60;  // the blue and orange bars, not grey
+        }
+      const size_t area = size_t(kBoxWidth) * kBoxHeight;
+      EXPECT_GT(inked, area / 50) << "chart " << c << " is blank";
+      EXPECT_GT(coloured, area / 200) << "chart " << c << " has no bars";
+    }
+  }
+
   int runs_ = 0;
 };
+
+// Charts in a page, as it writes them.
+size_t Charts(const std::string& html) {
+  size_t charts = 0;
+  for (size_t at = html.find("<svg class=\"chart\""); at != std::string::npos; at = html.find("<svg class=\"chart\"", at + 1))
+    ++charts;
+  return charts;
+}
 
 TEST_F(ReportBrowserTest, TheFleetPageLoadsAndEveryChartIsDrawn) {
   int status = 0;
@@ -104,9 +144,7 @@ TEST_F(ReportBrowserTest, TheFleetPageLoadsAndEveryChartIsDrawn) {
              &status);
   ASSERT_EQ(status, 0) << made;
   const std::string html = Slurp(page);
-  size_t charts = 0;
-  for (size_t at = html.find("<svg class=\"chart\""); at != std::string::npos; at = html.find("<svg class=\"chart\"", at + 1))
-    ++charts;
+  const size_t charts = Charts(html);
   ASSERT_EQ(charts, 3u);
 
   // The page as the browser built it, and nothing said on its console.
@@ -123,34 +161,24 @@ TEST_F(ReportBrowserTest, TheFleetPageLoadsAndEveryChartIsDrawn) {
   Image whole;
   ASSERT_TRUE(ReadPng(shot.string(), &whole));
 
-  // Only the charts, each in a box of its own, one under the other: every box must hold
-  // the bars' colours and the axis.
-  constexpr int kBoxWidth = 800, kBoxHeight = 300;
-  std::string probe = html;
-  probe.insert(probe.find("</head>"),
-               "<style>body{margin:0!important;background:#fff}body>*:not(svg){display:none!important}"
-               "svg.chart{display:block!important;width:800px!important;height:300px!important;"
-               "max-width:none!important;margin:0!important}</style>");
-  const fs::path probe_page = dir_ / "charts.html", probe_shot = dir_ / "charts.png";
-  std::ofstream(probe_page) << probe;
-  Chromium(probe_page, "--screenshot='" + probe_shot.string() + "'",
-           std::to_string(kBoxWidth) + "," + std::to_string(kBoxHeight * int(charts)), &status);
-  ASSERT_EQ(status, 0);
-  Image image;
-  ASSERT_TRUE(ReadPng(probe_shot.string(), &image));
-  ASSERT_GE(image.height, kBoxHeight * int(charts));
-  for (size_t c = 0; c < charts; ++c) {
-    size_t inked = 0, coloured = 0;
-    for (int y = int(c) * kBoxHeight; y < int(c + 1) * kBoxHeight; ++y)
-      for (int x = 0; x < std::min(kBoxWidth, image.width); ++x) {
-        const uint8_t* p = &image.rgb[3 * (size_t(y) * image.width + x)];
-        inked += p[0] < 200 || p[1] < 200 || p[2] < 200;
-        coloured += std::abs(int(p[0]) - int(p[2])) > 60;  // the blue and orange bars, not grey
-      }
-    const size_t area = size_t(kBoxWidth) * kBoxHeight;
-    EXPECT_GT(inked, area / 50) << "chart " << c << " is blank";
-    EXPECT_GT(coloured, area / 200) << "chart " << c << " has no bars";
-  }
+  ExpectEveryChartDrawn(html, charts);
+}
+
+// Two files of one host: the page file by file, its charts with their axis.
+TEST_F(ReportBrowserTest, TheFileByFilePageLoadsAndEveryChartIsDrawn) {
+  int status = 0;
+  WriteFleet();
+  const fs::path page = dir_ / "files.html";
+  const std::string one = (dir_ / "fleet/lab10/lab10.json").string();
+  const std::string made = Output("'" VT_BIN_DIR "/vantor' report '" + one + "' '" + one + "' --html '" + page.string() + "'", &status);
+  ASSERT_EQ(status, 0) << made;
+  const std::string html = Slurp(page);
+  ASSERT_EQ(Charts(html), 3u);
+  const std::string dom = Chromium(page, "--dump-dom", "1280,2000", &status);
+  ASSERT_EQ(status, 0) << dom;
+  EXPECT_NE(dom.find("</html>"), std::string::npos);
+  EXPECT_EQ(dom.find(":CONSOLE"), std::string::npos) << dom.substr(dom.find(":CONSOLE"), 300);
+  ExpectEveryChartDrawn(html, 3);
 }
 
 }  // namespace

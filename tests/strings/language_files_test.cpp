@@ -26,7 +26,7 @@ const FormatUse kFormats[] = {
     {0, 21, {S}},         {0, 22, {S}},         {0, 24, {I, I}},      {0, 27, {S}},         {0, 50, {S}},
     {0, 75, {I, I}},      {0, 76, {S}},         {0, 77, {S}},         {0, 87, {S}},         {0, 88, {S, S}},
     {0, 89, {I, I}},      {0, 92, {S}},         {0, 98, {S, S}},      {0, 99, {S}},         {0, 101, {S, S}},
-    {0, 102, {S}},        {0, 103, {S}},        {0, 104, {S}},        {0, 113, {S}},
+    {0, 102, {S}},        {0, 103, {S}},        {0, 104, {S}},        {0, 113, {S}},        {0, 114, {S}},
 };
 
 // Dialog texts and message lines: the most characters their buffers take.
@@ -39,7 +39,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {114, 0, 0, 16, 0, 21, 0, 27, 165, 19, 15, 55, 12};
+const uint16_t kCounts[] = {115, 0, 0, 16, 0, 21, 0, 27, 165, 19, 15, 55, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:
