@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kAxisWidth = 64;    // left of the plot: the ratio ticks and the axis title
 constexpr int kPlotHeight = 220;
-constexpr int kLabelHeight = 110;  // below the plot: the host names, turned
+constexpr int kLabelHeight = 70;  // below the plot: the host names, turned
 constexpr int kTop = 12;
 const char* const kBase = "#7a7a7a";
 const char* const kAbove = "#3b6ea5";  // a module ratio above the base host's

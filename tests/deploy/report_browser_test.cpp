@@ -59,17 +59,24 @@ class ReportBrowserTest : public TempDir {
     for (int h = 0; h < 20; ++h) {
       const std::string host = "lab" + std::to_string(h + 10);
       nlohmann::json results = nlohmann::json::array();
-      const auto item = [&](const char* group, const std::string& id, const char* unit_string, uint64_t value,
-                            int divisor) {
-        results.push_back({{"group", group}, {"test", id}, {"id", id}, {"name", id + " item"}, {"unit", "u"},
+      const auto item = [&](const char* group, const std::string& id, const char* name, const char* unit_string,
+                            uint64_t value, int divisor) {
+        results.push_back({{"group", group}, {"test", id}, {"id", id}, {"name", name}, {"unit", "u"},
                            {"unit_string", unit_string}, {"divisor", divisor}, {"value", value}});
       };
+      const char* const stream[] = {"200 bytes: sequential read", "200 bytes: sequential write",
+                                    "512 bytes: sequential read", "512 bytes: sequential write",
+                                    "4096 bytes: random read",    "4096 bytes: random write"};
       for (int i = 1; i <= 6; ++i)
-        item("STREAM", "KORVA STREAM00" + std::to_string(i), "8:2", uint64_t(1e8 * (1 + 0.2 * i) * (1 + 0.07 * h)), 100);
+        item("STREAM", "KORVA STREAM00" + std::to_string(i), stream[i - 1], "8:2",
+             uint64_t(1e8 * (1 + 0.2 * i) * (1 + 0.07 * h)), 100);
+      const char* const seeker[] = {"Sequential BIOS seek", "Random BIOS seek", "Random DOS sector read"};
       for (int i = 1; i <= 3; ++i)
-        item("SEEKER", "KORVA SEEKER00" + std::to_string(i), "7:3", uint64_t(900 - 30 * h + 50 * i), 100);
+        item("SEEKER", "KORVA SEEKER00" + std::to_string(i), seeker[i - 1], "7:3", uint64_t(900 - 30 * h + 50 * i), 100);
+      const char* const aluset[] = {"String sort", "Prime number sieve", "Floating-point mix"};
       for (int i = 7; i <= 9; ++i)
-        item("ALUSET", "KORVA ALUSET00" + std::to_string(i), "5:3", uint64_t(3e5 * i * (1 + 0.1 * (h % 7))), 1);
+        item("ALUSET", "KORVA ALUSET00" + std::to_string(i), aluset[i - 7], "5:3",
+             uint64_t(3e5 * i * (1 + 0.1 * (h % 7))), 1);
       nlohmann::json meta{{"profile", "pc486"}, {"mode", "quick"}, {"start", "2026-12-20T10:00:00"},
                           {"host", {{"name", host}, {"processor", "AMD EPYC"}, {"cores", 4 + h},
                                     {"memory_kb", 16777216}, {"kernel", "Linux 6.1"}}}};
