@@ -34,14 +34,19 @@ std::vector<std::string> ResultFilePaths(const std::vector<std::string>& paths) 
 
 namespace {
 
-std::string HostOf(const SavedResults& f) {
+// The host a file names ("" in files written before they named it).
+std::string NamedHost(const SavedResults& f) {
   const auto& meta = f.doc["metadata"];
   if (meta.is_object() && meta.contains("host") && meta["host"].is_object()) {
     const auto& host = meta["host"];
-    if (host.contains("name") && host["name"].is_string() && !host["name"].get<std::string>().empty())
-      return host["name"].get<std::string>();
+    if (host.contains("name") && host["name"].is_string()) return host["name"].get<std::string>();
   }
-  return fs::path(f.path).stem().string();
+  return "";
+}
+
+std::string HostOf(const SavedResults& f) {
+  const std::string host = NamedHost(f);
+  return host.empty() ? fs::path(f.path).stem().string() : host;
 }
 
 // A mean of raw values in the item's plain unit.
@@ -72,7 +77,8 @@ std::vector<std::string> HostNames(const std::vector<SavedResults>& files) {
 
 bool SeveralHosts(const std::vector<SavedResults>& files) {
   std::set<std::string> hosts;
-  for (const auto& f : files) hosts.insert(HostOf(f));
+  for (const auto& f : files)
+    if (const std::string host = NamedHost(f); !host.empty()) hosts.insert(host);
   return hosts.size() > 1;
 }
 

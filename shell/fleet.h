@@ -18,7 +18,7 @@ std::vector<std::string> ResultFilePaths(const std::vector<std::string>& paths);
 // the file's name; a name that two files share gets "#2", "#3" after the first.
 std::vector<std::string> HostNames(const std::vector<SavedResults>& files);
 
-// Whether the files come from more than one host.
+// Whether the files name more than one host (a file that names none counts for none).
 bool SeveralHosts(const std::vector<SavedResults>& files);
 
 // `files` with the base host's file first; *error names the hosts there are when no

@@ -65,6 +65,7 @@ TEST(FleetNamesTest, ColumnsAreNamedByTheHostAndTheBaseComesFirst) {
   EXPECT_EQ(HostNames(files), (std::vector<std::string>{"lab01", "lab02", "lab01#2", "old"}));
   EXPECT_TRUE(SeveralHosts(files));
   EXPECT_FALSE(SeveralHosts({files[0], files[2]}));
+  EXPECT_FALSE(SeveralHosts({files[0], files[3]}));  // a file of before host names
   std::string error;
   const auto ordered = BaseFirst(files, "lab02", &error);
   ASSERT_TRUE(ordered);
