@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
+#include "shell/result_store.h"
 #include "shell/si_format.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
@@ -47,12 +49,6 @@ std::string NamedHost(const SavedResults& f) {
 std::string HostOf(const SavedResults& f) {
   const std::string host = NamedHost(f);
   return host.empty() ? fs::path(f.path).stem().string() : host;
-}
-
-// A mean of raw values in the item's plain unit.
-ReadableValue Readable(const ComparedItem& item, double raw, const ShellTexts& texts) {
-  const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
-  return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
 }
 
 std::string Ratio(const std::optional<double>& r) {
@@ -97,6 +93,13 @@ std::optional<std::vector<SavedResults>> BaseFirst(std::vector<SavedResults> fil
   return files;
 }
 
+ReadableValue ReadableMean(const ComparedItem& item, double raw, const ShellTexts& texts) {
+  using Raw = decltype(ResultItem::value);
+  constexpr Raw kLargest = std::numeric_limits<Raw>::max();
+  const Raw value = raw >= double(kLargest) ? kLargest : raw <= 0 ? 0 : Raw(std::round(raw));
+  return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
+}
+
 bool Measured(const ComparedItem& item) {
   const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
   return !(rule && rule->hex);
@@ -136,14 +139,14 @@ std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector
     // One scale per row: the first host's value (else the row's first) chooses it.
     std::optional<ReadableValue> chooser;
     for (const auto& s : item.files)
-      if (s && !chooser) chooser = Readable(item, s->mean, texts);
+      if (s && !chooser) chooser = ReadableMean(item, s->mean, texts);
     const std::optional<SiScale> scale =
         chooser ? ItemSiScale(chooser->number, chooser->unit, item.unit_string, item.id) : std::nullopt;
     for (size_t f = 0; f < hosts.size(); ++f) {
       const auto& s = item.files[f];
       std::string cell = "-";
       if (s) {
-        const ReadableValue r = Readable(item, s->mean, texts);
+        const ReadableValue r = ReadableMean(item, s->mean, texts);
         cell = scale ? SiNumber(r.number, *scale) : r.value;
       }
       AddCells(out, {Column(cell, widths[f], true)});
@@ -152,7 +155,8 @@ std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector
   }
   if (hosts.size() < 2) return out;
 
-  out += "\n" + texts.Say(text::kRatioTo, hosts[0].c_str()) + "\n" + head(1) + '\n';
+  out += '\n';
+  out.append(texts.Say(text::kRatioTo, hosts[0].c_str())).append(1, '\n').append(head(1)).append(1, '\n');
   for (const auto& item : items) {
     if (!Measured(item)) continue;
     out += Column(ItemLabel(item.group, item.id), 9);

@@ -5,6 +5,7 @@
 
 #include "shell/result_compare.h"
 #include "shell/saved_results.h"
+#include "shell/unit_conversion.h"
 
 namespace vt {
 
@@ -25,6 +26,10 @@ bool SeveralHosts(const std::vector<SavedResults>& files);
 // file is of that host. An empty `base` keeps the first file.
 std::optional<std::vector<SavedResults>> BaseFirst(std::vector<SavedResults> files, const std::string& base,
                                                    std::string* error);
+
+// A mean of raw values in the item's plain unit (the raw value rounded, at most the
+// largest a result item holds).
+ReadableValue ReadableMean(const ComparedItem& item, double raw, const ShellTexts& texts);
 
 // Items whose figures are measurements (an address shown in hex is none): the ones a
 // ratio and a chart take.

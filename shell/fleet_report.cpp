@@ -31,12 +31,6 @@ std::string Number(double v, const char* format) {
 
 std::string Ratio(double r) { return "\u00D7" + Number(r, "%.3f"); }
 
-// A mean of raw values in the item's plain unit.
-ReadableValue Readable(const ComparedItem& item, double raw, const ShellTexts& texts) {
-  const uint32_t value = raw >= 4294967295.0 ? 4294967295u : uint32_t(std::llround(raw));
-  return MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts);
-}
-
 std::string Chart(const std::vector<const ComparedItem*>& items, const std::vector<std::string>& hosts,
                   const ShellTexts& texts) {
   const size_t n = hosts.size();
@@ -119,7 +113,7 @@ std::string Table(const std::vector<const ComparedItem*>& items, const std::vect
         html += "<td class=\"num\">-</td>";
         continue;
       }
-      const ReadableValue r = Readable(*item, s->mean, texts);
+      const ReadableValue r = ReadableMean(*item, s->mean, texts);
       if (!scale) {
         scale = ItemSiScale(r.number, r.unit, item->unit_string, item->id);
         if (scale) unit = scale->unit;

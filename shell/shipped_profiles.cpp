@@ -26,7 +26,9 @@ std::string Description(const std::string& text, const std::string& name) {
   std::string line, comment;
   while (std::getline(in, line) && line.rfind('#', 0) == 0) {
     const size_t start = line.find_first_not_of("# ");
-    if (start != std::string::npos) comment += (comment.empty() ? "" : " ") + line.substr(start);
+    if (start == std::string::npos) continue;
+    if (!comment.empty()) comment += ' ';
+    comment.append(line, start);
   }
   if (comment.rfind(name + ":", 0) == 0) comment = comment.substr(name.size() + 1);
   comment.erase(0, comment.find_first_not_of(' '));
@@ -91,7 +93,7 @@ std::string ProfilesTable(const std::vector<ShippedProfile>& profiles, const She
                                        texts.Get(text::kDisplayAdapter),  texts.Get(text::kDos),
                                        texts.Get(text::kDescription)};
   std::vector<std::vector<std::string>> rows{heads};
-  const std::string kb = " " + texts.Get(text::kKb);
+  const std::string kb = std::string(1, ' ').append(texts.Get(text::kKb));
   for (const auto& s : profiles) {
     if (!s.profile) {
       rows.push_back({s.name, s.error});
