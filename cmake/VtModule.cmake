@@ -18,6 +18,11 @@ function(vt_add_module group)
   add_executable(${exe} ${M_SOURCES} ${PROJECT_SOURCE_DIR}/framework/standalone_main.cpp)
   set_target_properties(${exe} PROPERTIES OUTPUT_NAME ${group}.EXE)
   target_link_libraries(${exe} PRIVATE vtframework ${M_LIBS})
+  # The suite's modules are installed (cmake/VtInstall.cmake); test fixtures are not.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/modules/" at)
+  if(at EQUAL 0)
+    set_property(GLOBAL APPEND PROPERTY VT_INSTALLED_PROGRAMS ${lib} ${exe})
+  endif()
 endfunction()
 
 # vt_add_module_core(<name> <sources...>)

@@ -32,6 +32,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/drive_volumes.h"
 #include "platform/host_thread.h"
+#include "platform/runtime/program_files.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
 
@@ -333,11 +334,6 @@ void Machine::StopTimer() {
 uint16_t Machine::ds() { return t_ds; }
 void Machine::set_ds(uint16_t segment) { t_ds = segment; }
 
-std::string Machine::ProgramDirectory() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return ".";
-  return exe.parent_path().string();
-}
+std::string Machine::ProgramDirectory() { return ProgramFiles::OfThisProcess().programs; }
 
 }  // namespace vt

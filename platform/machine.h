@@ -155,7 +155,7 @@ class alignas(64) Machine {
   uint32_t quick_factor() { return memory_.state().quick_factor; }
   void set_quick_factor(uint32_t factor) { memory_.state().quick_factor = factor ? factor : 1; }
 
-  // Directory of this process's executable: where programs and modules are found.
+  // Where programs and modules are found (ProgramFiles::programs).
   static std::string ProgramDirectory();
 
   // Memory configuration and the chips behind it: the processor model, its protection

@@ -12,6 +12,7 @@
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/result_note.h"
+#include "platform/runtime/program_files.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   if (!language.empty()) {
     options.language_file = language;
   } else if (!std::filesystem::exists(kLanguageFileName)) {
-    options.language_file = Machine::ProgramDirectory() + "/" + kLanguageFileName;
+    options.language_file = ProgramFiles::OfThisProcess().data + "/" + kLanguageFileName;
   }
 
   // A power-supply attribute that is no regular file would block or never end a read.

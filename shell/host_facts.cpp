@@ -106,6 +106,7 @@ HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives,
     if (line.rfind("processor", 0) == 0) ++h.cores;
   const std::string mem = Field(ReadAll(proc + "/meminfo"), "MemTotal");
   h.memory_kb = mem.empty() ? 0 : std::stoull(mem);
+  h.name = Trim(ReadAll(proc + "/sys/kernel/hostname"));
   h.kernel = Trim(ReadAll(proc + "/sys/kernel/ostype")) + " " + Trim(ReadAll(proc + "/sys/kernel/osrelease"));
   const std::string mountinfo = ReadAll(proc + "/self/mountinfo");
   for (const auto& [letter, dir] : drives) {
@@ -121,7 +122,7 @@ HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives,
 }
 
 nlohmann::json HostFacts::ToJson() const {
-  nlohmann::json j{{"processor", processor}, {"cores", cores}, {"memory_kb", memory_kb}, {"kernel", kernel}};
+  nlohmann::json j{{"name", name}, {"processor", processor}, {"cores", cores}, {"memory_kb", memory_kb}, {"kernel", kernel}};
   j["drives"] = nlohmann::json::array();
   for (const auto& d : drives)
     j["drives"].push_back({{"letter", std::string(1, d.letter)},

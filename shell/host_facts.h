@@ -18,6 +18,7 @@ struct DriveFacts {
 
 // What a result file says about the host, read from /proc and statfs.
 struct HostFacts {
+  std::string name;       // the host's name (vantor run --host-name, else its hostname)
   std::string processor;  // model name
   unsigned cores = 0;     // logical processors
   uint64_t memory_kb = 0;

@@ -11,6 +11,7 @@ constexpr int kLabelWidth = 330;
 constexpr int kBarArea = 520;
 constexpr int kBarHeight = 12;
 constexpr int kItemGap = 8;
+constexpr int kAxisHeight = 40;
 const char* const kColours[] = {"#3b6ea5", "#d98b2b", "#5a9e4b", "#b54a4a", "#7d5ba6", "#5b9aa6"};
 
 std::string Number(double v, const char* format = "%.1f") {
@@ -21,11 +22,36 @@ std::string Number(double v, const char* format = "%.1f") {
 
 std::string Colour(size_t file) { return kColours[file % std::size(kColours)]; }
 
+// Below the bars: the axis of their length, a share of each item's largest mean, with
+// the units the values are in.
+std::string Axis(const std::vector<const ComparedItem*>& items, int top, const ShellTexts& texts) {
+  std::string units;
+  for (const ComparedItem* item : items) {
+    const std::string unit = PlainUnit(*item, texts);
+    if (!unit.empty() && (", " + units + ", ").find(", " + unit + ", ") == std::string::npos)
+      units += (units.empty() ? "" : ", ") + unit;
+  }
+  const std::string y = std::to_string(top);
+  std::string svg = "<line class=\"axis\" x1=\"" + std::to_string(kLabelWidth) + "\" x2=\"" +
+                    std::to_string(kLabelWidth + kBarArea) + "\" y1=\"" + y + "\" y2=\"" + y + "\" stroke=\"#555\"/>\n";
+  for (int percent = 0; percent <= 100; percent += 25) {
+    const std::string x = std::to_string(kLabelWidth + kBarArea * percent / 100);
+    svg += "<line x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + y + "\" y2=\"" + std::to_string(top + 4) +
+           "\" stroke=\"#555\"/><text x=\"" + x + "\" y=\"" + std::to_string(top + 15) +
+           "\" text-anchor=\"middle\" font-size=\"10\">" + std::to_string(percent) + "%</text>\n";
+  }
+  return svg + "<text x=\"" + std::to_string(kLabelWidth + kBarArea / 2) + "\" y=\"" + std::to_string(top + 30) +
+         "\" text-anchor=\"middle\" font-size=\"11\">" + HtmlEscape(texts.Say(text::kBarAxis, units.c_str())) +
+         "</text>\n";
+}
+
 std::string Chart(const std::vector<const ComparedItem*>& items, size_t files, const ShellTexts& texts) {
   const int row = int(files) * kBarHeight + kItemGap;
-  const int height = int(items.size()) * row + kItemGap;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kLabelWidth + kBarArea + 150) +
-                    "\" height=\"" + std::to_string(height) + "\">\n";
+  const int bars = int(items.size()) * row + kItemGap;
+  const int height = bars + kAxisHeight;
+  const std::string width = std::to_string(kLabelWidth + kBarArea + 150);
+  std::string svg = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + width + " " +
+                    std::to_string(height) + "\" width=\"" + width + "\" height=\"" + std::to_string(height) + "\">\n";
   for (size_t i = 0; i < items.size(); ++i) {
     const ComparedItem& item = *items[i];
     const int top = kItemGap + int(i) * row;
@@ -49,7 +75,7 @@ std::string Chart(const std::vector<const ComparedItem*>& items, size_t files, c
              "\" font-size=\"10\">" + HtmlEscape(value) + "</text>\n";
     }
   }
-  return svg + "</svg>\n";
+  return svg + Axis(items, bars, texts) + "</svg>\n";
 }
 
 std::string Table(const std::vector<const ComparedItem*>& items, size_t files, const ShellTexts& texts) {

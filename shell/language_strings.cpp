@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "platform/machine.h"
+#include "platform/runtime/program_files.h"
 
 namespace vt {
 
 std::string LanguageStrings::Locate(const std::string& asked) {
   if (!asked.empty()) return asked;
   if (std::filesystem::exists("VOXSTR.LNG")) return "VOXSTR.LNG";
-  return Machine::ProgramDirectory() + "/VOXSTR.LNG";
+  return ProgramFiles::OfThisProcess().data + "/VOXSTR.LNG";
 }
 
 }  // namespace vt

@@ -14,6 +14,8 @@
 #include "shell/atomic_file.h"
 #include "shell/command_checks.h"
 #include "shell/console_view.h"
+#include "shell/fleet.h"
+#include "shell/fleet_report.h"
 #include "shell/host_facts.h"
 #include "shell/html_report.h"
 #include "shell/language_strings.h"
@@ -28,6 +30,9 @@
 #include "shell/saved_results.h"
 #include "shell/screen_files.h"
 #include "shell/shell.h"
+#include "shell/shipped_profiles.h"
+#include "vt_version.h"
+#include "platform/runtime/program_files.h"
 
 using namespace vt;
 
@@ -69,13 +74,17 @@ struct Options {
   std::string lang;
   std::string screens;
   std::string results;  // results directory (default: under XDG_DATA_HOME)
+  std::string host_name;  // the host's name in the result file (default: its hostname)
   int runs = 1;
 };
 
-std::unique_ptr<Machine> MakeMachine(const std::string& profile_path, MachineProfile* profile) {
+// `asked` is a profile file or the name of a shipped profile (a file of that name wins).
+std::unique_ptr<Machine> MakeMachine(const std::string& asked, MachineProfile* profile) {
   std::string error;
-  if (!profile_path.empty()) {
-    auto loaded = LoadMachineProfile(profile_path, &error);
+  if (!asked.empty()) {
+    const auto path = ProfilePath(asked, ProgramFiles::OfThisProcess().profiles(), &error);
+    if (!path) throw std::runtime_error(error);
+    auto loaded = LoadMachineProfile(*path, &error);
     if (!loaded) throw std::runtime_error(error);
     *profile = *loaded;
   }
@@ -252,7 +261,11 @@ int Run(const Options& o) {
                           {"versions", {{"vantor", version}}},
                           {"version", version.substr(0, plus)},
                           {"commit", plus == std::string::npos ? "" : version.substr(plus + 1)},
-                          {"host", ReadHostFacts(DriveDirectories(program.machine(), profile)).ToJson()}};
+                          {"host", [&] {
+                             HostFacts host = ReadHostFacts(DriveDirectories(program.machine(), profile));
+                             if (!o.host_name.empty()) host.name = o.host_name;
+                             return host.ToJson();
+                           }()}};
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
   std::string own;
@@ -405,27 +418,55 @@ int Results(const std::string& asked, const ShellTexts& texts) {
   return 0;
 }
 
-int Compare(const std::vector<std::string>& paths, const ShellTexts& texts) {
-  const auto files = LoadAll(paths, texts);
+// Files of several hosts (or a chosen base host) compare host by host (shell/fleet.h);
+// else file by file.
+std::optional<std::vector<SavedResults>> FleetFiles(const std::vector<SavedResults>& files, const std::string& base) {
+  if (base.empty() && !SeveralHosts(files)) return std::nullopt;
+  std::string error;
+  auto ordered = BaseFirst(files, base, &error);
+  if (!ordered) throw std::runtime_error(error);
+  return ordered;
+}
+
+int Compare(const std::vector<std::string>& paths, const std::string& base, const ShellTexts& texts) {
+  const auto files = LoadAll(ResultFilePaths(paths), texts);
+  if (files.size() < 2) throw std::runtime_error("compare takes at least two result files");
+  if (const auto fleet = FleetFiles(files, base)) {
+    std::cout << FleetTable(CompareResults(*fleet), HostNames(*fleet), texts);
+    return 0;
+  }
   std::cout << CompareTable(CompareResults(files), files, texts);
   return 0;
 }
 
-int Report(const std::vector<std::string>& paths, const std::string& out, const ShellTexts& texts) {
-  const auto files = LoadAll(paths, texts);
-  if (IsResultFileToKeep(out, paths)) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
-  if (const std::string reason = AtomicFile::Write(out, HtmlReport(CompareResults(files), files, texts));
-      !reason.empty())
+int Report(const std::vector<std::string>& paths, const std::string& base, const std::string& out,
+           const ShellTexts& texts) {
+  const std::vector<std::string> inputs = ResultFilePaths(paths);
+  const auto files = LoadAll(inputs, texts);
+  if (files.empty()) throw std::runtime_error("no result files in " + paths.front());
+  if (IsResultFileToKeep(out, inputs)) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
+  const auto fleet = FleetFiles(files, base);
+  const std::string page = fleet ? FleetReport(CompareResults(*fleet), *fleet, HostNames(*fleet), texts)
+                                 : HtmlReport(CompareResults(files), files, texts);
+  if (const std::string reason = AtomicFile::Write(out, page); !reason.empty())
     throw std::runtime_error(out + ": " + reason);
   std::cout << texts.Say(text::kReportWritten, out.c_str()) << "\n";
   return 0;
+}
+
+// "0.1.0 (commit 58f9bdb5e1)" of VT_VERSION "0.1.0+58f9bdb5e1".
+std::string VersionText() {
+  const std::string version = VT_VERSION;
+  const size_t plus = version.find('+');
+  if (plus == std::string::npos) return "vantor " + version;
+  return "vantor " + version.substr(0, plus) + " (commit " + version.substr(plus + 1) + ")";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"vantor: runs the test modules of the suite on a virtual PC"};
-  app.set_version_flag("--version", VT_VERSION);
+  app.set_version_flag("--version", VersionText());
   app.require_subcommand(1);
   std::vector<std::string> list_groups;
   auto* list = app.add_subcommand("list", "List the modules and their tests");
@@ -435,7 +476,9 @@ int main(int argc, char** argv) {
   run->add_option("SELECTION", o.selection, "Modules (ALUSET) or tests (ALUSET007, \"KORVA ALUSET007\")");
   run->add_flag("--quick", o.quick, "Scale minimum times down (results are marked quick)");
   run->add_option("--json", o.json, "Write the results to this JSON file");
-  run->add_option("--machine", o.machine, "Machine profile (TOML); default: the built-in machine");
+  run->add_option("--machine", o.machine,
+                  "Machine profile: a TOML file or the name of a shipped profile (vantor profiles); "
+                  "default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number); a field it gives is not asked");
   run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
   run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
@@ -443,29 +486,39 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   run->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
   run->add_option("--runs", o.runs, "Run the selection this many times")->check(CLI::Range(1, 1000));
+  run->add_option("--host-name", o.host_name, "The host's name in the result file (default: its hostname)");
+  auto* profiles = app.add_subcommand("profiles", "List the shipped machine profiles (names for --machine)");
   auto* results = app.add_subcommand("results", "List the saved result files");
   results->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
   std::vector<std::string> files;
-  auto* compare = app.add_subcommand("compare", "Compare result files side by side (ratios to the first)");
-  compare->add_option("FILE", files, "Result files")->required()->expected(2, -1);
-  auto* report = app.add_subcommand("report", "Write an HTML page comparing result files");
+  std::string base;
+  auto* compare = app.add_subcommand("compare", "Compare result files side by side (ratios to the first); files of "
+                                                "several hosts show one column per host");
+  compare->add_option("FILE", files, "Result files, or folders of them (one per host)")->required()->expected(1, -1);
+  auto* report = app.add_subcommand("report", "Write an HTML page comparing result files (of one or many hosts)");
   std::string html;
-  report->add_option("FILE", files, "Result files")->required()->expected(1, -1);
+  report->add_option("FILE", files, "Result files, or folders of them (one per host)")->required()->expected(1, -1);
   report->add_option("--html", html, "The page to write")->required();
-  for (auto* sub : {list, run, results, compare, report})
+  for (auto* sub : {compare, report})
+    sub->add_option("--base", base, "The host the ratios are taken to (default: the first file's)");
+  for (auto* sub : {list, run, results, compare, report, profiles})
     sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
     if (*list) return List(list_groups, o.lang);
-    if (*results || *compare || *report) {
+    if (*results || *compare || *report || *profiles) {
       // The language strings live in machine memory.
       rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
       LanguageStrings strings;
       OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
       const ShellTexts texts(&strings);
       if (*results) return Results(o.results, texts);
-      if (*compare) return Compare(files, texts);
-      return Report(files, html, texts);
+      if (*profiles) {
+        std::cout << ProfilesTable(ShippedProfiles(ProgramFiles::OfThisProcess().profiles()), texts);
+        return 0;
+      }
+      if (*compare) return Compare(files, base, texts);
+      return Report(files, base, html, texts);
     }
     return Run(o);
   } catch (const std::exception& e) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "shell/figure_marks.h"
 #include "shell/run_statistics.h"
+#include "shell/si_format.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 
@@ -70,34 +72,55 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   std::vector<std::string> names{texts.Get(text::kName)};
   for (const auto& row : rows) names.push_back(row.item->name);
   const size_t name_width = NameColumnWidth(names, 40);
+  // Plain values with an SI prefix on their unit, the scale chosen by the mean
+  // (shell/si_format.h); then the unit, then the raw integer.
+  const auto shown = [&](const ResultItem& item, double raw, const std::optional<SiScale>& scale) {
+    const ReadableValue v = plain(item, raw);
+    return scale ? SiNumber(v.number, *scale) : v.value;
+  };
+  std::vector<std::optional<SiScale>> scales;
+  size_t unit_width = TextWidth(texts.Get(text::kUnit));
+  for (const auto& row : rows) {
+    const ReadableValue mean = plain(*row.item, row.values.empty() ? 0 : Summarize(row.values).mean);
+    scales.push_back(ItemSiScale(mean.number, mean.unit, row.item->unit_string, row.item->id));
+    unit_width = std::max(unit_width, TextWidth(scales.back() ? scales.back()->unit : mean.unit));
+  }
   std::string out = Column(texts.Get(text::kResult), 9);
   AddCells(out, {Column(texts.Get(text::kName), name_width)});
   if (runs > 1)
-    AddCells(out, {Column(texts.Get(text::kMean), 13, true), Column(texts.Get(text::kMinimum), 12, true),
-                   Column(texts.Get(text::kMaximum), 12, true), Column(texts.Get(text::kSpread), 7, true)});
+    AddCells(out, {Column(texts.Get(text::kMean), 10, true), Column(texts.Get(text::kMinimum), 10, true),
+                   Column(texts.Get(text::kMaximum), 10, true), Column(texts.Get(text::kUnit), unit_width),
+                   Column(texts.Get(text::kSpread), 7, true)});
   else
-    AddCells(out, {Column(texts.Get(text::kValue), 13, true)});
-  AddCells(out, {Column(texts.Get(text::kRaw), 11, true), "", texts.Get(text::kUnit)}) += '\n';
-  for (const auto& row : rows) {
+    AddCells(out, {Column(texts.Get(text::kValue), 10, true), Column(texts.Get(text::kUnit), unit_width)});
+  AddCells(out, {Column(texts.Get(text::kRaw), 11, true)}) += '\n';
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
     const ResultItem& item = *row.item;
     out += Column(ItemLabel(row.group, item.id), 9);
     AddCells(out, {Column(Cut(item.name, name_width), name_width)});
-    const std::string unit = plain(item, 0).unit;
     if (row.values.empty()) {
       // Nothing measured in any run: no number stands for it.
-      const std::string none = texts.Get(text::kNoFigure);
-      AddCells(out, {Column(none, 13, true)});
-      if (runs > 1) AddCells(out, {Column("", 12, true), Column("", 12, true), Column("", 7, true)});
-      AddCells(out, {Column("-", 11, true), "", unit});
+      const std::string unit = plain(item, 0).unit;
+      AddCells(out, {Column(texts.Get(text::kNoFigure), 10, true)});
+      if (runs > 1)
+        AddCells(out, {Column("", 10, true), Column("", 10, true), Column(unit, unit_width), Column("", 7, true)});
+      else
+        AddCells(out, {Column(unit, unit_width)});
+      AddCells(out, {Column("-", 11, true)});
     } else {
       const RunStatistics s = Summarize(row.values);
-      AddCells(out, {Column(plain(item, s.mean).value, 13, true)});
+      const std::optional<SiScale>& scale = scales[r];
+      const std::string unit = scale ? scale->unit : plain(item, s.mean).unit;
+      AddCells(out, {Column(shown(item, s.mean, scale), 10, true)});
       if (runs > 1)
-        AddCells(out, {Column(plain(item, s.min).value, 12, true), Column(plain(item, s.max).value, 12, true),
-                       Column(Percent(s.rsd_percent), 7, true)});
+        AddCells(out, {Column(shown(item, s.min, scale), 10, true), Column(shown(item, s.max, scale), 10, true),
+                       Column(unit, unit_width), Column(Percent(s.rsd_percent), 7, true)});
+      else
+        AddCells(out, {Column(unit, unit_width)});
       char raw[32];
       std::snprintf(raw, sizeof raw, "%.0f", s.mean);
-      AddCells(out, {Column(raw, 11, true), "", unit});
+      AddCells(out, {Column(raw, 11, true)});
     }
     if (const std::string note = row.marks.Note(texts); !note.empty()) out += "  [" + note + "]";
     out += '\n';

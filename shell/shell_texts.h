@@ -31,13 +31,20 @@ enum : uint16_t {
   kQuickRun = 37,
   kFullRun = 38,
   kMachineProfile = 39,
+  kProcessor = 40,
+  kCoprocessor = 41,
+  kExtendedMemory = 42,
+  kDisplayAdapter = 43,
   kDate = 44,
   kModules = 47,
   kQuick = 49,
   kResultsWritten = 50,  // %s: file
   kKbPerSecond = 56,
+  kMbPerSecond = 57,
   kMilliseconds = 58,
   kPerSecond = 59,
+  kKb = 64,
+  kMemory = 66,
   kTestOfTests = 75,        // %d of %d
   kElapsed = 76,            // %s: h:mm:ss
   kTimeLeft = 77,           // %s: h:mm:ss
@@ -82,17 +89,22 @@ enum : uint16_t {
   kNoMeasurement = 116,
   kUnderInjectedFaults = 117, // %s: fault kinds
   kMeasuredOnMemory = 118,    // %s: file system
-  kNote = 119,
-  kNoFigure = 120,
-  kLeftOutOfRatios = 121,
-  kCoarseLegend = 122,
-  kResultFileLeftOut = 123,    // %s file, %s reason
-  kCommandLineError = 124,     // %s: what is wrong
-  kReportOverResults = 125,    // %s: file
-  kCannotWriteScreens = 126,   // %s directory, %s reason
-  kCannotWriteScreen = 127,    // %s file and reason
-  kSettingWithoutDialog = 128,  // %s: NAME=VALUE
-  kSettingMatchesNoField = 129, // %s NAME=VALUE, %s the fields shown
+  kNoFigure = 119,
+  kLeftOutOfRatios = 120,
+  kCoarseLegend = 121,
+  kResultFileLeftOut = 122,    // %s file, %s reason
+  kCommandLineError = 123,     // %s: what is wrong
+  kReportOverResults = 124,    // %s: file
+  kCannotWriteScreens = 125,   // %s directory, %s reason
+  kCannotWriteScreen = 126,    // %s file and reason
+  kSettingWithoutDialog = 127,  // %s: NAME=VALUE
+  kSettingMatchesNoField = 128, // %s NAME=VALUE, %s the fields shown
+  kXms = 129,
+  kRamDisk = 130,
+  kDos = 131,
+  kDescription = 132,
+  kRatioTo = 133,           // %s: the base host
+  kBarAxis = 134,           // %s: units
 };
 }  // namespace text
 

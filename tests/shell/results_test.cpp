@@ -356,7 +356,7 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
       {"KORVA MEMTIM033", 4773, rt::ResultBasis{3855, "timer count", 1 / 1193182.0}, {}, "", true},
       {"KORVA SEEKER003", 1, rt::ResultBasis{19, "tick", 0.0549}, {}, "[coarse: 19 ticks of 54.9 ms]", true},
       {"KORVA STREAM127", 9000, std::nullopt, {"dos.3F x12"}, "[under injected faults: dos.3F x12]", true},
-      {"KORVA MEMTIM005", 0, std::nullopt, {}, "(none)           -  address  [not computed here]", false, "not computed here"},
+      {"KORVA MEMTIM005", 0, std::nullopt, {}, "(none) address           -  [not computed here]", false, "not computed here"},
   };
   RunRecord record({{"profile", "default"}}, 1, *texts_);
   for (const auto& c : cases) {

@@ -107,7 +107,7 @@ TEST(VantorTest, FiguresTakenUnderInjectedFaultsSaySo) {
                    "--json", "out.json"},
                   dir.path());
   ASSERT_EQ(v.Wait(), 0) << v.Err();
-  EXPECT_NE(v.Out().find("KB/s  [under injected faults: dos.3F x1]\n"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("  [under injected faults: dos.3F x1]\n"), std::string::npos) << v.Out();
   const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   EXPECT_EQ(doc["tests"][0]["injected_faults"], nlohmann::json::array({"dos.3F x1"}));
   for (const auto& item : doc["results"]) EXPECT_EQ(item["injected_faults"].size(), 1u) << item.dump();
@@ -128,7 +128,7 @@ TEST(VantorTest, DiskFiguresTimedOnMemorySaySo) {
                   dir.path());
   EXPECT_EQ(v.Wait(), 0) << v.Err();
   fs::remove_all(drive);
-  EXPECT_NE(v.Out().find("KB/s  [timed on memory (tmpfs), not on storage]\n"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("  [timed on memory (tmpfs), not on storage]\n"), std::string::npos) << v.Out();
   const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   EXPECT_EQ(doc["results"][0]["on_memory"], "tmpfs");
 }

@@ -1,0 +1,171 @@
+#include "shell/fleet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "shell/result_store.h"
+#include "shell/si_format.h"
+#include "shell/text_columns.h"
+#include "shell/unit_conversion.h"
+
+namespace vt {
+namespace fs = std::filesystem;
+
+std::vector<std::string> ResultFilePaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  for (const auto& p : paths) {
+    std::error_code ec;
+    if (!fs::is_directory(p, ec)) {
+      out.push_back(p);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->path().extension() == ".json" && it->is_regular_file(ec)) found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    // A folder without result files stays, so that the reader names it.
+    if (found.empty()) found.push_back(p);
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
+namespace {
+
+// The host a file names ("" in files written before they named it).
+std::string NamedHost(const SavedResults& f) {
+  const auto& meta = f.doc["metadata"];
+  if (meta.is_object() && meta.contains("host") && meta["host"].is_object()) {
+    const auto& host = meta["host"];
+    if (host.contains("name") && host["name"].is_string()) return host["name"].get<std::string>();
+  }
+  return "";
+}
+
+std::string HostOf(const SavedResults& f) {
+  const std::string host = NamedHost(f);
+  return host.empty() ? fs::path(f.path).stem().string() : host;
+}
+
+std::string Ratio(const std::optional<double>& r) {
+  if (!r) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", *r);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> HostNames(const std::vector<SavedResults>& files) {
+  std::vector<std::string> names;
+  std::map<std::string, int> seen;
+  for (const auto& f : files) {
+    const std::string host = HostOf(f);
+    const int n = ++seen[host];
+    names.push_back(n == 1 ? host : host + "#" + std::to_string(n));
+  }
+  return names;
+}
+
+bool SeveralHosts(const std::vector<SavedResults>& files) {
+  std::set<std::string> hosts;
+  for (const auto& f : files)
+    if (const std::string host = NamedHost(f); !host.empty()) hosts.insert(host);
+  return hosts.size() > 1;
+}
+
+std::optional<std::vector<SavedResults>> BaseFirst(std::vector<SavedResults> files, const std::string& base,
+                                                   std::string* error) {
+  if (base.empty()) return files;
+  const auto names = HostNames(files);
+  const auto at = std::find(names.begin(), names.end(), base);
+  if (at == names.end()) {
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    *error = "--base " + base + ": no result file of that host (hosts: " + list + ")";
+    return std::nullopt;
+  }
+  std::rotate(files.begin(), files.begin() + (at - names.begin()), files.begin() + (at - names.begin()) + 1);
+  return files;
+}
+
+ReadableValue ReadableMean(const ComparedItem& item, double raw, const ShellTexts& texts) {
+  return MakeReadable(RoundedRaw(raw), item.unit_string, item.id, item.divisor, item.unit, texts);
+}
+
+bool Measured(const ComparedItem& item) {
+  const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
+  return !(rule && rule->hex);
+}
+
+std::optional<double> ModuleRatio(const std::vector<const ComparedItem*>& items, size_t file) {
+  double log_sum = 0;
+  int count = 0;
+  for (const ComparedItem* item : items) {
+    if (!Measured(*item) || file >= item->ratios.size() || !item->ratios[file] || *item->ratios[file] <= 0) continue;
+    log_sum += std::log(*item->ratios[file]);
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return std::exp(log_sum / count);
+}
+
+std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector<std::string>& hosts,
+                       const ShellTexts& texts) {
+  std::vector<std::string> names{texts.Get(text::kName)};
+  for (const auto& item : items) names.push_back(item.name);
+  const size_t name_width = NameColumnWidth(names, 24, 40);
+  std::vector<size_t> widths;
+  for (const auto& h : hosts) widths.push_back(std::max<size_t>(8, TextWidth(h)));
+  const auto head = [&](size_t first) {
+    std::string line = Column(texts.Get(text::kResult), 9);
+    AddCells(line, {Column(texts.Get(text::kName), name_width)});
+    for (size_t f = first; f < hosts.size(); ++f) AddCells(line, {Column(hosts[f], widths[f], true)});
+    return line;
+  };
+
+  std::string out = head(0);
+  AddCells(out, {texts.Get(text::kUnit)}) += '\n';
+  for (const auto& item : items) {
+    out += Column(ItemLabel(item.group, item.id), 9);
+    AddCells(out, {Column(Cut(item.name, name_width), name_width)});
+    // One scale per row: the first host's value (else the row's first) chooses it.
+    std::optional<ReadableValue> chooser;
+    for (const auto& s : item.files)
+      if (s && !chooser) chooser = ReadableMean(item, s->mean, texts);
+    const std::optional<SiScale> scale =
+        chooser ? ItemSiScale(chooser->number, chooser->unit, item.unit_string, item.id) : std::nullopt;
+    for (size_t f = 0; f < hosts.size(); ++f) {
+      const auto& s = item.files[f];
+      std::string cell = "-";
+      if (s) {
+        const ReadableValue r = ReadableMean(item, s->mean, texts);
+        cell = (scale ? SiNumber(r.number, *scale) : r.value) + (item.Coarse(f) ? "~" : "");
+      }
+      AddCells(out, {Column(cell, widths[f], true)});
+    }
+    AddCells(out, {scale ? scale->unit : PlainUnit(item, texts)}) += '\n';
+  }
+  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty()) out += '\n' + notes;
+  if (hosts.size() < 2) return out;
+
+  out += '\n';
+  out.append(texts.Say(text::kRatioTo, hosts[0].c_str())).append(1, '\n').append(head(1)).append(1, '\n');
+  for (const auto& item : items) {
+    if (!Measured(item)) continue;
+    out += Column(ItemLabel(item.group, item.id), 9);
+    AddCells(out, {Column(Cut(item.name, name_width), name_width)});
+    for (size_t f = 1; f < hosts.size(); ++f)
+      AddCells(out, {Column(Ratio(item.ratios[f]) + (item.flagged[f] ? "*" : " "), widths[f], true)});
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace vt

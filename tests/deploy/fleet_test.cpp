@@ -1,0 +1,118 @@
+// Result files of many hosts: the files of folders, a column per host, the base host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/fleet.h"
+#include "shell/fleet_report.h"
+#include "tests/shell/temp_dir.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A result file of `host` with a STREAM rate (hundredths of KB/s), a SEEKER time
+// (hundredths of a ms) and a MEMTIM address.
+SavedResults HostFile(const std::string& path, const std::string& host, uint64_t rate, uint64_t seek) {
+  nlohmann::json results = nlohmann::json::array();
+  const auto item = [&](const char* group, const char* id, const char* unit_string, uint64_t value, int divisor) {
+    results.push_back({{"group", group}, {"test", id}, {"id", id}, {"name", id}, {"unit", "u"},
+                       {"unit_string", unit_string}, {"divisor", divisor}, {"value", value}});
+  };
+  item("STREAM", "KORVA STREAM003", "8:2", rate, 100);
+  item("SEEKER", "KORVA SEEKER001", "7:3", seek, 100);
+  item("MEMTIM", "KORVA MEMTIM003", "11:5", 16838656, 1);
+  nlohmann::json meta{{"profile", "at286"}, {"mode", "quick"}, {"start", "2026-12-20T10:00:00"}};
+  if (!host.empty()) meta["host"] = {{"name", host}, {"processor", "AMD EPYC"}, {"cores", 4}, {"memory_kb", 8388608}};
+  return {path, {{"metadata", meta}, {"results", results}, {"tests", nlohmann::json::array()}}};
+}
+
+// The unit texts of module 0 the tables use, as the English language file has them.
+class UnitStrings : public ShellStrings {
+ public:
+  FarPtr VantorObject() override { return {}; }
+  FarPtr TestObject() override { return {}; }
+  bool LoadTestModule(int16_t) override { return false; }
+  std::string Text(uint32_t id) override {
+    switch (id) {
+      case text::kKbPerSecond: return "KB/s";
+      case text::kMilliseconds: return "ms";
+      case text::kRatioTo: return "Ratio to %s";
+      default: return "";
+    }
+  }
+};
+
+class FleetTest : public TempDir {};
+
+TEST_F(FleetTest, FoldersStandForTheResultFilesBelowThem) {
+  fs::create_directories(dir_ / "results/beta/nested");
+  fs::create_directories(dir_ / "results/alpha");
+  for (const char* f : {"results/beta/nested/b.json", "results/alpha/a.json", "results/alpha/notes.txt", "one.json"})
+    std::ofstream(dir_ / f) << "{}";
+  const auto paths = ResultFilePaths({(dir_ / "one.json").string(), (dir_ / "results").string()});
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0], dir_ / "one.json");
+  EXPECT_EQ(paths[1], dir_ / "results/alpha/a.json");
+  EXPECT_EQ(paths[2], dir_ / "results/beta/nested/b.json");
+}
+
+TEST(FleetNamesTest, ColumnsAreNamedByTheHostAndTheBaseComesFirst) {
+  const std::vector<SavedResults> files{HostFile("/r/1.json", "lab01", 100, 1), HostFile("/r/2.json", "lab02", 100, 1),
+                                        HostFile("/r/3.json", "lab01", 100, 1), HostFile("/r/old.json", "", 100, 1)};
+  EXPECT_EQ(HostNames(files), (std::vector<std::string>{"lab01", "lab02", "lab01#2", "old"}));
+  EXPECT_TRUE(SeveralHosts(files));
+  EXPECT_FALSE(SeveralHosts({files[0], files[2]}));
+  EXPECT_FALSE(SeveralHosts({files[0], files[3]}));  // a file of before host names
+  std::string error;
+  const auto ordered = BaseFirst(files, "lab02", &error);
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(HostNames(*ordered), (std::vector<std::string>{"lab02", "lab01", "lab01#2", "old"}));
+  EXPECT_FALSE(BaseFirst(files, "lab03", &error));
+  EXPECT_NE(error.find("hosts: lab01, lab02, lab01#2, old"), std::string::npos) << error;
+}
+
+TEST(FleetTableTest, ValuesOnTheRowsScaleAndRatiosToTheBaseWithoutAddresses) {
+  const std::vector<SavedResults> files{HostFile("/r/a.json", "alpha", 156000000, 296),
+                                        HostFile("/r/b.json", "beta", 312000000, 148)};
+  UnitStrings strings;
+  const ShellTexts texts(&strings);
+  const auto items = CompareResults(files);
+  const std::string table = FleetTable(items, HostNames(files), texts);
+  // 1560000 KB/s = 1.56 GB/s; beta on alpha's scale; 2.96 ms.
+  EXPECT_NE(table.find("1.56     3.12 GB/s"), std::string::npos) << table;
+  EXPECT_NE(table.find("2.96     1.48 ms"), std::string::npos) << table;
+  EXPECT_NE(table.find("0x0100F000"), std::string::npos) << table;
+  const std::string ratios = table.substr(table.find("Ratio to alpha"));
+  EXPECT_NE(ratios.find("2.000*"), std::string::npos) << ratios;
+  EXPECT_NE(ratios.find("0.500*"), std::string::npos) << ratios;
+  EXPECT_EQ(ratios.find("MEMTIM003"), std::string::npos) << ratios;
+
+  std::vector<const ComparedItem*> stream;
+  for (const auto& i : items) stream.push_back(&i);
+  // STREAM ×2 and SEEKER ×0.5: the geometric mean leaves the address out.
+  EXPECT_DOUBLE_EQ(*ModuleRatio(stream, 1), 1.0);
+  EXPECT_DOUBLE_EQ(*ModuleRatio(stream, 0), 1.0);
+}
+
+TEST(FleetReportTest, TwentyHostsGetOneChartPerModuleAndAColumnEach) {
+  std::vector<SavedResults> files;
+  for (int h = 0; h < 20; ++h)
+    files.push_back(HostFile("/r/" + std::to_string(h) + ".json", "lab" + std::to_string(h + 10),
+                             uint64_t(100000000 + h * 7000000), uint64_t(300 + h * 5)));
+  const auto items = CompareResults(files);
+  const std::string page = FleetReport(items, files, HostNames(files), ShellTexts(nullptr));
+  size_t charts = 0, bars = 0;
+  for (size_t at = page.find("<svg class=\"chart\""); at != std::string::npos; at = page.find("<svg class=\"chart\"", at + 1))
+    ++charts;
+  for (size_t at = page.find("class=\"bar\""); at != std::string::npos; at = page.find("class=\"bar\"", at + 1)) ++bars;
+  EXPECT_EQ(charts, 2u);   // STREAM, SEEKER; none for MEMTIM's addresses
+  EXPECT_EQ(bars, 40u);    // a bar per host in the two charts with measurements
+  EXPECT_NE(page.find("<th>lab29</th>"), std::string::npos);
+  EXPECT_NE(page.find("0:133"), std::string::npos);  // the axis: ratio to the base host
+}
+
+}  // namespace
+}  // namespace vt
