@@ -167,22 +167,13 @@ std::string FleetReport(const std::vector<ComparedItem>& items, const std::vecto
       "</th></tr>\n";
   for (size_t f = 0; f < files.size(); ++f) html += HostFacts(files[f], hosts[f]);
   html += "</table>\n";
-  std::vector<std::string> groups;
-  std::map<std::string, std::vector<const ComparedItem*>> by_group;
-  for (const auto& item : items) {
-    if (!by_group.count(item.group)) groups.push_back(item.group);
-    by_group[item.group].push_back(&item);
-  }
-  bool any_flag = false;
-  for (const auto& item : items)
-    for (bool f : item.flagged) any_flag |= f;
-  for (const auto& g : groups) {
-    const auto& group = by_group[g];
+  for (const auto& m : ByModule(items)) {
     // A module of addresses only (no measurement) gets no chart.
-    const bool measured = std::any_of(group.begin(), group.end(), [](const ComparedItem* i) { return Measured(*i); });
-    html += "<h2>" + HtmlEscape(g) + "</h2>\n" + (measured ? Chart(group, hosts, texts) : "") + Table(group, hosts, texts);
+    const bool measured = std::any_of(m.items.begin(), m.items.end(), [](const ComparedItem* i) { return Measured(*i); });
+    html += "<h2>" + HtmlEscape(m.group) + "</h2>\n" + (measured ? Chart(m.items, hosts, texts) : "") +
+            Table(m.items, hosts, texts);
   }
-  if (any_flag) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
+  if (AnyFlagged(items)) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
   if (const std::string notes = LeftOutNotes(items, texts); !notes.empty())
     html += "<pre class=\"notes\">" + HtmlEscape(notes) + "</pre>\n";
   return html + "</body></html>\n";

@@ -133,20 +133,10 @@ std::string HtmlReport(const std::vector<ComparedItem>& items, const std::vector
                        files[f].mode() + ", " + files[f].start()) +
             "</li>\n";
   html += "</ul>\n";
-  std::vector<std::string> groups;
-  std::map<std::string, std::vector<const ComparedItem*>> by_group;
-  for (const auto& item : items) {
-    if (!by_group.count(item.group)) groups.push_back(item.group);
-    by_group[item.group].push_back(&item);
-  }
-  bool any_flag = false;
-  for (const auto& item : items)
-    for (bool f : item.flagged) any_flag |= f;
-  for (const auto& g : groups) {
-    html += "<h2>" + HtmlEscape(g) + "</h2>\n" + Chart(by_group[g], files.size(), texts) +
-            Table(by_group[g], files.size(), texts);
-  }
-  if (any_flag) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
+  for (const auto& m : ByModule(items))
+    html += "<h2>" + HtmlEscape(m.group) + "</h2>\n" + Chart(m.items, files.size(), texts) +
+            Table(m.items, files.size(), texts);
+  if (AnyFlagged(items)) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
   if (const std::string notes = LeftOutNotes(items, texts); !notes.empty())
     html += "<pre class=\"notes\">" + HtmlEscape(notes) + "</pre>\n";
   return html + "</body></html>\n";

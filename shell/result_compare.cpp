@@ -1,5 +1,6 @@
 #include "shell/result_compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,23 @@ std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts) {
   return MakeReadable(0, item.unit_string, item.id, item.divisor, item.unit, texts).unit;
 }
 
+
+std::vector<ModuleItems> ByModule(const std::vector<ComparedItem>& items) {
+  std::vector<ModuleItems> modules;
+  for (const auto& item : items) {
+    auto it = std::find_if(modules.begin(), modules.end(), [&](const ModuleItems& m) { return m.group == item.group; });
+    if (it == modules.end()) it = modules.insert(modules.end(), {item.group, {}});
+    it->items.push_back(&item);
+  }
+  return modules;
+}
+
+bool AnyFlagged(const std::vector<ComparedItem>& items) {
+  for (const auto& item : items)
+    for (bool f : item.flagged)
+      if (f) return true;
+  return false;
+}
 
 std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts) {
   const auto& s = item.files[file];

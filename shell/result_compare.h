@@ -29,6 +29,15 @@ struct ComparedItem {
   bool Coarse(size_t file) const { return marks[file] && marks[file]->Coarse(); }
 };
 
+// The items of each module, in the order the modules first appear.
+struct ModuleItems {
+  std::string group;
+  std::vector<const ComparedItem*> items;
+};
+std::vector<ModuleItems> ByModule(const std::vector<ComparedItem>& items);
+// Whether any file's ratio of any item is flagged beyond the spread.
+bool AnyFlagged(const std::vector<ComparedItem>& items);
+
 // A figure's cell: its plain value, "~" after a coarse one, "-" for none.
 std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts);
 // The lines that say which figures were left out of the ratios and why, and what "~"
