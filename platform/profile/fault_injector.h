@@ -16,6 +16,8 @@ namespace vt {
 class FaultInjector {
  public:
   explicit FaultInjector(std::vector<FaultSpec> faults) : faults_(std::move(faults)) {}
+  // The code segment of the host program whose own calls no fault counts (0: none).
+  void ExemptProgram(uint16_t code_segment) { exempt_ = code_segment; }
 
   // Counts one occurrence of `kind`; returns the fault's code when it must fail.
   std::optional<int32_t> Hit(const std::string& kind) {
@@ -29,8 +31,6 @@ class FaultInjector {
   }
   void Add(FaultSpec fault) { faults_.push_back(std::move(fault)); }
   bool empty() const { return faults_.empty(); }
-  // The code segment of the host program whose own calls no fault counts (0: none).
-  void ExemptProgram(uint16_t code_segment) { exempt_ = code_segment; }
 
  private:
   // Whether the event comes from the exempt program: its own code runs, or a built-in
