@@ -4,7 +4,7 @@
 
 namespace vt {
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local uint16_t CodeTable::current_ = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint32_t CodeTable::segments_ = 0;
 
 void CodeTable::ResolveCache::Store(Slot& s, uint32_t seq, uint32_t key, void* fn, const std::type_info* type) {
   s.key.store(key, std::memory_order_relaxed);
@@ -51,11 +51,11 @@ FarProc CodeTable::FarOfErased(void* fn, const std::type_info& type) {
   std::unique_lock lock(mutex_);
   auto known = by_function_.find(fn);
   if (known != by_function_.end()) return known->second;
-  auto segment = next_offset_.find(current_);
+  auto segment = next_offset_.find(CurrentSegment());
   if (segment == next_offset_.end())
     throw std::logic_error("code address asked for outside a program's code segment");
   // Offset 0 is never handed out, so no entry of segment 0 reads as a null pointer.
-  FarProc at{++segment->second, current_};
+  FarProc at{++segment->second, CurrentSegment()};
   entries_[Key(at)] = Entry{fn, &type};
   by_function_[fn] = at;
   cache_.Clear();

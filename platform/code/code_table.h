@@ -54,19 +54,21 @@ class CodeTable {
   // A code segment whose entries FarOf may add to; removing one drops its entries.
   void AddSegment(uint16_t segment);
   void RemoveSegment(uint16_t segment);
-  // The code segment running on this thread (an interrupt runs on its own thread).
-  static uint16_t CurrentSegment() { return current_; }
+  // The code segment running on this thread (an interrupt runs on its own thread), and
+  // the one that far-called it (for a built-in handler: the program that called it).
+  static uint16_t CurrentSegment() { return uint16_t(segments_); }
+  static uint16_t CallerSegment() { return uint16_t(segments_ >> 16); }
 
   // Makes a segment current for the lifetime of the scope (a far call into it).
   class SegmentScope {
    public:
-    SegmentScope(CodeTable&, uint16_t segment) : saved_(current_) { current_ = segment; }
-    ~SegmentScope() { current_ = saved_; }
+    SegmentScope(CodeTable&, uint16_t segment) : saved_(segments_) { segments_ = (saved_ & 0xFFFF) << 16 | segment; }
+    ~SegmentScope() { segments_ = saved_; }
     SegmentScope(const SegmentScope&) = delete;
     SegmentScope& operator=(const SegmentScope&) = delete;
 
    private:
-    uint16_t saved_;
+    uint32_t saved_;
   };
 
  private:
@@ -119,7 +121,9 @@ class CodeTable {
   mutable std::shared_mutex mutex_;
   // Initial-exec: the platform library is loaded at start, so its thread-local data is
   // reached without a call to the TLS resolver on every far call.
-  [[gnu::tls_model("initial-exec")]] static constinit thread_local uint16_t current_;
+  // The current segment in the low word, its caller in the high word: one load and
+  // one store per far call.
+  [[gnu::tls_model("initial-exec")]] static constinit thread_local uint32_t segments_;
 };
 
 }  // namespace vt

@@ -61,11 +61,10 @@ void HardDisk::Spend(Machine& machine, uint64_t ns) {
   // The seeks of a pass keep to absolute deadlines, each one the last one's plus its
   // time, so a late wake-up or a preemption shortens the next wait instead of adding to
   // the pass. Only after a pause outside the seeks (the pass is over) does the chain
-  // start again from now.
+  // start again from now, as it does after a wait that a cancel ended.
   const int64_t now = MachineClock::HostMonotonicNs();
   deadline_ns_ = (now - returned_ns_ > kPauseNs ? now : deadline_ns_) + int64_t(ns);
-  machine_wait::SleepUntil(deadline_ns_);
-  returned_ns_ = MachineClock::HostMonotonicNs();
+  returned_ns_ = machine_wait::SleepUntil(deadline_ns_) ? MachineClock::HostMonotonicNs() : 0;
 }
 
 }  // namespace vt

@@ -48,7 +48,7 @@ class HardDisk {
   uint16_t cylinder_ = 0;
   uint64_t ns_remainder_ = 0;  // virtual clock: nanoseconds x PIT rate not yet counted
   int64_t deadline_ns_ = 0;    // real clock: when the last modelled seek ends
-  int64_t returned_ns_ = 0;    // real clock: when the last modelled seek's wait returned
+  int64_t returned_ns_ = 0;    // real clock: when the last modelled seek's wait returned (0: cancelled)
   uint8_t sector_[DirectReader::kSectorBytes];
 };
 

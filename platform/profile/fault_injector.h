@@ -6,18 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code/code_table.h"
 #include "platform/profile/machine_profile.h"
 
 namespace vt {
 
-// Counts named events and says which of them the profile wants to fail.
+// Counts named events and says which of them the profile wants to fail. The faults are
+// meant for the program under test: events that a host program (the shell driving a
+// module) causes with its own calls are neither counted nor failed.
 class FaultInjector {
  public:
   explicit FaultInjector(std::vector<FaultSpec> faults) : faults_(std::move(faults)) {}
+  // The code segment of the host program whose own calls no fault counts (0: none).
+  void ExemptProgram(uint16_t code_segment) { exempt_ = code_segment; }
 
   // Counts one occurrence of `kind`; returns the fault's code when it must fail.
   std::optional<int32_t> Hit(const std::string& kind) {
-    if (faults_.empty()) return std::nullopt;
+    if (faults_.empty() || FromHost()) return std::nullopt;
     const uint32_t n = ++counts_[kind];
     for (const auto& f : faults_) {
       if (f.kind != kind) continue;
@@ -34,6 +39,16 @@ class FaultInjector {
   std::map<std::string, uint32_t> TakeFired() { return std::exchange(fired_, {}); }
 
  private:
+  // Whether the event comes from the exempt program: its own code runs, or a built-in
+  // handler (in the BIOS ROM segment) that it called.
+  bool FromHost() const {
+    if (!exempt_) return false;
+    const uint16_t running = CodeTable::CurrentSegment();
+    return (running == kBuiltinSegment ? CodeTable::CallerSegment() : running) == exempt_;
+  }
+  static constexpr uint16_t kBuiltinSegment = 0xF000;
+
+  uint16_t exempt_ = 0;
   std::vector<FaultSpec> faults_;
   std::map<std::string, uint32_t> counts_;
   std::map<std::string, uint32_t> fired_;

@@ -72,6 +72,31 @@ TEST(MachineTest, EveryWaitOfTheMachineEndsAtACancel) {
   EXPECT_GE(std::chrono::steady_clock::now() - resumed, milliseconds(1000));
 }
 
+// A profile's faults are for the program under test: the host program's own calls (the
+// shell loading the language file for a module) neither fail nor count.
+TEST(MachineTest, InjectedFaultsCountOnlyTheCallsOfTheProgramUnderTest) {
+  MachineProfile p;
+  p.virtual_clock = true;
+  p.faults = {{"dos.48", 2, 0, 8}};
+  auto m = Machine::Create(p);
+  constexpr uint16_t kHost = 0x2000, kModule = 0x3000;  // the callers' code segments
+  m->faults().ExemptProgram(kHost);
+  auto allocate = [&m](uint16_t caller) {
+    CodeTable::SegmentScope code(m->code(), caller);
+    Regs r;
+    r.ax = 0x4800;
+    r.bx = 1;
+    m->Int(0x21, r);
+    return !r.carry();
+  };
+  EXPECT_TRUE(allocate(kHost));
+  EXPECT_TRUE(allocate(kHost));
+  EXPECT_TRUE(allocate(kModule));   // the module's first
+  EXPECT_TRUE(allocate(kHost));
+  EXPECT_FALSE(allocate(kModule));  // its second: the fault
+  EXPECT_TRUE(allocate(kModule));
+}
+
 TEST(MachineTest, ScratchDrivesLiveAsLongAsTheirMachineAndOrphansAreSwept) {
   const fs::path tmp = fs::temp_directory_path() / ("vt-machine-test-" + std::to_string(getpid()));
   fs::create_directories(tmp);
