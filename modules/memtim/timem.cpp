@@ -2,6 +2,7 @@
 // through a far pointer (conv_timemem) and in 16-bit protected mode through a window
 // descriptor that walks extended memory (timemem), with the reset and fast returns.
 #include <stdexcept>
+#include <tuple>
 
 #include "modules/memtim/host_string.h"
 #include "modules/memtim/memtim.h"
@@ -151,12 +152,26 @@ bool KbcA20On() {
   return In(0x60) & 0x02;
 }
 
+// The switch to protected mode moved the interrupt controllers' bases; back in real
+// mode they go to 08h and 70h again, as the BIOS sets them (else every tick would land
+// in the video BIOS). The initialisation clears the masks, which are restored after.
+void ReprogramInterruptControllers() {
+  for (auto [port, base, cascade] : {std::tuple{uint16_t(0x20), uint8_t(0x08), uint8_t(0x04)},
+                                     std::tuple{uint16_t(0xA0), uint8_t(0x70), uint8_t(0x02)}}) {
+    Out(port, 0x11);
+    Out(uint16_t(port + 1), base);
+    Out(uint16_t(port + 1), cascade);
+    Out(uint16_t(port + 1), 0x01);
+  }
+}
+
 void FastReturn() {
   MemtimData& g = Globals();
   Machine& m = M();
   m.DisableInterrupts();
   m.protected_mode().ClearProtectionEnable();
   m.protected_mode().LoadIdt(g.RealModeIdt.Base, g.RealModeIdt.Limit);
+  ReprogramInterruptControllers();
   SpeakerRestore();
   KbcA20Off();
   RestoreMasksAndNmi();

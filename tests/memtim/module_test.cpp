@@ -318,5 +318,19 @@ TEST_F(MemtimModuleTest, CancelReleasesTheLockTableAndTheNextRunStartsAfresh) {
   EXPECT_EQ(ReplyIds().front(), MSG_STATUS);
 }
 
+// The fast return leaves the interrupt controllers where the BIOS keeps them in real
+// mode, so the timer's tick reaches INT 08h again.
+TEST_F(MemtimModuleTest, BothReturnsLeaveTheInterruptControllersAtTheRealModeBases) {
+  for (const char* module : {"MEMTIM", "MEMTIF"}) {
+    SCOPED_TRACE(module);
+    TearDown();
+    Start(EightMegabytes(), module);
+    ASSERT_TRUE(shell_->RunTest("KORVA MEMTIM001").Succeeded());
+    EXPECT_EQ(+Module().ReturnRoutine, std::string(module) == "MEMTIF" ? 1 : 0);
+    EXPECT_EQ(program_->machine().pic().master_base(), 0x08);
+    EXPECT_EQ(program_->machine().pic().slave_base(), 0x70);
+  }
+}
+
 }  // namespace
 }  // namespace vt
