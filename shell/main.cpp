@@ -163,6 +163,8 @@ int Run(const Options& o) {
   RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
+  // Injected faults are for the programs under test: the shell's own calls neither count nor fail.
+  program.machine().faults().ExemptProgram(program.code_segment());
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
   if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
   std::map<std::string, std::string> settings;

@@ -6,6 +6,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
+#include "platform/time/machine_wait.h"
 #include "shell/host_facts.h"
 #include "shell/shell_texts.h"
 #include "strings/code_page_437.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kMaxLoanBytes = 0xA0000;
 constexpr uint32_t kMaxBoxText = 127;
 // Without a person to ask, an error that keeps coming back in one test ends it.
 constexpr int kMaxSameErrorUnattended = 3;
+constexpr int kMaxWarningsUnattended = 10;
 
 // 9 VGA, 5 any monochrome display, 2 CGA, 4 the other colour adapters (EGA class).
 uint16_t DisplayCode(const MachineProfile& p) {
@@ -120,7 +122,9 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   replies_in_test_ = 0;
   dialog_attempt_ = 0;
   errors_in_test_.clear();
-  rt::TakeNotApplicable();  // a stale note belongs to no test
+  warnings_in_test_ = 0;
+  rt::TakeNotApplicable();  // stale notes belong to no test
+  rt::TakeHostError();
   program_.machine().faults().TakeFired();
   transcript_.push_back({true, MSG_RUN_TEST, test_id});
   try {
@@ -182,7 +186,8 @@ void Shell::Handle(MSG_HANDLER& h) {
       break;
     case MSG_INTERIM_RESULT:
     case MSG_RESULT:
-      RecordResult(text.c_str(), id == MSG_INTERIM_RESULT);
+      // A pass whose wait the user's cancel cut short is no figure.
+      if (!machine_wait::Cancelled()) RecordResult(text.c_str(), id == MSG_INTERIM_RESULT);
       break;
     case MSG_GET_MEMORY:
       Lend(h, text.c_str());
@@ -324,8 +329,22 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
       message = "(unreadable message text)";
     }
   }
+  // A host error behind the module's message (a disk image the host cannot read) is
+  // said with it: its path and the host's reason.
+  if (const std::string host = rt::TakeHostError(); !host.empty()) {
+    message += "\n";
+    for (char c : host) message += uint8_t(c) < 0x80 ? c : '?';
+  }
   if (view_) view_->MessageBox(error, message);
-  if (!error) return;
+  if (!error) {
+    // Without a person to watch, a warning that keeps coming back (a pass repeated
+    // after each recoverable fault) ends the test as well.
+    if (!policy_.interactive() && ++warnings_in_test_ >= kMaxWarningsUnattended) {
+      Fault("warnings came back " + std::to_string(kMaxWarningsUnattended) + " times; test cancelled");
+      h.SetCancelFlag();
+    }
+    return;
+  }
   if (current_) {
     current_->had_error = true;
     current_->errors.push_back(Cp437ToUtf8(message));

@@ -96,6 +96,7 @@ class Shell {
   int replies_in_test_ = 0;
   int dialog_attempt_ = 0;
   std::map<std::string, int> errors_in_test_;
+  int warnings_in_test_ = 0;
   FarProc old_int24_{};
   static Shell* active_;
 };

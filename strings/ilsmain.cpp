@@ -134,6 +134,7 @@ int16_t ILS::Init(int16_t check, const char* file_name) {
   LanguageFile file(name_length < kMaxFileName ? file_name : "");
   if (!file.is_open()) {
     std::fprintf(stderr, "File %s not found\n", file_name);
+    if (const char* problem = file.OpenProblem()) std::fprintf(stderr, "(%s)\n", problem);
     return 0;
   }
   std::memcpy(g_file_name, file_name, name_length + 1);
@@ -229,6 +230,7 @@ int16_t ILS::LoadModule(FarPtr base, int16_t n) {
   LanguageFile file(LanguageFileName());
   if (!file.is_open()) {
     std::fprintf(stderr, "File %s not found for module strings\n", LanguageFileName());
+    if (const char* problem = file.OpenProblem()) std::fprintf(stderr, "(%s)\n", problem);
     Unload();
     return 0;
   }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,12 +12,17 @@ namespace vt {
 // it. Reads land in machine memory through checked spans; every read is exact.
 class LanguageFile {
  public:
-  explicit LanguageFile(const char* name) : file_(std::fopen(name, "rb")) {}
+  explicit LanguageFile(const char* name) : file_(std::fopen(name, "rb")), open_error_(file_ ? 0 : errno) {}
   ~LanguageFile() { Close(); }
   LanguageFile(const LanguageFile&) = delete;
   LanguageFile& operator=(const LanguageFile&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
+  // Why the file did not open, when it is something other than its absence (too many
+  // open files, no permission): the host's text, for a line after the program's own.
+  const char* OpenProblem() const {
+    return file_ || open_error_ == ENOENT ? nullptr : std::strerror(open_error_);
+  }
   void Close();
   bool Seek(uint64_t position);
   // Current position, or -1 if unknown.
@@ -28,6 +35,7 @@ class LanguageFile {
 
  private:
   std::FILE* file_;
+  int open_error_;
 };
 
 }  // namespace vt

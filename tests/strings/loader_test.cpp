@@ -1,8 +1,15 @@
 // The loader: Init and LoadModule against files that are right, and files broken at
 // each step, with the texts the loader prints.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "strings/ils.h"
+#include "strings/language_file.h"
 #include "tests/strings/strings_fixture.h"
 
 namespace vt {
@@ -106,6 +113,23 @@ TEST_F(LoaderTest, MissingFileIsNamed) {
   CaptureStderr();
   EXPECT_EQ(vantor->Init(0, "/nonexistent/VOXSTR.LNG"), 0);
   EXPECT_EQ(GetCapturedStderr(), "File /nonexistent/VOXSTR.LNG not found\n");
+}
+
+// A file that is there but cannot be opened (no descriptor left) says why, after the
+// program's own line.
+TEST_F(LoaderTest, AFileThatCannotBeOpenedSaysWhy) {
+  const pid_t child = fork();
+  if (child == 0) {
+    rlimit none{3, 3};  // standard input, output and error only
+    setrlimit(RLIMIT_NOFILE, &none);
+    const LanguageFile file("/proc/self/status");
+    const char* problem = file.OpenProblem();
+    _exit(!file.is_open() && problem && std::string(problem) == std::strerror(EMFILE) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(LanguageFile("/nonexistent/VOXSTR.LNG").OpenProblem(), nullptr) << "absence needs no second line";
 }
 
 TEST_F(LoaderTest, ModulePoolOf64KiBIsRefused) {

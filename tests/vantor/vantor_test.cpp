@@ -133,6 +133,17 @@ TEST(VantorTest, DiskFiguresTimedOnMemorySaySo) {
   EXPECT_EQ(doc["results"][0]["on_memory"], "tmpfs");
 }
 
+// Unattended, a warning that comes back after every pass (a seek that always fails)
+// ends its test instead of repeating the pass for ever.
+TEST(VantorTest, AWarningThatKeepsComingBackEndsItsTestUnattended) {
+  TempDir dir("vantor-warnings");
+  dir.Write("seek.toml", "[machine]\nclock = \"virtual\"\n[[fault]]\nkind = \"disk.seek\"\nat = 1\nevery = 1\n");
+  VantorProcess v({"run", "SEEKER002", "--quick", "--machine", "seek.toml", "--set", "Disk=1", "--set", "Reps=1"},
+                  dir.path());
+  EXPECT_EQ(v.Wait(), 1) << v.Err();
+  EXPECT_NE(v.Out().find("Test KORVA SEEKER002 cancelled; warnings came back 10 times"), std::string::npos) << v.Out();
+}
+
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
 // the table, the summary and a comparison, instead of being taken as two runs of one.
 TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
