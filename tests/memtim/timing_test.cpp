@@ -188,9 +188,10 @@ TEST_F(TimingTest, ReturnsLeaveTheMachineAsTheyFoundIt) {
       EXPECT_EQ(machine().memory().a20(), a20);
       EXPECT_EQ(machine().cmos().Read(0x0F), 0);
       EXPECT_TRUE(machine().cmos().nmi_enabled());
-      // The reset makes the BIOS program the controllers' bases again; the fast return
-      // leaves them and restores the speaker's timer instead.
-      EXPECT_EQ(machine().pic().master_base(), c.fast_return ? 0x10 : 0x08);
+      // Both returns leave the controllers at the real-mode bases: the reset through the
+      // BIOS, the fast return by programming them itself (it restores the speaker's
+      // timer too).
+      EXPECT_EQ(machine().pic().master_base(), 0x08);
       EXPECT_EQ(machine().io().In(0x21), 0x5B);
       EXPECT_EQ(machine().system_control_port().speaker_data(), c.fast_return);
     }

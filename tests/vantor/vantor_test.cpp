@@ -23,7 +23,6 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
   dir.Write("wrong_type.toml", "[machine]\nextended_kb = \"lots\"\n");
   dir.Write("unknown.toml", "[machine]\n[machinery]\n");
   dir.Write("no_drive.toml", "[[drive]]\nletter = \"C\"\npath = \"missing\"\n");
-  dir.Write("no_memory.toml", "[[fault]]\nkind = \"dos.48\"\nat = 1\ncode = 8\n");
   dir.Write("bad_fault.toml", "[[fault]]\nkind = \"disk.writ\"\n");
   const std::string missing = (dir.path() / "missing").string();
   struct Case {
@@ -41,7 +40,6 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "--machine", "unknown.toml"}, 2, "line 2: unknown table [machinery]"},
       {{"run", "--machine", "bad_fault.toml"}, 2, "\"disk.writ\" is no fault kind"},
       {{"run", "--machine", "no_drive.toml"}, 2, "drive C: path " + missing + " does not exist"},
-      {{"run", "ALUSET008", "--machine", "no_memory.toml"}, 2, "cannot load the language file"},
       {{"run", "ALUSET008", "--lang", "none.lng"}, 2, "cannot load the language file none.lng"},
       {{"run", "ALUSET007", "ALUSET099"}, 2, "vantor: Unknown test KORVA ALUSET099 in ALUSET"},
       {{"run", "ALUSET008", "--screens", "virtual.toml"}, 2, "Cannot write screens to virtual.toml: not a directory"},
@@ -142,6 +140,16 @@ TEST(VantorTest, AWarningThatKeepsComingBackEndsItsTestUnattended) {
                   dir.path());
   EXPECT_EQ(v.Wait(), 1) << v.Err();
   EXPECT_NE(v.Out().find("Test KORVA SEEKER002 cancelled; warnings came back 10 times"), std::string::npos) << v.Out();
+}
+
+// An injected fault is for the program under test: the shell's own allocations (the
+// language file's strings) neither count for it nor fail.
+TEST(VantorTest, InjectedFaultsSkipTheShellsOwnCalls) {
+  TempDir dir("vantor-exempt");
+  dir.Write("no_memory.toml", "[machine]\nclock = \"virtual\"\n[[fault]]\nkind = \"dos.48\"\nat = 1\ncode = 8\n");
+  VantorProcess v({"run", "ALUSET008", "--quick", "--machine", "no_memory.toml"}, dir.path());
+  EXPECT_EQ(v.Wait(), 0) << v.Err();
+  EXPECT_NE(v.Out().find("All tests produced their results"), std::string::npos) << v.Out();
 }
 
 // MEMTIM and MEMTIF report the same item ids: each module's values stay its own, in
