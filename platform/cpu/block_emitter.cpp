@@ -29,12 +29,6 @@ Xbyak::Reg8 Byte(uint8_t offset) { return Xbyak::Reg8((offset & 1) ? 4 + offset 
 bool In(H h, H first, H last) { return uint16_t(h) >= uint16_t(first) && uint16_t(h) <= uint16_t(last); }
 int Index(H h, H first) { return int(h) - int(first); }
 
-// The memory-operand forms whose address is the displacement alone, as their plain form.
-H PlainForm(H h) {
-  if (In(h, H::alu_m8_r8_0_d, H::pop_m16_d)) return H(uint16_t(h) - (uint16_t(H::alu_m8_r8_0_d) - uint16_t(H::alu_m8_r8_0)));
-  return h;
-}
-
 // A 16-bit immediate as the assembler takes it: sign-extended.
 uint32_t Imm16(uint16_t v) { return uint32_t(int32_t(int16_t(v))); }
 
@@ -155,28 +149,45 @@ BlockEmitter::FlagEffect BlockEmitter::EffectOf(const DecodedInstruction& d) con
   }
 }
 
-bool BlockEmitter::MayExit(const DecodedInstruction& d) const {
+bool BlockEmitter::MayExit(size_t k) const {
+  const DecodedInstruction& d = decoded_[k];
   const H h = PlainForm(d.handler);
   const Op& op = d.op;
   switch (h) {
-    case H::push_r16: case H::pop_r16: case H::push_seg: case H::pop_seg: case H::push_imm: case H::push_m16:
-    case H::pop_m16: case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
-    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::call_near:
-    case H::ret_near: case H::call_far: case H::ret_far: case H::mov_seg_r16: case H::mov_seg_m16:
+    case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::call_near:
+    case H::call_far: case H::ret_far:
+      if (guard_.covers(k) && !(h == H::call_far && context_.protected_mode)) return false;
       return true;
+    case H::ret_near:  // a missed return guess exits
+    case H::pop_seg: case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::mov_seg_r16:
+    case H::mov_seg_m16:
+      return true;
+    case H::push_m16: case H::pop_m16:
+      if (!guard_.covers(k)) return true;
+      break;
     default:
       break;
   }
   if (d.memory_size == 0 || h == H::lea) return false;
   if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
-  // A direct read inside its segment cannot fail; a write checks for code.
+  // A direct access inside its segment cannot fail; a write checks for code where
+  // there is some.
   const bool reads_only = h == H::mov_r8_m8 || h == H::mov_r16_m16 || IsAluGroup(h, H::alu_r8_m8_0) ||
                           IsAluGroup(h, H::alu_r16_m16_0) || h == H::alu_m8_r8_7 || h == H::alu_m16_r16_7 ||
                           h == H::alu_m8_imm_7 || h == H::alu_m16_imm_7 || h == H::test_m8_r8 ||
                           h == H::test_m16_r16 || h == H::test_m8_imm || h == H::test_m16_imm || h == H::mul_m8 ||
-                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16;
+                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16 || h == H::push_m16;
   const SegmentCache& seg = SegmentOf(op.seg);
-  return !reads_only || !(d.memory_size == 1 ? seg.read8 : seg.read16).Allows(op.disp);
+  const bool wide = d.memory_size != 1;
+  const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
+  if (!w.Allows(op.disp)) return true;
+  return !reads_only && DirectWriteChecked(seg.base + op.disp);
+}
+
+bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
+  const uint32_t p = linear >> 4;
+  return translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
 }
 
 void BlockEmitter::ComputeFlagLiveness() {
@@ -184,7 +195,7 @@ void BlockEmitter::ComputeFlagLiveness() {
   bool live = true;  // whatever follows the block may read them
   for (size_t i = covered_; i-- > 0;) {
     // An exit before the instruction hands the flags of the ones before to the interpreter.
-    const bool exits = MayExit(decoded_[i]);
+    const bool exits = MayExit(i);
     switch (EffectOf(decoded_[i])) {
       case FlagEffect::kWrite:
         flags_needed_[i] = live;
@@ -251,11 +262,13 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
 
 size_t BlockEmitter::Emit() {
   Decode();
+  if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
   ComputeFlagLiveness();
   Cpu& cpu = translator_.cpu_;
   cmp(byte[r14 + offsetof(CpuState, attention)], 0);
   jne(ExitOf(Exit::kAttend));
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
+  EmitStackGuard();
   bool open = true;
   size_t k = 0;
   for (; k < covered_ && open; ++k) {
@@ -313,6 +326,37 @@ void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset
   ja(fail);
 }
 
+// The windows and the code map for all the stack accesses the guard covers, from SP
+// at entry; any failure runs the block in the interpreter.
+void BlockEmitter::EmitStackGuard() {
+  if (!guard_.any()) return;
+  const SegmentCache& ss = context_.ss;
+  const void* fail = ExitOf(Exit::kStackGuard);
+  movzx(r10d, r8w);
+  // Offsets of word accesses, as one range inside the window and below 64 KiB.
+  const auto inside = [&](const AccessWindow& w, int lo, int hi) {
+    const uint32_t top = std::min<uint32_t>(w.lo + w.span, 0xFFFE);
+    if (w.lo > top) {
+      jmp(fail, T_NEAR);
+      return;
+    }
+    for (int at : {lo, hi}) {
+      lea(r11d, ptr[r10 + (at - int(w.lo))]);
+      cmp(r11d, top - w.lo);
+      ja(fail);
+    }
+  };
+  if (guard_.writes()) inside(ss.write16, guard_.write_lo(), guard_.write_hi());
+  if (guard_.reads()) inside(ss.read16, guard_.read_lo(), guard_.read_hi());
+  if (guard_.writes()) {
+    static_assert(Cpu::kCodeMapSlack >= 3 && StackGuard::kMaxWriteBytes + 15 <= 64);
+    lea(r11d, ptr[r10 + int(ss.base) + guard_.write_lo()]);
+    shr(r11d, 4);
+    cmp(dword[r13 + r11], 0);
+    jne(fail);
+  }
+}
+
 // The code map marks a paragraph before code too, so a write of one or two bytes
 // needs one look, at its first byte.
 void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch,
@@ -342,11 +386,8 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
     const uint32_t linear = seg.base + op.disp;
     if (write) {
       // No code there now: the translator drops this block when some appears.
-      const uint32_t p = linear >> 4;
-      if (translator_.cpu_.code_map_[p] == 0 && !OwnParagraph(p) && !OwnParagraph(p + 1))
-        block_.unchecked.push_back(p);
-      else
-        CheckCodeAt(linear, fail);
+      if (DirectWriteChecked(linear)) CheckCodeAt(linear, fail);
+      else block_.unchecked.push_back(linear >> 4);
     }
     *address = r15 + int(linear);
     return true;
@@ -468,11 +509,13 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
 
 void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   const SegmentCache& ss = context_.ss;
-  const void* fail = ExitAt(k);
   lea(r10d, ptr[r8 - 2]);
   movzx(r10d, r10w);
-  CheckWindow(ss.write16, r10d, r11d, fail);
-  CheckCode(r10d, ss.base, r11d, fail);
+  if (!guard_.covers(k)) {
+    const void* fail = ExitAt(k);
+    CheckWindow(ss.write16, r10d, r11d, fail);
+    CheckCode(r10d, ss.base, r11d, fail);
+  }
   if (value) mov(word[r15 + r10 + int(ss.base)], *value);
   else mov(word[r15 + r10 + int(ss.base)], imm);
   mov(r8d, r10d);
@@ -481,7 +524,7 @@ void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
 void BlockEmitter::Pop(size_t k) {
   const SegmentCache& ss = context_.ss;
   movzx(r10d, r8w);
-  CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
+  if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
   movzx(r11d, word[r15 + r10 + int(ss.base)]);
 }
 
@@ -797,11 +840,13 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       if (!Operand(k, 2, false, &m)) return false;
       // Checked first, as the interpreter does; the value is read after the stack's checks.
       const SegmentCache& ss = context_.ss;
-      const void* fail = ExitAt(k);
       lea(r10d, ptr[r8 - 2]);
       movzx(r10d, r10w);
-      CheckWindow(ss.write16, r10d, r11d, fail);
-      CheckCode(r10d, ss.base, r11d, fail);
+      if (!guard_.covers(k)) {
+        const void* fail = ExitAt(k);
+        CheckWindow(ss.write16, r10d, r11d, fail);
+        CheckCode(r10d, ss.base, r11d, fail);
+      }
       mov(r11w, word_ptr(m));
       mov(word[r15 + r10 + int(ss.base)], r11w);
       mov(r8d, r10d);
@@ -958,7 +1003,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         table_address = address;
       }
       const SegmentCache& ss = context_.ss;
+      const bool guarded = guard_.covers(k);
       for (int delta : {2, 4}) {
+        if (guarded) break;
         lea(r11d, ptr[r8 - delta]);
         movzx(r11d, r11w);
         CheckWindow(ss.write16, r11d, r10d, fail);
@@ -969,6 +1016,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         jne(fail);
       }
       for (int delta : {2, 4}) {
+        if (guarded) break;
         lea(r11d, ptr[r8 - delta]);
         movzx(r11d, r11w);
         CheckCode(r11d, ss.base, r10d, fail);
@@ -991,11 +1039,13 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::ret_far: {
       const SegmentCache& ss = context_.ss;
       const void* fail = ExitAt(k);
-      movzx(r10d, r8w);
-      CheckWindow(ss.read16, r10d, r11d, fail);
-      lea(r11d, ptr[r10 + 2]);
-      movzx(r11d, r11w);
-      CheckWindow(ss.read16, r11d, r10d, fail);
+      if (!guard_.covers(k)) {
+        movzx(r10d, r8w);
+        CheckWindow(ss.read16, r10d, r11d, fail);
+        lea(r11d, ptr[r10 + 2]);
+        movzx(r11d, r11w);
+        CheckWindow(ss.read16, r11d, r10d, fail);
+      }
       movzx(r10d, r8w);
       movzx(r11d, word[r15 + r11 + int(ss.base)]);
       shl(r11d, 16);

@@ -7,6 +7,7 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoder.h"
+#include "platform/cpu/stack_guard.h"
 #include "platform/cpu/translated_block.h"
 #include "platform/cpu/translator.h"
 
@@ -31,7 +32,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void Decode();
   bool Covered(const DecodedInstruction& d) const;
   FlagEffect EffectOf(const DecodedInstruction& d) const;
-  bool MayExit(const DecodedInstruction& d) const;
+  bool MayExit(size_t k) const;
+  bool DirectWriteChecked(uint32_t linear) const;
+  void EmitStackGuard();
   void ComputeFlagLiveness();
   // Emits instruction k; false when the block ends with it.
   bool EmitInstruction(size_t k);
@@ -76,6 +79,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   const GuestContext& context_;
   std::vector<DecodedInstruction> decoded_;
   size_t covered_ = 0;
+  StackGuard guard_;
   std::vector<bool> flags_needed_;
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;

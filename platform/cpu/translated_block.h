@@ -14,6 +14,7 @@ struct BlockTranslator::ExitInfo {
     kInterpret,  // instruction `index` is for the interpreter, registers as before it
     kAttend,     // a stop request or code to drop, seen at the block's entry
     kIndirect,   // a return the return guess missed: the offset is in next_ip
+    kStackGuard, // the block's stack accesses need their own checks: it runs interpreted
   };
   Kind kind = kInterpret;
   uint16_t index = 0;
@@ -45,6 +46,7 @@ struct TranslatedBlock {
   std::deque<BlockTranslator::ExitInfo> exits;
   std::deque<SegmentCache> far_cs;
   std::vector<BlockTranslator::LinkSite*> incoming;
+  bool unguarded = false;  // translated without a stack guard
   bool live = true;
 };
 

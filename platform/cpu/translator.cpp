@@ -73,6 +73,7 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   if (!area_->HasRoom()) Flush();
   auto block = std::make_unique<TranslatedBlock>();
   block->key = key;
+  block->unguarded = unguarded_.count(key) != 0;
   block->cs = cpu_.state_.seg[kCS];
   block->entries = area_->NewCounter();
   BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode,
@@ -167,6 +168,7 @@ void BlockTranslator::Flush() {
   blocks_.clear();
   by_paragraph_.clear();
   watchers_.clear();
+  unguarded_.clear();
   all_.clear();
   contexts_.clear();
   context_ = 0;
@@ -235,8 +237,13 @@ RunResult BlockTranslator::Run() {
       case ExitInfo::kAttend:
         s.ip = from->ips[0];
         break;
+      case ExitInfo::kStackGuard:
       case ExitInfo::kInterpret: {
         for (size_t k = exit.index; k < from->kinds.size(); ++k) --retired_[size_t(from->kinds[k])];
+        if (exit.kind == ExitInfo::kStackGuard) {
+          unguarded_.insert(from->key);
+          Drop(from);
+        }
         s.ip = from->ips[exit.index];
         RunResult r = cpu_.ExecuteBlock();
         if (r.kind != RunResult::kYielded) return r;
