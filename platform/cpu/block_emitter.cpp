@@ -34,6 +34,8 @@ uint32_t Imm16(uint16_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 bool IsAluGroup(H h, H first) { return In(h, first, H(uint16_t(first) + 7)); }
 
+bool SameWindow(const AccessWindow& a, const AccessWindow& b) { return a.lo == b.lo && a.span == b.span; }
+
 }  // namespace
 
 BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
@@ -118,37 +120,6 @@ bool BlockEmitter::Covered(const DecodedInstruction& d) const {
   }
 }
 
-BlockEmitter::FlagEffect BlockEmitter::EffectOf(const DecodedInstruction& d) const {
-  const H h = PlainForm(d.handler);
-  for (H first : {H::alu_m8_r8_0, H::alu_m16_r16_0, H::alu_r8_m8_0, H::alu_r16_m16_0, H::alu_m8_imm_0,
-                  H::alu_m16_imm_0, H::alu_r8_r8_0, H::alu_r16_r16_0, H::alu_r8_imm_0, H::alu_r16_imm_0}) {
-    if (!IsAluGroup(h, first)) continue;
-    const int n = Index(h, first);
-    return n == alu::kAdc || n == alu::kSbb ? FlagEffect::kWriteReadCarry : FlagEffect::kWrite;
-  }
-  if (In(h, H::jcc_0, H::jcc_15)) return FlagEffect::kRead;
-  switch (h) {
-    case H::test_m8_r8: case H::test_m16_r16: case H::test_m8_imm: case H::test_m16_imm:
-    case H::test_r8_r8: case H::test_r16_r16: case H::test_r8_imm: case H::test_r16_imm:
-    case H::neg_m8: case H::neg_m16: case H::neg_r8: case H::neg_r16:
-      return FlagEffect::kWrite;
-    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16:
-    case H::inc_r8: case H::inc_r16: case H::dec_r8: case H::dec_r16:
-      return FlagEffect::kKeepCarry;
-    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16:
-    case H::mul_r8: case H::mul_r16: case H::imul_r8: case H::imul_r16:
-      return FlagEffect::kCarryOverflow;
-    case H::shift_m8: case H::shift_m16: case H::shift_r8: case H::shift_r16:
-      if ((d.op.imm & 31) == 0) return FlagEffect::kNone;
-      if (d.op.sub == alu::kRcl || d.op.sub == alu::kRcr) return FlagEffect::kRead;  // merges, reads CF
-      return d.op.sub < alu::kShl ? FlagEffect::kCarryOverflow : FlagEffect::kWrite;
-    case H::clc: case H::stc: case H::cmc:
-      return FlagEffect::kRead;
-    default:
-      return FlagEffect::kNone;
-  }
-}
-
 bool BlockEmitter::MayExit(size_t k) const {
   const DecodedInstruction& d = decoded_[k];
   const H h = PlainForm(d.handler);
@@ -191,33 +162,13 @@ bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
 }
 
 void BlockEmitter::ComputeFlagLiveness() {
-  flags_needed_.assign(covered_, true);
-  bool live = true;  // whatever follows the block may read them
-  for (size_t i = covered_; i-- > 0;) {
-    // An exit before the instruction hands the flags of the ones before to the interpreter.
-    const bool exits = MayExit(i);
-    switch (EffectOf(decoded_[i])) {
-      case FlagEffect::kWrite:
-        flags_needed_[i] = live;
-        live = false;
-        break;
-      case FlagEffect::kWriteReadCarry:
-        flags_needed_[i] = live;
-        live = true;
-        break;
-      case FlagEffect::kKeepCarry:
-      case FlagEffect::kCarryOverflow:
-        flags_needed_[i] = live;
-        break;
-      case FlagEffect::kRead:
-        flags_needed_[i] = true;
-        live = true;
-        break;
-      case FlagEffect::kNone:
-        break;
-    }
-    live = live || exits;
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered_; ++i) {
+    uses.push_back(FlagUseOf(decoded_[i]));
+    may_exit.push_back(MayExit(i));
   }
+  liveness_ = FlagLiveness(uses, may_exit, FlagUse::kAll);
 }
 
 const void* BlockEmitter::ColdStub(const Exit* exit) {
@@ -333,27 +284,34 @@ void BlockEmitter::EmitStackGuard() {
   const SegmentCache& ss = context_.ss;
   const void* fail = ExitOf(Exit::kStackGuard);
   movzx(r10d, r8w);
-  // Offsets of word accesses, as one range inside the window and below 64 KiB.
+  // Word accesses at SP + lo .. SP + hi, all inside the window and below 64 KiB: the
+  // first at an offset that leaves room for the rest (below lo it wraps to a large one).
   const auto inside = [&](const AccessWindow& w, int lo, int hi) {
     const uint32_t top = std::min<uint32_t>(w.lo + w.span, 0xFFFE);
-    if (w.lo > top) {
+    if (w.lo + uint32_t(hi - lo) > top) {
       jmp(fail, T_NEAR);
       return;
     }
-    for (int at : {lo, hi}) {
-      lea(r11d, ptr[r10 + (at - int(w.lo))]);
-      cmp(r11d, top - w.lo);
-      ja(fail);
-    }
+    lea(r11d, ptr[r10 + (lo - int(w.lo))]);
+    cmp(r11d, top - w.lo - uint32_t(hi - lo));
+    ja(fail);
   };
-  if (guard_.writes()) inside(ss.write16, guard_.write_lo(), guard_.write_hi());
-  if (guard_.reads()) inside(ss.read16, guard_.read_lo(), guard_.read_hi());
+  const bool same = SameWindow(ss.read16, ss.write16);
+  if (guard_.writes() && guard_.reads() && same) {
+    inside(ss.write16, std::min(guard_.write_lo(), guard_.read_lo()), std::max(guard_.write_hi(), guard_.read_hi()));
+  } else {
+    if (guard_.writes()) inside(ss.write16, guard_.write_lo(), guard_.write_hi());
+    if (guard_.reads()) inside(ss.read16, guard_.read_lo(), guard_.read_hi());
+  }
   if (guard_.writes()) {
-    static_assert(Cpu::kCodeMapSlack >= 3 && StackGuard::kMaxWriteBytes + 15 <= 64);
+    // The paragraphs written: two from the first at most, or four for a longer range.
+    static_assert(StackGuard::kMaxWriteBytes <= 32 && Cpu::kCodeMapSlack >= 3);
+    constexpr uint32_t kCode = Cpu::kDecodedCode | Cpu::kTranslatedCode;
     lea(r11d, ptr[r10 + int(ss.base) + guard_.write_lo()]);
     shr(r11d, 4);
-    cmp(dword[r13 + r11], 0);
-    jne(fail);
+    if (guard_.write_hi() + 2 - guard_.write_lo() <= 16) test(word[r13 + r11], kCode * 0x0101);
+    else test(dword[r13 + r11], kCode * 0x01010101);
+    jnz(fail);
   }
 }
 
@@ -415,7 +373,7 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
 // Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
 // host flags, so a jump right after still tests them directly.
 void BlockEmitter::FlagsOut(size_t k) {
-  if (!flags_needed_[k]) return;
+  if (!liveness_.needed(k)) return;
   mov(r10, rax);
   lahf();
   seto(al);
@@ -426,7 +384,7 @@ void BlockEmitter::FlagsOut(size_t k) {
 }
 
 void BlockEmitter::MergeCarryOverflow(size_t k) {
-  if (!flags_needed_[k]) return;
+  if (!liveness_.needed(k)) return;
   setc(r10b);
   seto(r11b);
   and_(r9d, ~kCarryOverflow);
@@ -568,7 +526,7 @@ void BlockEmitter::LoadRegisters() {
 }
 
 // A short repeated move or store, checked against its windows and the code map and
-// then done by the host's own; anything else goes to the helper (at repeat_helper_,
+// then done inline; anything else goes to the helper (at repeat_helper_,
 // which the caller places).
 void BlockEmitter::RepeatInline(size_t k) {
   const Op& op = decoded_[k].op;
@@ -620,11 +578,26 @@ void BlockEmitter::RepeatInline(size_t k) {
   movzx(edi, di);
   lea(rdi, ptr[r15 + rdi + int(to.base)]);
   movzx(ecx, cx);
-  rep();
-  if (move && wide) movsw();
-  else if (move) movsb();
-  else if (wide) stosw();
-  else stosb();
+  // Element by element, as the guest does; a short run is quicker so than with REP.
+  Xbyak::Label& element = labels_.emplace_back();
+  L(element);
+  if (move) {
+    if (wide) {
+      mov(r10w, word[rsi]);
+      mov(word[rdi], r10w);
+    } else {
+      mov(r10b, byte[rsi]);
+      mov(byte[rdi], r10b);
+    }
+    add(rsi, size);
+  } else if (wide) {
+    mov(word[rdi], ax);
+  } else {
+    mov(byte[rdi], al);
+  }
+  add(rdi, size);
+  dec(ecx);
+  jnz(element);
   if (move) {
     sub(rsi, r15);
     sub(esi, from.base);
@@ -717,7 +690,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::inc_r8: case H::dec_r8: case H::inc_r16: case H::dec_r16: {
       const bool wide = h == H::inc_r16 || h == H::dec_r16;
       const bool up = h == H::inc_r8 || h == H::inc_r16;
-      if (flags_needed_[k]) CarryIn();
+      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(Word(op.rm)) : dec(Word(op.rm));
       else up ? inc(Byte(op.rm)) : dec(Byte(op.rm));
       FlagsOut(k);
@@ -727,7 +700,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       const bool wide = h == H::inc_m16 || h == H::dec_m16;
       const bool up = h == H::inc_m8 || h == H::inc_m16;
       if (!Operand(k, wide ? 2 : 1, true, &m)) return false;
-      if (flags_needed_[k]) CarryIn();
+      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(word_ptr(m)) : dec(word_ptr(m));
       else up ? inc(byte_ptr(m)) : dec(byte_ptr(m));
       FlagsOut(k);
@@ -1039,13 +1012,11 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::ret_far: {
       const SegmentCache& ss = context_.ss;
       const void* fail = ExitAt(k);
-      if (!guard_.covers(k)) {
-        movzx(r10d, r8w);
-        CheckWindow(ss.read16, r10d, r11d, fail);
-        lea(r11d, ptr[r10 + 2]);
-        movzx(r11d, r11w);
-        CheckWindow(ss.read16, r11d, r10d, fail);
-      }
+      movzx(r10d, r8w);
+      if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, fail);
+      lea(r11d, ptr[r10 + 2]);
+      movzx(r11d, r11w);
+      if (!guard_.covers(k)) CheckWindow(ss.read16, r11d, r10d, fail);
       movzx(r10d, r8w);
       movzx(r11d, word[r15 + r11 + int(ss.base)]);
       shl(r11d, 16);

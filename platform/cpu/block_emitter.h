@@ -7,6 +7,7 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoder.h"
+#include "platform/cpu/flag_liveness.h"
 #include "platform/cpu/stack_guard.h"
 #include "platform/cpu/translated_block.h"
 #include "platform/cpu/translator.h"
@@ -27,11 +28,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   size_t cold_size() const { return cold_.getSize(); }
 
  private:
-  enum class FlagEffect { kNone, kWrite, kWriteReadCarry, kKeepCarry, kCarryOverflow, kRead };
-
   void Decode();
   bool Covered(const DecodedInstruction& d) const;
-  FlagEffect EffectOf(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
   bool DirectWriteChecked(uint32_t linear) const;
   void EmitStackGuard();
@@ -80,7 +78,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<DecodedInstruction> decoded_;
   size_t covered_ = 0;
   StackGuard guard_;
-  std::vector<bool> flags_needed_;
+  FlagLiveness liveness_;
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;

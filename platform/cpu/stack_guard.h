@@ -12,8 +12,8 @@ namespace vt::cpu {
 // of each of them; when it fails the block runs in the interpreter from its entry.
 class StackGuard {
  public:
-  // The range a guard covers at most: its code map look is one dword (4 paragraphs).
-  static constexpr int kMaxWriteBytes = 48;
+  // The stack bytes a guard writes at most: three paragraphs to look up in the code map.
+  static constexpr int kMaxWriteBytes = 32;
 
   StackGuard() = default;
   StackGuard(const std::vector<DecodedInstruction>& decoded, size_t count);
