@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/descriptor.h"
@@ -51,14 +52,15 @@ const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   }
 }
 
-void BlockEmitter::Decode() {
+size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const {
   Cpu& cpu = translator_.cpu_;
   const SegmentCache& cs = block_.cs;
   const uint32_t size = cpu.memory_.size();
   CodeWindow window{cpu.memory_.base(), cs.base, cs.fetch_limit};
   const bool fetchable = cs.fetch_limit <= 0xFFFF && cs.base < size;
   if (fetchable) window.limit = std::min<uint32_t>(cs.fetch_limit, size - 1 - cs.base);
-  uint16_t pc = block_.key.ip;
+  uint16_t pc = ip;
+  size_t covered = 0;
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
@@ -68,14 +70,15 @@ void BlockEmitter::Decode() {
       d.op.ip = pc;
       d.ends_block = true;
     }
-    decoded_.push_back(d);
+    out->push_back(d);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
     if (!Covered(d)) break;
-    ++covered_;
+    ++covered;
     pc = next;
     if (d.ends_block || wrapped) break;
   }
+  return covered;
 }
 
 bool BlockEmitter::Covered(const DecodedInstruction& d) const {
@@ -121,21 +124,30 @@ bool BlockEmitter::Covered(const DecodedInstruction& d) const {
 }
 
 bool BlockEmitter::MayExit(size_t k) const {
-  const DecodedInstruction& d = decoded_[k];
+  return MayExit(decoded_[k], guard_.covers(k) && k != guard_.first(), false, same_load_[k]);
+}
+
+// `guarded`: its stack accesses are the guard's; `ahead`: of a block not yet
+// translated, where any write may come to check for code; `same_load`: a segment load
+// known to leave the register as it is.
+bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const {
   const H h = PlainForm(d.handler);
   const Op& op = d.op;
   switch (h) {
     case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::call_near:
-    case H::call_far: case H::ret_far:
-      if (guard_.covers(k) && !(h == H::call_far && context_.protected_mode)) return false;
+      return !guarded;
+    case H::call_far:
+      return !guarded || context_.protected_mode;
+    case H::ret_near: case H::ret_far:  // a missed return guess or a stop request exits
+    case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::mov_seg_m16:
       return true;
-    case H::ret_near:  // a missed return guess exits
-    case H::pop_seg: case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
-    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::mov_seg_r16:
-    case H::mov_seg_m16:
-      return true;
+    case H::mov_seg_r16:
+      return !same_load;
+    case H::pop_seg:
+      return !(guarded && same_load);
     case H::push_m16: case H::pop_m16:
-      if (!guard_.covers(k)) return true;
+      if (!guarded) return true;
       break;
     default:
       break;
@@ -153,7 +165,7 @@ bool BlockEmitter::MayExit(size_t k) const {
   const bool wide = d.memory_size != 1;
   const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
   if (!w.Allows(op.disp)) return true;
-  return !reads_only && DirectWriteChecked(seg.base + op.disp);
+  return !reads_only && (ahead || DirectWriteChecked(seg.base + op.disp));
 }
 
 bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
@@ -168,7 +180,42 @@ void BlockEmitter::ComputeFlagLiveness() {
     uses.push_back(FlagUseOf(decoded_[i]));
     may_exit.push_back(MayExit(i));
   }
-  liveness_ = FlagLiveness(uses, may_exit, FlagUse::kAll);
+  liveness_ = FlagLiveness(uses, may_exit, LiveAtEnd());
+}
+
+// The flags the blocks after this one may read: of those it jumps to further on in its
+// code segment or calls there, as their code stands now (the block goes when that
+// changes), and all of them for an exit, a return, a far transfer and a jump back
+// (where a stop request is looked at, with the flags exact).
+uint16_t BlockEmitter::LiveAtEnd() {
+  if (covered_ == 0 || covered_ < decoded_.size()) return FlagUse::kAll;
+  const DecodedInstruction& last = decoded_[covered_ - 1];
+  const H h = PlainForm(last.handler);
+  const uint16_t next_ip = last.op.next_ip();
+  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
+    return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
+  if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
+  if (h == H::call_near) return LiveAtEntry(last.op.imm, true);
+  if (last.ends_block) return FlagUse::kAll;
+  return LiveAtEntry(next_ip);
+}
+
+uint16_t BlockEmitter::LiveAtEntry(uint16_t ip, bool back_too) {
+  if (ip <= block_.key.ip && !back_too) return FlagUse::kAll;
+  std::vector<DecodedInstruction> ahead;
+  const size_t covered = DecodeFrom(ip, &ahead);
+  for (const DecodedInstruction& d : ahead) {
+    const uint32_t first = block_.cs.base + d.op.ip;
+    block_.read_ahead.emplace_back(first, first + (d.op.len ? d.op.len - 1 : 0));
+  }
+  if (covered < ahead.size() || !ahead.back().ends_block) return FlagUse::kAll;
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered; ++i) {
+    uses.push_back(FlagUseOf(ahead[i]));
+    may_exit.push_back(MayExit(ahead[i], false, true, false));
+  }
+  return FlagLiveness(uses, may_exit, FlagUse::kAll).live_at_entry();
 }
 
 const void* BlockEmitter::ColdStub(const Exit* exit) {
@@ -207,23 +254,29 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.block = &block_;
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
+  // Every loop passes a jump or call back, a far transfer or a return: a stop request
+  // is seen there (after a call the flags the callee overwrites unread may be stale).
+  if (far_cs || ip <= block_.key.ip) AttentionCheck(site.stub);
   site.jump = const_cast<uint8_t*>(getCurr());
   jmp(site.stub, T_NEAR);
 }
 
-size_t BlockEmitter::Emit() {
-  Decode();
-  if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
-  ComputeFlagLiveness();
-  Cpu& cpu = translator_.cpu_;
+void BlockEmitter::AttentionCheck(const void* exit) {
   cmp(byte[r14 + offsetof(CpuState, attention)], 0);
-  jne(ExitOf(Exit::kAttend));
+  jne(exit);
+}
+
+size_t BlockEmitter::Emit() {
+  covered_ = DecodeFrom(block_.key.ip, &decoded_);
+  if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
+  PlanSegmentLoads();
+  ComputeFlagLiveness();
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
-  EmitStackGuard();
   bool open = true;
   size_t k = 0;
   for (; k < covered_ && open; ++k) {
     const Op& op = decoded_[k].op;
+    if (guard_.any() && k == guard_.first()) EmitStackGuard(k);
     block_.ips.push_back(op.ip);
     block_.kinds.push_back(op.kind);
     open = EmitInstruction(k);
@@ -242,7 +295,8 @@ size_t BlockEmitter::Emit() {
     if (covered_ < decoded_.size()) jmp(ExitAt(covered_), T_NEAR);
     else LinkTo(end_ip, nullptr);
   }
-  (void)cpu;
+  for (const auto& [first, last] : block_.read_ahead)
+    for (uint32_t p = first >> 4; p <= last >> 4; ++p) block_.paragraphs.push_back(p);
   std::sort(block_.paragraphs.begin(), block_.paragraphs.end());
   block_.paragraphs.erase(std::unique(block_.paragraphs.begin(), block_.paragraphs.end()), block_.paragraphs.end());
   return getSize();
@@ -253,6 +307,8 @@ bool BlockEmitter::OwnParagraph(uint32_t paragraph) const {
     const uint32_t first = block_.cs.base + d.op.ip, last = first + (d.op.len ? d.op.len - 1 : 0);
     if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
   }
+  for (const auto& [first, last] : block_.read_ahead)
+    if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
   return false;
 }
 
@@ -277,12 +333,16 @@ void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset
   ja(fail);
 }
 
-// The windows and the code map for all the stack accesses the guard covers, from SP
-// at entry; any failure runs the block in the interpreter.
-void BlockEmitter::EmitStackGuard() {
-  if (!guard_.any()) return;
+// The windows and the code map for all the stack accesses the guard covers, before the
+// first of them (SP is as at entry there); any failure runs the block in the
+// interpreter from there.
+void BlockEmitter::EmitStackGuard(size_t k) {
   const SegmentCache& ss = context_.ss;
-  const void* fail = ExitOf(Exit::kStackGuard);
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kStackGuard;
+  e.index = uint16_t(k);
+  e.block = &block_;
+  const void* fail = ColdStub(&e);
   movzx(r10d, r8w);
   // Word accesses at SP + lo .. SP + hi, all inside the window and below 64 KiB: the
   // first at an offset that leaves room for the rest (below lo it wraps to a large one).
@@ -484,6 +544,54 @@ void BlockEmitter::Pop(size_t k) {
   movzx(r10d, r8w);
   if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
   movzx(r11d, word[r15 + r10 + int(ss.base)]);
+}
+
+// The value a segment load at k takes, where the block itself just set it: a register
+// loaded from a segment register or an immediate (with only segment loads after), or
+// what the push right before put on the stack.
+std::optional<uint16_t> BlockEmitter::KnownLoadValue(size_t k) const {
+  const DecodedInstruction& d = decoded_[k];
+  const H h = PlainForm(d.handler);
+  if (h == H::mov_seg_r16) {
+    for (size_t j = k; j-- > 0;) {
+      const DecodedInstruction& before = decoded_[j];
+      const H b = PlainForm(before.handler);
+      if (b == H::mov_seg_r16) continue;
+      if (b == H::mov_r16_seg && before.op.rm == d.op.rm) return SegmentOf(before.op.sub).selector;
+      if (b == H::mov_r16_imm && before.op.rm == d.op.rm) return before.op.imm;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  if (h == H::pop_seg && k > 0) {
+    const DecodedInstruction& before = decoded_[k - 1];
+    const H b = PlainForm(before.handler);
+    if (b == H::push_seg) return SegmentOf(before.op.sub).selector;
+    if (b == H::push_imm) return before.op.imm;
+  }
+  return std::nullopt;
+}
+
+// Segment loads that leave their register as it was: nothing to check in real mode; in
+// protected mode the table holds the descriptor now, and the block goes when it changes.
+void BlockEmitter::PlanSegmentLoads() {
+  Cpu& cpu = translator_.cpu_;
+  same_load_.assign(covered_, false);
+  for (size_t k = 0; k < covered_; ++k) {
+    const std::optional<uint16_t> value = KnownLoadValue(k);
+    const SegmentCache& c = SegmentOf(decoded_[k].op.sub);
+    if (!value || *value != c.selector) continue;
+    if (context_.protected_mode) {
+      if (IsNullSelector(c.selector) || SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit)
+        continue;
+      const uint32_t address = context_.gdt.base + SelectorIndex(c.selector);
+      uint64_t table = 0;
+      std::memcpy(&table, cpu.memory_.Span(address, sizeof table), sizeof table);
+      if (table != c.descriptor) continue;
+      block_.read_ahead.emplace_back(address, address + 7);
+    }
+    same_load_[k] = true;
+  }
 }
 
 void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
@@ -786,7 +894,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(word_ptr(m), SegmentOf(op.sub).selector);
       return true;
     case H::mov_seg_r16:
-      CheckSegmentLoad(k, op.sub, Word(op.rm));
+      if (!same_load_[k]) CheckSegmentLoad(k, op.sub, Word(op.rm));
       return true;
     case H::mov_seg_m16:
       if (!Operand(k, 2, false, &m)) return false;
@@ -831,8 +939,8 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(Word(op.reg), r11w);
       return true;
     case H::pop_seg:
-      Pop(k);
-      CheckSegmentLoad(k, op.sub, r11w);
+      if (!same_load_[k] || !guard_.covers(k)) Pop(k);
+      if (!same_load_[k]) CheckSegmentLoad(k, op.sub, r11w);
       add(r8w, 2);
       return true;
     case H::pop_m16:
@@ -926,6 +1034,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return false;
     }
     case H::ret_near: {
+      AttentionCheck(ExitAt(k));
       Xbyak::Label& miss = labels_.emplace_back();
       Pop(k);
       add(r8w, Imm16(uint16_t(2 + op.imm)));
@@ -1012,6 +1121,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::ret_far: {
       const SegmentCache& ss = context_.ss;
       const void* fail = ExitAt(k);
+      AttentionCheck(fail);
       movzx(r10d, r8w);
       if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, fail);
       lea(r11d, ptr[r10 + 2]);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 #include <xbyak/xbyak.h>
 
@@ -28,11 +29,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   size_t cold_size() const { return cold_.getSize(); }
 
  private:
-  void Decode();
+  // Decodes a block from ip into out; the instructions covered.
+  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const;
   bool Covered(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
+  bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
+  uint16_t LiveAtEnd();
+  uint16_t LiveAtEntry(uint16_t ip, bool back_too = false);
+  void AttentionCheck(const void* exit);
   bool DirectWriteChecked(uint32_t linear) const;
-  void EmitStackGuard();
+  void EmitStackGuard(size_t k);
   void ComputeFlagLiveness();
   // Emits instruction k; false when the block ends with it.
   bool EmitInstruction(size_t k);
@@ -55,6 +61,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void RepeatInline(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  std::optional<uint16_t> KnownLoadValue(size_t k) const;
+  void PlanSegmentLoads();
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
   void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
   void StoreRegisters();
@@ -78,6 +86,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::vector<DecodedInstruction> decoded_;
   size_t covered_ = 0;
   StackGuard guard_;
+  std::vector<bool> same_load_;  // segment loads that leave their register as it was
   FlagLiveness liveness_;
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;

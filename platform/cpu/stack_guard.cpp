@@ -69,6 +69,7 @@ StackGuard::StackGuard(const std::vector<DecodedInstruction>& decoded, size_t co
         if (MayChangeStackPointer(d)) return;
         continue;
     }
+    if (!any()) first_ = k;
     covered_[k] = true;
     // Past a pop into SP, or a return's release of its arguments, SP is not known.
     if ((h == H::pop_r16 && d.op.reg == kStackPointer) || h == H::ret_near || h == H::ret_far) return;

@@ -19,6 +19,8 @@ class StackGuard {
   StackGuard(const std::vector<DecodedInstruction>& decoded, size_t count);
 
   bool covers(size_t k) const { return k < covered_.size() && covered_[k]; }
+  // The first instruction covered, where the guard's check stands.
+  size_t first() const { return first_; }
   bool any() const { return writes_ || reads_; }
   bool writes() const { return writes_; }
   bool reads() const { return reads_; }
@@ -30,6 +32,7 @@ class StackGuard {
 
  private:
   std::vector<bool> covered_;
+  size_t first_ = 0;
   bool writes_ = false, reads_ = false;
   int write_lo_ = 0, write_hi_ = 0, read_lo_ = 0, read_hi_ = 0;
 };

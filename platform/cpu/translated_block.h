@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/translator.h"
@@ -12,7 +13,6 @@ struct BlockTranslator::ExitInfo {
   enum Kind : uint32_t {
     kLink,       // an unlinked jump: `site` names it
     kInterpret,  // instruction `index` is for the interpreter, registers as before it
-    kAttend,     // a stop request or code to drop, seen at the block's entry
     kIndirect,   // a return the return guess missed: the offset is in next_ip
     kStackGuard, // the block's stack accesses need their own checks: it runs interpreted
   };
@@ -40,6 +40,8 @@ struct TranslatedBlock {
   std::vector<uint16_t> ips;           // their offsets, then the offset after them
   std::vector<uint32_t> paragraphs;    // of the guest code
   std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
+  // Linear first and last bytes of the code of blocks after it whose flags it relies on.
+  std::vector<std::pair<uint32_t, uint32_t>> read_ahead;
   uint64_t* entries = nullptr;
   const uint8_t* code = nullptr;
   std::deque<BlockTranslator::LinkSite> sites;

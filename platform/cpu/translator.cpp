@@ -145,6 +145,7 @@ void BlockTranslator::Invalidate(uint32_t linear, uint32_t length) {
       const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i + 1] - 1);
       touched = lo <= linear + length - 1 && linear <= hi;
     }
+    for (const auto& [lo, hi] : b->read_ahead) touched = touched || (lo <= linear + length - 1 && linear <= hi);
     if (touched) Drop(b);
   }
 }
@@ -233,9 +234,6 @@ RunResult BlockTranslator::Run() {
       }
       case ExitInfo::kIndirect:
         s.ip = uint16_t(rt.next_ip);
-        break;
-      case ExitInfo::kAttend:
-        s.ip = from->ips[0];
         break;
       case ExitInfo::kStackGuard:
       case ExitInfo::kInterpret: {

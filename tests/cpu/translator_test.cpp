@@ -26,11 +26,12 @@ TEST_P(TranslatorTest, WritesIntoCodeDropOnlyTheBlocksTheyTouch) {
   EXPECT_EQ(cpu_->reg(kAX), 0x2211);
   const size_t before = cpu_->TranslatedBlocks();
   ASSERT_EQ(cpu_->CallFar(kCode, 0x100, {}).kind, RunResult::kReturned);
-  // The patching block came, `second` went.
-  EXPECT_EQ(cpu_->TranslatedBlocks(), before);
+  // The patching block came; `second` went, and the block calling it, which relies on
+  // what `second` does with the flags.
+  EXPECT_EQ(cpu_->TranslatedBlocks(), before - 1);
   ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
   EXPECT_EQ(cpu_->reg(kAX), 0x4211);
-  // Only `second` was translated again.
+  // Only those two were translated again.
   EXPECT_EQ(cpu_->TranslatedBlocks(), before + 1);
 }
 
