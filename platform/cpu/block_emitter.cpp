@@ -431,15 +431,14 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
 }
 
 // Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
-// host flags, so a jump right after still tests them directly.
+// host flags, so a jump right after still tests them directly: LAHF into a copy of
+// AX, swapped back.
 void BlockEmitter::FlagsOut(size_t k) {
   if (!liveness_.needed(k)) return;
-  mov(r10, rax);
+  mov(r9d, eax);
   lahf();
-  seto(al);
-  xchg(al, ah);
-  movzx(r9d, ax);
-  mov(rax, r10);
+  xchg(eax, r9d);
+  seto(r9b);
   fresh_ = true;
 }
 
@@ -448,14 +447,13 @@ void BlockEmitter::MergeCarryOverflow(size_t k) {
   setc(r10b);
   seto(r11b);
   and_(r9d, ~kCarryOverflow);
+  or_(r9b, r11b);
   movzx(r10d, r10b);
+  shl(r10d, packed_flags::kShift);
   or_(r9d, r10d);
-  movzx(r11d, r11b);
-  shl(r11d, 8);
-  or_(r9d, r11d);
 }
 
-void BlockEmitter::CarryIn() { bt(r9d, 0); }
+void BlockEmitter::CarryIn() { bt(r9d, packed_flags::kShift); }
 
 // b: an operand or an immediate.
 template <class B>
@@ -507,17 +505,20 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
     return;
   }
   // From the flags word: the even conditions hold when the bits are set.
-  static constexpr uint32_t kMask[6] = {packed_flags::kOverflow, 0x01, 0x40, 0x41, 0x80, 0x04};
+  constexpr uint32_t kShift = packed_flags::kShift;
+  static constexpr uint32_t kMask[6] = {packed_flags::kOverflow,       flag::kCarry << kShift,
+                                        flag::kZero << kShift,         (flag::kCarry | flag::kZero) << kShift,
+                                        flag::kSign << kShift,         flag::kParity << kShift};
   if (condition < 12) {
     test(r9d, kMask[condition / 2]);
   } else {
     mov(r10d, r9d);
-    shr(r10d, 1);
+    shr(r10d, 7 + kShift);
     xor_(r10d, r9d);
-    and_(r10d, 0x80);  // SF != OF
+    and_(r10d, packed_flags::kOverflow);  // SF != OF
     if (condition >= 14) {
       mov(r11d, r9d);
-      and_(r11d, 0x40);
+      and_(r11d, flag::kZero << kShift);
       or_(r10d, r11d);
     }
   }
@@ -910,9 +911,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::nop: return true;
     case H::cbw: cbw(); return true;
     case H::cwd: cwd(); return true;
-    case H::clc: and_(r9d, ~1u); return true;
-    case H::stc: or_(r9d, 1); return true;
-    case H::cmc: xor_(r9d, 1); return true;
+    case H::clc: and_(r9d, ~packed_flags::kCarry); return true;
+    case H::stc: or_(r9d, packed_flags::kCarry); return true;
+    case H::cmc: xor_(r9d, packed_flags::kCarry); return true;
 
     case H::push_r16: Push(k, &Word(op.reg), 0); return true;
     case H::push_imm: Push(k, nullptr, op.imm); return true;
@@ -1104,12 +1105,20 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         CheckCode(r11d, ss.base, r10d, fail);
       }
       Xbyak::Label& landing = labels_.emplace_back();
-      lea(r11d, ptr[r8 - 2]);
-      movzx(r11d, r11w);
-      mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
-      lea(r11d, ptr[r8 - 4]);
-      movzx(r11d, r11w);
-      mov(word[r15 + r11 + int(ss.base)], next_ip);
+      if (guarded) {
+        // The guard keeps the two words from wrapping: one store, which the far return's
+        // one read then takes straight from the store buffer.
+        lea(r11d, ptr[r8 - 4]);
+        movzx(r11d, r11w);
+        mov(dword[r15 + r11 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
+      } else {
+        lea(r11d, ptr[r8 - 2]);
+        movzx(r11d, r11w);
+        mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
+        lea(r11d, ptr[r8 - 4]);
+        movzx(r11d, r11w);
+        mov(word[r15 + r11 + int(ss.base)], next_ip);
+      }
       mov(r8d, r11d);
       PushShadow(cs_key | next_ip, landing, true);
       const SegmentCache& far_cs = block_.far_cs.emplace_back(target);
@@ -1123,14 +1132,19 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       const void* fail = ExitAt(k);
       AttentionCheck(fail);
       movzx(r10d, r8w);
-      if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, fail);
-      lea(r11d, ptr[r10 + 2]);
-      movzx(r11d, r11w);
-      if (!guard_.covers(k)) CheckWindow(ss.read16, r11d, r10d, fail);
-      movzx(r10d, r8w);
-      movzx(r11d, word[r15 + r11 + int(ss.base)]);
-      shl(r11d, 16);
-      mov(r11w, word[r15 + r10 + int(ss.base)]);
+      if (guard_.covers(k)) {
+        // The guard keeps the two words from wrapping: one read, offset below segment.
+        mov(r11d, dword[r15 + r10 + int(ss.base)]);
+      } else {
+        CheckWindow(ss.read16, r10d, r11d, fail);
+        lea(r11d, ptr[r10 + 2]);
+        movzx(r11d, r11w);
+        CheckWindow(ss.read16, r11d, r10d, fail);
+        movzx(r10d, r8w);
+        movzx(r11d, word[r15 + r11 + int(ss.base)]);
+        shl(r11d, 16);
+        mov(r11w, word[r15 + r10 + int(ss.base)]);
+      }
       bts(r11, 32);
       cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
       jne(fail);

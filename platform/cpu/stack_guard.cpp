@@ -28,7 +28,8 @@ bool MayChangeStackPointer(const DecodedInstruction& d) {
 
 }  // namespace
 
-StackGuard::StackGuard(const std::vector<DecodedInstruction>& decoded, size_t count) : covered_(count, false) {
+StackGuard::StackGuard(const std::vector<DecodedInstruction>& decoded, size_t count)
+    : covered_(count, false), first_(count) {
   int sp = 0;  // SP now, from SP at entry
   const auto fits = [&](int lo, int hi) {
     return !writes_ || (std::max(hi, write_hi_) + 2 - std::min(lo, write_lo_) <= kMaxWriteBytes);
@@ -69,7 +70,7 @@ StackGuard::StackGuard(const std::vector<DecodedInstruction>& decoded, size_t co
         if (MayChangeStackPointer(d)) return;
         continue;
     }
-    if (!any()) first_ = k;
+    if (first_ == count) first_ = k;
     covered_[k] = true;
     // Past a pop into SP, or a return's release of its arguments, SP is not known.
     if ((h == H::pop_r16 && d.op.reg == kStackPointer) || h == H::ret_near || h == H::ret_far) return;

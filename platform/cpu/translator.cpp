@@ -35,12 +35,13 @@ BlockTranslator::~BlockTranslator() = default;
 
 uint64_t BlockTranslator::PackedFlagsOfState() const {
   const CpuState& s = cpu_.state_;
-  return (s.flags_lo & flag::kArithmeticLow) | (s.overflow ? packed_flags::kOverflow : 0);
+  return uint64_t(s.flags_lo & flag::kArithmeticLow) << packed_flags::kShift |
+         (s.overflow ? packed_flags::kOverflow : 0);
 }
 
 void BlockTranslator::SyncFlagsToState(uint64_t packed) {
   CpuState& s = cpu_.state_;
-  s.flags_lo = uint8_t((packed & flag::kArithmeticLow) | 0x02);
+  s.flags_lo = uint8_t(((packed >> packed_flags::kShift) & flag::kArithmeticLow) | 0x02);
   s.overflow = (packed & packed_flags::kOverflow) ? 1 : 0;
 }
 
