@@ -352,8 +352,9 @@ void BlockEmitter::EmitStackGuard(size_t k) {
       jmp(fail, T_NEAR);
       return;
     }
-    lea(r11d, ptr[r10 + (lo - int(w.lo))]);
-    cmp(r11d, top - w.lo - uint32_t(hi - lo));
+    const int offset = lo - int(w.lo);
+    if (offset) lea(r11d, ptr[r10 + offset]);
+    cmp(offset ? r11d : r10d, top - w.lo - uint32_t(hi - lo));
     ja(fail);
   };
   const bool same = SameWindow(ss.read16, ss.write16);
@@ -415,6 +416,14 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
   if (write) CheckCode(r11d, seg.base, r10d, fail);
   *address = r15 + r11 + int(seg.base);
   return true;
+}
+
+// A byte register to read beside a REX prefix: AL..BL themselves, AH..BH copied into r10b.
+Xbyak::Reg8 BlockEmitter::ByteSource(uint8_t offset) {
+  if (!(offset & 1)) return Byte(offset);
+  mov(r10d, Dword(offset));
+  shr(r10d, 8);
+  return r10b;
 }
 
 template <class F>
@@ -748,12 +757,16 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const bool wide = first == H::alu_m16_r16_0 || first == H::alu_r16_m16_0 || first == H::alu_m16_imm_0;
     const bool to_memory = first != H::alu_r8_m8_0 && first != H::alu_r16_m16_0;
     if (!Operand(k, wide ? 2 : 1, to_memory && n != alu::kCmp, &m)) return false;
+    // A byte register only read: taken out first (that changes the host flags).
+    const bool reads_byte = first == H::alu_m8_r8_0 || (first == H::alu_r8_m8_0 && n == alu::kCmp);
+    const Xbyak::Reg8 source = reads_byte ? ByteSource(op.reg) : Byte(0);
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
     if (first == H::alu_m16_imm_0) Alu(n, word_ptr(m), Imm16(op.imm));
     else if (first == H::alu_m8_imm_0) Alu(n, byte_ptr(m), uint32_t(uint8_t(op.imm)));
     else if (first == H::alu_m16_r16_0) Alu(n, word_ptr(m), Word(op.reg));
     else if (first == H::alu_r16_m16_0) Alu(n, Word(op.reg), word_ptr(m));
-    else if (first == H::alu_m8_r8_0) WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, byte_ptr(m), r); });
+    else if (first == H::alu_m8_r8_0) Alu(n, byte_ptr(m), source);
+    else if (reads_byte) Alu(n, source, byte_ptr(m));
     else WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, r, byte_ptr(m)); });
     FlagsOut(k);
     return true;
@@ -777,7 +790,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::test_r16_imm: test(Word(op.rm), Imm16(op.imm)); FlagsOut(k); return true;
     case H::test_m8_r8:
       if (!Operand(k, 1, false, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { test(byte_ptr(m), r); });
+      test(byte_ptr(m), ByteSource(op.reg));
       FlagsOut(k);
       return true;
     case H::test_m16_r16:
@@ -868,7 +881,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::mov_r16_seg: mov(Word(op.rm), SegmentOf(op.sub).selector); return true;
     case H::mov_m8_r8:
       if (!Operand(k, 1, true, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(byte_ptr(m), r); });
+      mov(byte_ptr(m), ByteSource(op.reg));
       return true;
     case H::mov_m16_r16:
       if (!Operand(k, 2, true, &m)) return false;
@@ -876,7 +889,14 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return true;
     case H::mov_r8_m8:
       if (!Operand(k, 1, false, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(r, byte_ptr(m)); });
+      if (op.reg & 1) {
+        // AH..BH: rotated into the low byte around the load (the flags are not the guest's here).
+        ror(Dword(op.reg), 8);
+        mov(Byte(uint8_t(op.reg - 1)), byte_ptr(m));
+        rol(Dword(op.reg), 8);
+      } else {
+        mov(Byte(op.reg), byte_ptr(m));
+      }
       return true;
     case H::mov_r16_m16:
       if (!Operand(k, 2, false, &m)) return false;

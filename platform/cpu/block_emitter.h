@@ -75,6 +75,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   template <class B>
   void Alu(int n, const Xbyak::Operand& a, const B& b);
   void Shift(int n, const Xbyak::Operand& a, int count);
+  Xbyak::Reg8 ByteSource(uint8_t offset);
   template <class F>
   void WithByte(uint8_t offset, F f);
   Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
