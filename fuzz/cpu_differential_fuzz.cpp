@@ -355,17 +355,17 @@ struct World {
     for (int n = 0; n < 256; ++n) machine->SetBuiltinHandler(uint8_t(n), [](Regs&) {});
     engines[0] = std::make_unique<Cpu>(*machine, Engine::kInterpreter);
     engines[1] = std::make_unique<Cpu>(*machine, Engine::kTranslator);
-    // A run that goes on for 20 ms has rewritten itself into a loop: stopped.
+    // A run that goes on for 4 ms has rewritten itself into a loop: stopped.
     watchdog = std::thread([this] {
       uint64_t seen = 0;
       int ticks = 0;
       for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const uint64_t run = runs.load();
         const int running = active.load();
         ticks = run == seen && running >= 0 ? ticks + 1 : 0;
         seen = run;
-        if (ticks > 5) engines[running]->RequestStop();
+        if (ticks > 3) engines[running]->RequestStop();
       }
     });
     watchdog.detach();
