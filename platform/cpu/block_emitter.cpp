@@ -174,13 +174,15 @@ bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
 }
 
 void BlockEmitter::ComputeFlagLiveness() {
+  // First the code read ahead: a direct write there checks for code, so it may exit.
+  const uint16_t live_at_end = LiveAtEnd();
   std::vector<FlagUse> uses;
   std::vector<bool> may_exit;
   for (size_t i = 0; i < covered_; ++i) {
     uses.push_back(FlagUseOf(decoded_[i]));
     may_exit.push_back(MayExit(i));
   }
-  liveness_ = FlagLiveness(uses, may_exit, LiveAtEnd());
+  liveness_ = FlagLiveness(uses, may_exit, live_at_end);
 }
 
 // The flags the blocks after this one may read: of those it jumps to further on in its
