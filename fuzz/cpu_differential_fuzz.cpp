@@ -1,7 +1,9 @@
 // Differential test of the two processor engines: each input is made into a short
 // x86-16 program (real or 16-bit protected mode, random registers, flags and memory)
 // that the interpreter and the translator each run from the same start; registers,
-// flags, memory, counts by kind and the fault must come out the same.
+// flags, memory, counts by kind and the fault must come out the same. The programs
+// carry flags across jumps and calls, push and pop them, call INT n and store into
+// their own code.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -27,7 +29,7 @@ constexpr uint32_t kCode = 0x20000, kStack = 0x30000, kData = 0x40000, kTable = 
 // the same for both engines (a program can pop any segment value and write there).
 constexpr uint32_t kSetUpFrom = 0x20000, kSetUpTo = 0x60000;
 constexpr uint16_t kCodeSel = 0x08, kDataSel = 0x10, kStackSel = 0x18, kSmallSel = 0x20, kReadOnlySel = 0x28,
-                   kCodeAliasSel = 0x30;
+                   kCodeAliasSel = 0x30, kCodeDataSel = 0x38, kTableSel = 0x40;
 
 // Bytes of the input, then zeros.
 class Input {
@@ -126,22 +128,23 @@ class ProgramBuilder {
   }
   uint16_t SegmentValue() {
     static constexpr uint16_t kReal[] = {0x3000, 0x4000, 0x4800, 0x5000};
-    static constexpr uint16_t kSelectors[] = {kDataSel, kStackSel, kSmallSel, kReadOnlySel, kCodeSel, 0, 0x3B, 0x70};
+    // The table itself too: a program may change a descriptor it loads again.
+    static constexpr uint16_t kSelectors[] = {kDataSel, kStackSel,     kSmallSel, kReadOnlySel, kCodeSel,
+                                              0,        0x3B,          0x70,      kTableSel};
     const uint8_t r = in_.Byte();
     if (!protected_) return kReal[r % 4];
-    return r < 224 ? kSelectors[r % 8] : uint16_t(r << 4 | r);
+    return r < 224 ? kSelectors[r % 9] : uint16_t(r << 4 | r);
   }
 
   Bytes Instruction(bool main, int* jump, int* call) {
     Bytes b;
     const uint8_t t = in_.Byte();
     const uint8_t prefix = in_.Byte();
-    // Segment overrides other than CS: the program's own bytes are rewritten only when it
-    // runs into data through a changed return address (the unit tests cover rewritten
-    // code directly).
+    // Segment overrides other than CS: the program rewrites its own bytes through the
+    // stores of case 30, or when it runs into data through a changed return address.
     static constexpr uint8_t kOverrides[] = {0x26, 0x36, 0x3E};
     if (prefix < 24) b.push_back(kOverrides[prefix % 3]);
-    switch (t % 30) {
+    switch (t % 32) {
       case 0: case 1: case 2: {  // ALU r/m forms
         b.push_back(uint8_t((in_.Byte() % 8) << 3 | (in_.Byte() % 4)));
         Operands(&b, ModRm(main));
@@ -304,7 +307,22 @@ class ProgramBuilder {
         b.insert(b.end(), {0x9A, 0, 0, uint8_t(cs), uint8_t(cs >> 8)});
         break;
       }
-      default: {  // MUL/IMUL with three operands, SAHF, CBW
+      case 29:  // INT n, to a service that changes nothing
+        b.clear();
+        b.insert(b.end(), {0xCD, in_.Byte()});
+        break;
+      case 30: {  // a byte store into the program's code: mostly a NOP, ahead or behind
+        if (!main) return {0x90};
+        b.clear();
+        const uint8_t offset = in_.Byte(), value = in_.Byte() < 192 ? 0x90 : in_.Byte();
+        if (protected_)  // through a data alias of the code segment in ES
+          b.insert(b.end(), {0x06, 0xB8, uint8_t(kCodeDataSel), 0x00, 0x8E, 0xC0, 0x26, 0xC6, 0x06, offset, 0x00,
+                             value, 0x07});
+        else
+          b.insert(b.end(), {0x2E, 0xC6, 0x06, offset, 0x00, value});
+        break;
+      }
+      default: {  // MUL/IMUL with three operands
         b.push_back(0x6B);
         Operands(&b, ModRm(main));
         b.push_back(in_.Byte());
@@ -337,17 +355,17 @@ struct World {
     for (int n = 0; n < 256; ++n) machine->SetBuiltinHandler(uint8_t(n), [](Regs&) {});
     engines[0] = std::make_unique<Cpu>(*machine, Engine::kInterpreter);
     engines[1] = std::make_unique<Cpu>(*machine, Engine::kTranslator);
-    // A run that goes on for 20 ms has rewritten itself into a loop: stopped.
+    // A run that goes on for 4 ms has rewritten itself into a loop: stopped.
     watchdog = std::thread([this] {
       uint64_t seen = 0;
       int ticks = 0;
       for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const uint64_t run = runs.load();
         const int running = active.load();
         ticks = run == seen && running >= 0 ? ticks + 1 : 0;
         seen = run;
-        if (ticks > 5) engines[running]->RequestStop();
+        if (ticks > 3) engines[running]->RequestStop();
       }
     });
     watchdog.detach();
@@ -376,7 +394,7 @@ void RunOn(World& w, int engine, bool protected_mode, const uint16_t (&regs)[8],
   Cpu& cpu = *w.engines[engine];
   cpu.FlushCode();
   // Entering protected mode clears the code segment cache: only when the mode changes.
-  if (protected_mode && !cpu.state().protected_mode) cpu.EnterProtectedMode(DescriptorTableRegister{kTable, 0x3F});
+  if (protected_mode && !cpu.state().protected_mode) cpu.EnterProtectedMode(DescriptorTableRegister{kTable, 0x47});
   if (!protected_mode) cpu.EnterRealMode();
   const uint16_t cs = protected_mode ? kCodeSel : uint16_t(kCode >> 4);
   const uint16_t ds = protected_mode ? kDataSel : uint16_t(kData >> 4);
@@ -436,6 +454,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.Describe(kSmallSel, kData, 0x00FF, SegmentDescriptor::kDataAccess);
   w.Describe(kReadOnlySel, kData, 0xFFFF, SegmentDescriptor::kDataAccess & ~SegmentDescriptor::kWritable);
   w.Describe(kCodeAliasSel, kCode, 0x0FFF, SegmentDescriptor::kCodeAccess);
+  w.Describe(kCodeDataSel, kCode, 0xFFFF, SegmentDescriptor::kDataAccess);
+  w.Describe(kTableSel, kTable, 0x47, SegmentDescriptor::kDataAccess);
   static Bytes start;
   start.assign(mem, mem + w.machine->memory().size());
 

@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/descriptor.h"
@@ -29,16 +30,12 @@ Xbyak::Reg8 Byte(uint8_t offset) { return Xbyak::Reg8((offset & 1) ? 4 + offset 
 bool In(H h, H first, H last) { return uint16_t(h) >= uint16_t(first) && uint16_t(h) <= uint16_t(last); }
 int Index(H h, H first) { return int(h) - int(first); }
 
-// The memory-operand forms whose address is the displacement alone, as their plain form.
-H PlainForm(H h) {
-  if (In(h, H::alu_m8_r8_0_d, H::pop_m16_d)) return H(uint16_t(h) - (uint16_t(H::alu_m8_r8_0_d) - uint16_t(H::alu_m8_r8_0)));
-  return h;
-}
-
 // A 16-bit immediate as the assembler takes it: sign-extended.
 uint32_t Imm16(uint16_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 bool IsAluGroup(H h, H first) { return In(h, first, H(uint16_t(first) + 7)); }
+
+bool SameWindow(const AccessWindow& a, const AccessWindow& b) { return a.lo == b.lo && a.span == b.span; }
 
 }  // namespace
 
@@ -55,14 +52,15 @@ const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   }
 }
 
-void BlockEmitter::Decode() {
+size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const {
   Cpu& cpu = translator_.cpu_;
   const SegmentCache& cs = block_.cs;
   const uint32_t size = cpu.memory_.size();
   CodeWindow window{cpu.memory_.base(), cs.base, cs.fetch_limit};
   const bool fetchable = cs.fetch_limit <= 0xFFFF && cs.base < size;
   if (fetchable) window.limit = std::min<uint32_t>(cs.fetch_limit, size - 1 - cs.base);
-  uint16_t pc = block_.key.ip;
+  uint16_t pc = ip;
+  size_t covered = 0;
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
@@ -72,14 +70,15 @@ void BlockEmitter::Decode() {
       d.op.ip = pc;
       d.ends_block = true;
     }
-    decoded_.push_back(d);
+    out->push_back(d);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
     if (!Covered(d)) break;
-    ++covered_;
+    ++covered;
     pc = next;
     if (d.ends_block || wrapped) break;
   }
+  return covered;
 }
 
 bool BlockEmitter::Covered(const DecodedInstruction& d) const {
@@ -124,89 +123,101 @@ bool BlockEmitter::Covered(const DecodedInstruction& d) const {
   }
 }
 
-BlockEmitter::FlagEffect BlockEmitter::EffectOf(const DecodedInstruction& d) const {
-  const H h = PlainForm(d.handler);
-  for (H first : {H::alu_m8_r8_0, H::alu_m16_r16_0, H::alu_r8_m8_0, H::alu_r16_m16_0, H::alu_m8_imm_0,
-                  H::alu_m16_imm_0, H::alu_r8_r8_0, H::alu_r16_r16_0, H::alu_r8_imm_0, H::alu_r16_imm_0}) {
-    if (!IsAluGroup(h, first)) continue;
-    const int n = Index(h, first);
-    return n == alu::kAdc || n == alu::kSbb ? FlagEffect::kWriteReadCarry : FlagEffect::kWrite;
-  }
-  if (In(h, H::jcc_0, H::jcc_15)) return FlagEffect::kRead;
-  switch (h) {
-    case H::test_m8_r8: case H::test_m16_r16: case H::test_m8_imm: case H::test_m16_imm:
-    case H::test_r8_r8: case H::test_r16_r16: case H::test_r8_imm: case H::test_r16_imm:
-    case H::neg_m8: case H::neg_m16: case H::neg_r8: case H::neg_r16:
-      return FlagEffect::kWrite;
-    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16:
-    case H::inc_r8: case H::inc_r16: case H::dec_r8: case H::dec_r16:
-      return FlagEffect::kKeepCarry;
-    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16:
-    case H::mul_r8: case H::mul_r16: case H::imul_r8: case H::imul_r16:
-      return FlagEffect::kCarryOverflow;
-    case H::shift_m8: case H::shift_m16: case H::shift_r8: case H::shift_r16:
-      if ((d.op.imm & 31) == 0) return FlagEffect::kNone;
-      if (d.op.sub == alu::kRcl || d.op.sub == alu::kRcr) return FlagEffect::kRead;  // merges, reads CF
-      return d.op.sub < alu::kShl ? FlagEffect::kCarryOverflow : FlagEffect::kWrite;
-    case H::clc: case H::stc: case H::cmc:
-      return FlagEffect::kRead;
-    default:
-      return FlagEffect::kNone;
-  }
+bool BlockEmitter::MayExit(size_t k) const {
+  return MayExit(decoded_[k], guard_.covers(k) && k != guard_.first(), false, same_load_[k]);
 }
 
-bool BlockEmitter::MayExit(const DecodedInstruction& d) const {
+// `guarded`: its stack accesses are the guard's; `ahead`: of a block not yet
+// translated, where any write may come to check for code; `same_load`: a segment load
+// known to leave the register as it is.
+bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const {
   const H h = PlainForm(d.handler);
   const Op& op = d.op;
   switch (h) {
-    case H::push_r16: case H::pop_r16: case H::push_seg: case H::pop_seg: case H::push_imm: case H::push_m16:
-    case H::pop_m16: case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
-    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::call_near:
-    case H::ret_near: case H::call_far: case H::ret_far: case H::mov_seg_r16: case H::mov_seg_m16:
+    case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::call_near:
+      return !guarded;
+    case H::call_far:
+      return !guarded || context_.protected_mode;
+    case H::ret_near: case H::ret_far:  // a missed return guess or a stop request exits
+    case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
+    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::mov_seg_m16:
       return true;
+    case H::mov_seg_r16:
+      return !same_load;
+    case H::pop_seg:
+      return !(guarded && same_load);
+    case H::push_m16: case H::pop_m16:
+      if (!guarded) return true;
+      break;
     default:
       break;
   }
   if (d.memory_size == 0 || h == H::lea) return false;
   if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
-  // A direct read inside its segment cannot fail; a write checks for code.
+  // A direct access inside its segment cannot fail; a write checks for code where
+  // there is some.
   const bool reads_only = h == H::mov_r8_m8 || h == H::mov_r16_m16 || IsAluGroup(h, H::alu_r8_m8_0) ||
                           IsAluGroup(h, H::alu_r16_m16_0) || h == H::alu_m8_r8_7 || h == H::alu_m16_r16_7 ||
                           h == H::alu_m8_imm_7 || h == H::alu_m16_imm_7 || h == H::test_m8_r8 ||
                           h == H::test_m16_r16 || h == H::test_m8_imm || h == H::test_m16_imm || h == H::mul_m8 ||
-                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16;
+                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16 || h == H::push_m16;
   const SegmentCache& seg = SegmentOf(op.seg);
-  return !reads_only || !(d.memory_size == 1 ? seg.read8 : seg.read16).Allows(op.disp);
+  const bool wide = d.memory_size != 1;
+  const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
+  if (!w.Allows(op.disp)) return true;
+  return !reads_only && (ahead || DirectWriteChecked(seg.base + op.disp));
+}
+
+bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
+  const uint32_t p = linear >> 4;
+  return translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
 }
 
 void BlockEmitter::ComputeFlagLiveness() {
-  flags_needed_.assign(covered_, true);
-  bool live = true;  // whatever follows the block may read them
-  for (size_t i = covered_; i-- > 0;) {
-    // An exit before the instruction hands the flags of the ones before to the interpreter.
-    const bool exits = MayExit(decoded_[i]);
-    switch (EffectOf(decoded_[i])) {
-      case FlagEffect::kWrite:
-        flags_needed_[i] = live;
-        live = false;
-        break;
-      case FlagEffect::kWriteReadCarry:
-        flags_needed_[i] = live;
-        live = true;
-        break;
-      case FlagEffect::kKeepCarry:
-      case FlagEffect::kCarryOverflow:
-        flags_needed_[i] = live;
-        break;
-      case FlagEffect::kRead:
-        flags_needed_[i] = true;
-        live = true;
-        break;
-      case FlagEffect::kNone:
-        break;
-    }
-    live = live || exits;
+  // First the code read ahead: a direct write there checks for code, so it may exit.
+  const uint16_t live_at_end = LiveAtEnd();
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered_; ++i) {
+    uses.push_back(FlagUseOf(decoded_[i]));
+    may_exit.push_back(MayExit(i));
   }
+  liveness_ = FlagLiveness(uses, may_exit, live_at_end);
+}
+
+// The flags the blocks after this one may read: of those it jumps to further on in its
+// code segment or calls there, as their code stands now (the block goes when that
+// changes), and all of them for an exit, a return, a far transfer and a jump back
+// (where a stop request is looked at, with the flags exact).
+uint16_t BlockEmitter::LiveAtEnd() {
+  if (covered_ == 0 || covered_ < decoded_.size()) return FlagUse::kAll;
+  const DecodedInstruction& last = decoded_[covered_ - 1];
+  const H h = PlainForm(last.handler);
+  const uint16_t next_ip = last.op.next_ip();
+  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
+    return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
+  if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
+  if (h == H::call_near) return LiveAtEntry(last.op.imm, true);
+  if (last.ends_block) return FlagUse::kAll;
+  return LiveAtEntry(next_ip);
+}
+
+uint16_t BlockEmitter::LiveAtEntry(uint16_t ip, bool back_too) {
+  if (ip <= block_.key.ip && !back_too) return FlagUse::kAll;
+  std::vector<DecodedInstruction> ahead;
+  const size_t covered = DecodeFrom(ip, &ahead);
+  for (const DecodedInstruction& d : ahead) {
+    const uint32_t first = block_.cs.base + d.op.ip;
+    block_.read_ahead.emplace_back(first, first + (d.op.len ? d.op.len - 1 : 0));
+  }
+  if (covered < ahead.size() || !ahead.back().ends_block) return FlagUse::kAll;
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered; ++i) {
+    uses.push_back(FlagUseOf(ahead[i]));
+    may_exit.push_back(MayExit(ahead[i], false, true, false));
+  }
+  return FlagLiveness(uses, may_exit, FlagUse::kAll).live_at_entry();
 }
 
 const void* BlockEmitter::ColdStub(const Exit* exit) {
@@ -245,21 +256,29 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.block = &block_;
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
+  // Every loop passes a jump or call back, a far transfer or a return: a stop request
+  // is seen there (after a call the flags the callee overwrites unread may be stale).
+  if (far_cs || ip <= block_.key.ip) AttentionCheck(site.stub);
   site.jump = const_cast<uint8_t*>(getCurr());
   jmp(site.stub, T_NEAR);
 }
 
-size_t BlockEmitter::Emit() {
-  Decode();
-  ComputeFlagLiveness();
-  Cpu& cpu = translator_.cpu_;
+void BlockEmitter::AttentionCheck(const void* exit) {
   cmp(byte[r14 + offsetof(CpuState, attention)], 0);
-  jne(ExitOf(Exit::kAttend));
+  jne(exit);
+}
+
+size_t BlockEmitter::Emit() {
+  covered_ = DecodeFrom(block_.key.ip, &decoded_);
+  if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
+  PlanSegmentLoads();
+  ComputeFlagLiveness();
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
   bool open = true;
   size_t k = 0;
   for (; k < covered_ && open; ++k) {
     const Op& op = decoded_[k].op;
+    if (guard_.any() && k == guard_.first()) EmitStackGuard(k);
     block_.ips.push_back(op.ip);
     block_.kinds.push_back(op.kind);
     open = EmitInstruction(k);
@@ -278,7 +297,8 @@ size_t BlockEmitter::Emit() {
     if (covered_ < decoded_.size()) jmp(ExitAt(covered_), T_NEAR);
     else LinkTo(end_ip, nullptr);
   }
-  (void)cpu;
+  for (const auto& [first, last] : block_.read_ahead)
+    for (uint32_t p = first >> 4; p <= last >> 4; ++p) block_.paragraphs.push_back(p);
   std::sort(block_.paragraphs.begin(), block_.paragraphs.end());
   block_.paragraphs.erase(std::unique(block_.paragraphs.begin(), block_.paragraphs.end()), block_.paragraphs.end());
   return getSize();
@@ -289,6 +309,8 @@ bool BlockEmitter::OwnParagraph(uint32_t paragraph) const {
     const uint32_t first = block_.cs.base + d.op.ip, last = first + (d.op.len ? d.op.len - 1 : 0);
     if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
   }
+  for (const auto& [first, last] : block_.read_ahead)
+    if (first >> 4 <= paragraph && paragraph <= last >> 4) return true;
   return false;
 }
 
@@ -311,6 +333,49 @@ void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset
     cmp(scratch, w.span);
   }
   ja(fail);
+}
+
+// The windows and the code map for all the stack accesses the guard covers, before the
+// first of them (SP is as at entry there); any failure runs the block in the
+// interpreter from there.
+void BlockEmitter::EmitStackGuard(size_t k) {
+  const SegmentCache& ss = context_.ss;
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kStackGuard;
+  e.index = uint16_t(k);
+  e.block = &block_;
+  const void* fail = ColdStub(&e);
+  movzx(r10d, r8w);
+  // Word accesses at SP + lo .. SP + hi, all inside the window and below 64 KiB: the
+  // first at an offset that leaves room for the rest (below lo it wraps to a large one).
+  const auto inside = [&](const AccessWindow& w, int lo, int hi) {
+    const uint32_t top = std::min<uint32_t>(w.lo + w.span, 0xFFFE);
+    if (w.lo + uint32_t(hi - lo) > top) {
+      jmp(fail, T_NEAR);
+      return;
+    }
+    const int offset = lo - int(w.lo);
+    if (offset) lea(r11d, ptr[r10 + offset]);
+    cmp(offset ? r11d : r10d, top - w.lo - uint32_t(hi - lo));
+    ja(fail);
+  };
+  const bool same = SameWindow(ss.read16, ss.write16);
+  if (guard_.writes() && guard_.reads() && same) {
+    inside(ss.write16, std::min(guard_.write_lo(), guard_.read_lo()), std::max(guard_.write_hi(), guard_.read_hi()));
+  } else {
+    if (guard_.writes()) inside(ss.write16, guard_.write_lo(), guard_.write_hi());
+    if (guard_.reads()) inside(ss.read16, guard_.read_lo(), guard_.read_hi());
+  }
+  if (guard_.writes()) {
+    // The paragraphs written: two from the first at most, or four for a longer range.
+    static_assert(StackGuard::kMaxWriteBytes <= 32 && Cpu::kCodeMapSlack >= 3);
+    constexpr uint32_t kCode = Cpu::kDecodedCode | Cpu::kTranslatedCode;
+    lea(r11d, ptr[r10 + int(ss.base) + guard_.write_lo()]);
+    shr(r11d, 4);
+    if (guard_.write_hi() + 2 - guard_.write_lo() <= 16) test(word[r13 + r11], kCode * 0x0101);
+    else test(dword[r13 + r11], kCode * 0x01010101);
+    jnz(fail);
+  }
 }
 
 // The code map marks a paragraph before code too, so a write of one or two bytes
@@ -342,11 +407,8 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
     const uint32_t linear = seg.base + op.disp;
     if (write) {
       // No code there now: the translator drops this block when some appears.
-      const uint32_t p = linear >> 4;
-      if (translator_.cpu_.code_map_[p] == 0 && !OwnParagraph(p) && !OwnParagraph(p + 1))
-        block_.unchecked.push_back(p);
-      else
-        CheckCodeAt(linear, fail);
+      if (DirectWriteChecked(linear)) CheckCodeAt(linear, fail);
+      else block_.unchecked.push_back(linear >> 4);
     }
     *address = r15 + int(linear);
     return true;
@@ -356,6 +418,14 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
   if (write) CheckCode(r11d, seg.base, r10d, fail);
   *address = r15 + r11 + int(seg.base);
   return true;
+}
+
+// A byte register to read beside a REX prefix: AL..BL themselves, AH..BH copied into r10b.
+Xbyak::Reg8 BlockEmitter::ByteSource(uint8_t offset) {
+  if (!(offset & 1)) return Byte(offset);
+  mov(r10d, Dword(offset));
+  shr(r10d, 8);
+  return r10b;
 }
 
 template <class F>
@@ -372,31 +442,29 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
 }
 
 // Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
-// host flags, so a jump right after still tests them directly.
+// host flags, so a jump right after still tests them directly: LAHF into a copy of
+// AX, swapped back.
 void BlockEmitter::FlagsOut(size_t k) {
-  if (!flags_needed_[k]) return;
-  mov(r10, rax);
+  if (!liveness_.needed(k)) return;
+  mov(r9d, eax);
   lahf();
-  seto(al);
-  xchg(al, ah);
-  movzx(r9d, ax);
-  mov(rax, r10);
+  xchg(eax, r9d);
+  seto(r9b);
   fresh_ = true;
 }
 
 void BlockEmitter::MergeCarryOverflow(size_t k) {
-  if (!flags_needed_[k]) return;
+  if (!liveness_.needed(k)) return;
   setc(r10b);
   seto(r11b);
   and_(r9d, ~kCarryOverflow);
+  or_(r9b, r11b);
   movzx(r10d, r10b);
+  shl(r10d, packed_flags::kShift);
   or_(r9d, r10d);
-  movzx(r11d, r11b);
-  shl(r11d, 8);
-  or_(r9d, r11d);
 }
 
-void BlockEmitter::CarryIn() { bt(r9d, 0); }
+void BlockEmitter::CarryIn() { bt(r9d, packed_flags::kShift); }
 
 // b: an operand or an immediate.
 template <class B>
@@ -448,17 +516,20 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
     return;
   }
   // From the flags word: the even conditions hold when the bits are set.
-  static constexpr uint32_t kMask[6] = {packed_flags::kOverflow, 0x01, 0x40, 0x41, 0x80, 0x04};
+  constexpr uint32_t kShift = packed_flags::kShift;
+  static constexpr uint32_t kMask[6] = {packed_flags::kOverflow,       flag::kCarry << kShift,
+                                        flag::kZero << kShift,         (flag::kCarry | flag::kZero) << kShift,
+                                        flag::kSign << kShift,         flag::kParity << kShift};
   if (condition < 12) {
     test(r9d, kMask[condition / 2]);
   } else {
     mov(r10d, r9d);
-    shr(r10d, 1);
+    shr(r10d, 7 + kShift);
     xor_(r10d, r9d);
-    and_(r10d, 0x80);  // SF != OF
+    and_(r10d, packed_flags::kOverflow);  // SF != OF
     if (condition >= 14) {
       mov(r11d, r9d);
-      and_(r11d, 0x40);
+      and_(r11d, flag::kZero << kShift);
       or_(r10d, r11d);
     }
   }
@@ -468,11 +539,13 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
 
 void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   const SegmentCache& ss = context_.ss;
-  const void* fail = ExitAt(k);
   lea(r10d, ptr[r8 - 2]);
   movzx(r10d, r10w);
-  CheckWindow(ss.write16, r10d, r11d, fail);
-  CheckCode(r10d, ss.base, r11d, fail);
+  if (!guard_.covers(k)) {
+    const void* fail = ExitAt(k);
+    CheckWindow(ss.write16, r10d, r11d, fail);
+    CheckCode(r10d, ss.base, r11d, fail);
+  }
   if (value) mov(word[r15 + r10 + int(ss.base)], *value);
   else mov(word[r15 + r10 + int(ss.base)], imm);
   mov(r8d, r10d);
@@ -481,8 +554,56 @@ void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
 void BlockEmitter::Pop(size_t k) {
   const SegmentCache& ss = context_.ss;
   movzx(r10d, r8w);
-  CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
+  if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
   movzx(r11d, word[r15 + r10 + int(ss.base)]);
+}
+
+// The value a segment load at k takes, where the block itself just set it: a register
+// loaded from a segment register or an immediate (with only segment loads after), or
+// what the push right before put on the stack.
+std::optional<uint16_t> BlockEmitter::KnownLoadValue(size_t k) const {
+  const DecodedInstruction& d = decoded_[k];
+  const H h = PlainForm(d.handler);
+  if (h == H::mov_seg_r16) {
+    for (size_t j = k; j-- > 0;) {
+      const DecodedInstruction& before = decoded_[j];
+      const H b = PlainForm(before.handler);
+      if (b == H::mov_seg_r16) continue;
+      if (b == H::mov_r16_seg && before.op.rm == d.op.rm) return SegmentOf(before.op.sub).selector;
+      if (b == H::mov_r16_imm && before.op.rm == d.op.rm) return before.op.imm;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  if (h == H::pop_seg && k > 0) {
+    const DecodedInstruction& before = decoded_[k - 1];
+    const H b = PlainForm(before.handler);
+    if (b == H::push_seg) return SegmentOf(before.op.sub).selector;
+    if (b == H::push_imm) return before.op.imm;
+  }
+  return std::nullopt;
+}
+
+// Segment loads that leave their register as it was: nothing to check in real mode; in
+// protected mode the table holds the descriptor now, and the block goes when it changes.
+void BlockEmitter::PlanSegmentLoads() {
+  Cpu& cpu = translator_.cpu_;
+  same_load_.assign(covered_, false);
+  for (size_t k = 0; k < covered_; ++k) {
+    const std::optional<uint16_t> value = KnownLoadValue(k);
+    const SegmentCache& c = SegmentOf(decoded_[k].op.sub);
+    if (!value || *value != c.selector) continue;
+    if (context_.protected_mode) {
+      if (IsNullSelector(c.selector) || SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit)
+        continue;
+      const uint32_t address = context_.gdt.base + SelectorIndex(c.selector);
+      uint64_t table = 0;
+      std::memcpy(&table, cpu.memory_.Span(address, sizeof table), sizeof table);
+      if (table != c.descriptor) continue;
+      block_.read_ahead.emplace_back(address, address + 7);
+    }
+    same_load_[k] = true;
+  }
 }
 
 void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
@@ -525,7 +646,7 @@ void BlockEmitter::LoadRegisters() {
 }
 
 // A short repeated move or store, checked against its windows and the code map and
-// then done by the host's own; anything else goes to the helper (at repeat_helper_,
+// then done inline; anything else goes to the helper (at repeat_helper_,
 // which the caller places).
 void BlockEmitter::RepeatInline(size_t k) {
   const Op& op = decoded_[k].op;
@@ -577,11 +698,26 @@ void BlockEmitter::RepeatInline(size_t k) {
   movzx(edi, di);
   lea(rdi, ptr[r15 + rdi + int(to.base)]);
   movzx(ecx, cx);
-  rep();
-  if (move && wide) movsw();
-  else if (move) movsb();
-  else if (wide) stosw();
-  else stosb();
+  // Element by element, as the guest does; a short run is quicker so than with REP.
+  Xbyak::Label& element = labels_.emplace_back();
+  L(element);
+  if (move) {
+    if (wide) {
+      mov(r10w, word[rsi]);
+      mov(word[rdi], r10w);
+    } else {
+      mov(r10b, byte[rsi]);
+      mov(byte[rdi], r10b);
+    }
+    add(rsi, size);
+  } else if (wide) {
+    mov(word[rdi], ax);
+  } else {
+    mov(byte[rdi], al);
+  }
+  add(rdi, size);
+  dec(ecx);
+  jnz(element);
   if (move) {
     sub(rsi, r15);
     sub(esi, from.base);
@@ -623,12 +759,16 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     const bool wide = first == H::alu_m16_r16_0 || first == H::alu_r16_m16_0 || first == H::alu_m16_imm_0;
     const bool to_memory = first != H::alu_r8_m8_0 && first != H::alu_r16_m16_0;
     if (!Operand(k, wide ? 2 : 1, to_memory && n != alu::kCmp, &m)) return false;
+    // A byte register only read: taken out first (that changes the host flags).
+    const bool reads_byte = first == H::alu_m8_r8_0 || (first == H::alu_r8_m8_0 && n == alu::kCmp);
+    const Xbyak::Reg8 source = reads_byte ? ByteSource(op.reg) : Byte(0);
     if (n == alu::kAdc || n == alu::kSbb) CarryIn();
     if (first == H::alu_m16_imm_0) Alu(n, word_ptr(m), Imm16(op.imm));
     else if (first == H::alu_m8_imm_0) Alu(n, byte_ptr(m), uint32_t(uint8_t(op.imm)));
     else if (first == H::alu_m16_r16_0) Alu(n, word_ptr(m), Word(op.reg));
     else if (first == H::alu_r16_m16_0) Alu(n, Word(op.reg), word_ptr(m));
-    else if (first == H::alu_m8_r8_0) WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, byte_ptr(m), r); });
+    else if (first == H::alu_m8_r8_0) Alu(n, byte_ptr(m), source);
+    else if (reads_byte) Alu(n, source, byte_ptr(m));
     else WithByte(op.reg, [&](const Xbyak::Reg8& r) { Alu(n, r, byte_ptr(m)); });
     FlagsOut(k);
     return true;
@@ -652,7 +792,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::test_r16_imm: test(Word(op.rm), Imm16(op.imm)); FlagsOut(k); return true;
     case H::test_m8_r8:
       if (!Operand(k, 1, false, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { test(byte_ptr(m), r); });
+      test(byte_ptr(m), ByteSource(op.reg));
       FlagsOut(k);
       return true;
     case H::test_m16_r16:
@@ -674,7 +814,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::inc_r8: case H::dec_r8: case H::inc_r16: case H::dec_r16: {
       const bool wide = h == H::inc_r16 || h == H::dec_r16;
       const bool up = h == H::inc_r8 || h == H::inc_r16;
-      if (flags_needed_[k]) CarryIn();
+      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(Word(op.rm)) : dec(Word(op.rm));
       else up ? inc(Byte(op.rm)) : dec(Byte(op.rm));
       FlagsOut(k);
@@ -684,7 +824,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       const bool wide = h == H::inc_m16 || h == H::dec_m16;
       const bool up = h == H::inc_m8 || h == H::inc_m16;
       if (!Operand(k, wide ? 2 : 1, true, &m)) return false;
-      if (flags_needed_[k]) CarryIn();
+      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(word_ptr(m)) : dec(word_ptr(m));
       else up ? inc(byte_ptr(m)) : dec(byte_ptr(m));
       FlagsOut(k);
@@ -743,7 +883,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::mov_r16_seg: mov(Word(op.rm), SegmentOf(op.sub).selector); return true;
     case H::mov_m8_r8:
       if (!Operand(k, 1, true, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(byte_ptr(m), r); });
+      mov(byte_ptr(m), ByteSource(op.reg));
       return true;
     case H::mov_m16_r16:
       if (!Operand(k, 2, true, &m)) return false;
@@ -751,7 +891,14 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return true;
     case H::mov_r8_m8:
       if (!Operand(k, 1, false, &m)) return false;
-      WithByte(op.reg, [&](const Xbyak::Reg8& r) { mov(r, byte_ptr(m)); });
+      if (op.reg & 1) {
+        // AH..BH: rotated into the low byte around the load (the flags are not the guest's here).
+        ror(Dword(op.reg), 8);
+        mov(Byte(uint8_t(op.reg - 1)), byte_ptr(m));
+        rol(Dword(op.reg), 8);
+      } else {
+        mov(Byte(op.reg), byte_ptr(m));
+      }
       return true;
     case H::mov_r16_m16:
       if (!Operand(k, 2, false, &m)) return false;
@@ -770,7 +917,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(word_ptr(m), SegmentOf(op.sub).selector);
       return true;
     case H::mov_seg_r16:
-      CheckSegmentLoad(k, op.sub, Word(op.rm));
+      if (!same_load_[k]) CheckSegmentLoad(k, op.sub, Word(op.rm));
       return true;
     case H::mov_seg_m16:
       if (!Operand(k, 2, false, &m)) return false;
@@ -786,9 +933,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::nop: return true;
     case H::cbw: cbw(); return true;
     case H::cwd: cwd(); return true;
-    case H::clc: and_(r9d, ~1u); return true;
-    case H::stc: or_(r9d, 1); return true;
-    case H::cmc: xor_(r9d, 1); return true;
+    case H::clc: and_(r9d, ~packed_flags::kCarry); return true;
+    case H::stc: or_(r9d, packed_flags::kCarry); return true;
+    case H::cmc: xor_(r9d, packed_flags::kCarry); return true;
 
     case H::push_r16: Push(k, &Word(op.reg), 0); return true;
     case H::push_imm: Push(k, nullptr, op.imm); return true;
@@ -797,11 +944,13 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       if (!Operand(k, 2, false, &m)) return false;
       // Checked first, as the interpreter does; the value is read after the stack's checks.
       const SegmentCache& ss = context_.ss;
-      const void* fail = ExitAt(k);
       lea(r10d, ptr[r8 - 2]);
       movzx(r10d, r10w);
-      CheckWindow(ss.write16, r10d, r11d, fail);
-      CheckCode(r10d, ss.base, r11d, fail);
+      if (!guard_.covers(k)) {
+        const void* fail = ExitAt(k);
+        CheckWindow(ss.write16, r10d, r11d, fail);
+        CheckCode(r10d, ss.base, r11d, fail);
+      }
       mov(r11w, word_ptr(m));
       mov(word[r15 + r10 + int(ss.base)], r11w);
       mov(r8d, r10d);
@@ -813,8 +962,8 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       mov(Word(op.reg), r11w);
       return true;
     case H::pop_seg:
-      Pop(k);
-      CheckSegmentLoad(k, op.sub, r11w);
+      if (!same_load_[k] || !guard_.covers(k)) Pop(k);
+      if (!same_load_[k]) CheckSegmentLoad(k, op.sub, r11w);
       add(r8w, 2);
       return true;
     case H::pop_m16:
@@ -908,6 +1057,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       return false;
     }
     case H::ret_near: {
+      AttentionCheck(ExitAt(k));
       Xbyak::Label& miss = labels_.emplace_back();
       Pop(k);
       add(r8w, Imm16(uint16_t(2 + op.imm)));
@@ -958,7 +1108,9 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         table_address = address;
       }
       const SegmentCache& ss = context_.ss;
+      const bool guarded = guard_.covers(k);
       for (int delta : {2, 4}) {
+        if (guarded) break;
         lea(r11d, ptr[r8 - delta]);
         movzx(r11d, r11w);
         CheckWindow(ss.write16, r11d, r10d, fail);
@@ -969,17 +1121,26 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         jne(fail);
       }
       for (int delta : {2, 4}) {
+        if (guarded) break;
         lea(r11d, ptr[r8 - delta]);
         movzx(r11d, r11w);
         CheckCode(r11d, ss.base, r10d, fail);
       }
       Xbyak::Label& landing = labels_.emplace_back();
-      lea(r11d, ptr[r8 - 2]);
-      movzx(r11d, r11w);
-      mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
-      lea(r11d, ptr[r8 - 4]);
-      movzx(r11d, r11w);
-      mov(word[r15 + r11 + int(ss.base)], next_ip);
+      if (guarded) {
+        // The guard keeps the two words from wrapping: one store, which the far return's
+        // one read then takes straight from the store buffer.
+        lea(r11d, ptr[r8 - 4]);
+        movzx(r11d, r11w);
+        mov(dword[r15 + r11 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
+      } else {
+        lea(r11d, ptr[r8 - 2]);
+        movzx(r11d, r11w);
+        mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
+        lea(r11d, ptr[r8 - 4]);
+        movzx(r11d, r11w);
+        mov(word[r15 + r11 + int(ss.base)], next_ip);
+      }
       mov(r8d, r11d);
       PushShadow(cs_key | next_ip, landing, true);
       const SegmentCache& far_cs = block_.far_cs.emplace_back(target);
@@ -991,15 +1152,21 @@ bool BlockEmitter::EmitInstruction(size_t k) {
     case H::ret_far: {
       const SegmentCache& ss = context_.ss;
       const void* fail = ExitAt(k);
+      AttentionCheck(fail);
       movzx(r10d, r8w);
-      CheckWindow(ss.read16, r10d, r11d, fail);
-      lea(r11d, ptr[r10 + 2]);
-      movzx(r11d, r11w);
-      CheckWindow(ss.read16, r11d, r10d, fail);
-      movzx(r10d, r8w);
-      movzx(r11d, word[r15 + r11 + int(ss.base)]);
-      shl(r11d, 16);
-      mov(r11w, word[r15 + r10 + int(ss.base)]);
+      if (guard_.covers(k)) {
+        // The guard keeps the two words from wrapping: one read, offset below segment.
+        mov(r11d, dword[r15 + r10 + int(ss.base)]);
+      } else {
+        CheckWindow(ss.read16, r10d, r11d, fail);
+        lea(r11d, ptr[r10 + 2]);
+        movzx(r11d, r11w);
+        CheckWindow(ss.read16, r11d, r10d, fail);
+        movzx(r10d, r8w);
+        movzx(r11d, word[r15 + r11 + int(ss.base)]);
+        shl(r11d, 16);
+        mov(r11w, word[r15 + r10 + int(ss.base)]);
+      }
       bts(r11, 32);
       cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
       jne(fail);

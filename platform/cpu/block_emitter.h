@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoder.h"
+#include "platform/cpu/flag_liveness.h"
+#include "platform/cpu/stack_guard.h"
 #include "platform/cpu/translated_block.h"
 #include "platform/cpu/translator.h"
 
@@ -26,12 +29,16 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   size_t cold_size() const { return cold_.getSize(); }
 
  private:
-  enum class FlagEffect { kNone, kWrite, kWriteReadCarry, kKeepCarry, kCarryOverflow, kRead };
-
-  void Decode();
+  // Decodes a block from ip into out; the instructions covered.
+  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const;
   bool Covered(const DecodedInstruction& d) const;
-  FlagEffect EffectOf(const DecodedInstruction& d) const;
-  bool MayExit(const DecodedInstruction& d) const;
+  bool MayExit(size_t k) const;
+  bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
+  uint16_t LiveAtEnd();
+  uint16_t LiveAtEntry(uint16_t ip, bool back_too = false);
+  void AttentionCheck(const void* exit);
+  bool DirectWriteChecked(uint32_t linear) const;
+  void EmitStackGuard(size_t k);
   void ComputeFlagLiveness();
   // Emits instruction k; false when the block ends with it.
   bool EmitInstruction(size_t k);
@@ -54,6 +61,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void RepeatInline(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  std::optional<uint16_t> KnownLoadValue(size_t k) const;
+  void PlanSegmentLoads();
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
   void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
   void StoreRegisters();
@@ -66,6 +75,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   template <class B>
   void Alu(int n, const Xbyak::Operand& a, const B& b);
   void Shift(int n, const Xbyak::Operand& a, int count);
+  Xbyak::Reg8 ByteSource(uint8_t offset);
   template <class F>
   void WithByte(uint8_t offset, F f);
   Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
@@ -76,7 +86,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   const GuestContext& context_;
   std::vector<DecodedInstruction> decoded_;
   size_t covered_ = 0;
-  std::vector<bool> flags_needed_;
+  StackGuard guard_;
+  std::vector<bool> same_load_;  // segment loads that leave their register as it was
+  FlagLiveness liveness_;
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;

@@ -867,7 +867,7 @@ h_rep_movs16 : {
       const uint8_t* from = mem + from_seg.base + SI;
       uint8_t* to = mem + to_seg.base + DI;
       if (to <= from || to >= from + bytes) std::memmove(to, from, bytes);
-      else for (uint32_t i = 0; i < bytes; i += 2) std::memcpy(to + i, from + i, 2);
+      else for (uint32_t i = 0; i < bytes; i += 2) std::memmove(to + i, from + i, 2);  // a word may overlap its source
       NoteWriteRange(to_seg.base + DI, bytes, op, entry);
       SI = uint16_t(SI + bytes);
       DI = uint16_t(DI + bytes);
@@ -878,7 +878,7 @@ h_rep_movs16 : {
   VT_REPEAT({
     VT_SOURCE(from, 2);
     VT_DESTINATION(to, 2, true);
-    std::memcpy(to, from, 2);
+    std::memmove(to, from, 2);
     WROTE(to, 2);
     VT_STEP(SI, 2);
     VT_STEP(DI, 2);

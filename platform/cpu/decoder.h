@@ -22,6 +22,13 @@ struct DecodedInstruction {
   bool ends_block = false;     // a control transfer, or an instruction that stops the run
 };
 
+// The memory-operand forms whose address is the displacement alone, as their plain form.
+inline HandlerId PlainForm(HandlerId h) {
+  constexpr uint16_t first = uint16_t(HandlerId::alu_m8_r8_0_d), last = uint16_t(HandlerId::pop_m16_d);
+  constexpr uint16_t shift = first - uint16_t(HandlerId::alu_m8_r8_0);
+  return uint16_t(h) >= first && uint16_t(h) <= last ? HandlerId(uint16_t(h) - shift) : h;
+}
+
 // Decodes the x86-16 instruction (8086 to 80286 real and protected mode, without the
 // system instructions) at `ip`. An instruction outside the window decodes to a fetch
 // fault, an unknown one to an invalid-opcode fault, both raised when executed.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/translator.h"
@@ -12,8 +13,8 @@ struct BlockTranslator::ExitInfo {
   enum Kind : uint32_t {
     kLink,       // an unlinked jump: `site` names it
     kInterpret,  // instruction `index` is for the interpreter, registers as before it
-    kAttend,     // a stop request or code to drop, seen at the block's entry
     kIndirect,   // a return the return guess missed: the offset is in next_ip
+    kStackGuard, // the block's stack accesses need their own checks: it runs interpreted
   };
   Kind kind = kInterpret;
   uint16_t index = 0;
@@ -39,12 +40,15 @@ struct TranslatedBlock {
   std::vector<uint16_t> ips;           // their offsets, then the offset after them
   std::vector<uint32_t> paragraphs;    // of the guest code
   std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
+  // Linear first and last bytes of the code of blocks after it whose flags it relies on.
+  std::vector<std::pair<uint32_t, uint32_t>> read_ahead;
   uint64_t* entries = nullptr;
   const uint8_t* code = nullptr;
   std::deque<BlockTranslator::LinkSite> sites;
   std::deque<BlockTranslator::ExitInfo> exits;
   std::deque<SegmentCache> far_cs;
   std::vector<BlockTranslator::LinkSite*> incoming;
+  bool unguarded = false;  // translated without a stack guard
   bool live = true;
 };
 

@@ -8,10 +8,11 @@
 namespace vt::cpu {
 
 // The guest flags while translated code runs, as LAHF and SETO leave them: SF ZF AF
-// PF CF in bits 7..0 (the flags' own places), OF in bit 8.
+// PF CF in bits 15..8 (their own places, shifted by a byte), OF in bit 0.
 namespace packed_flags {
-constexpr uint32_t kCarry = 0x001;
-constexpr uint32_t kOverflow = 0x100;
+constexpr uint32_t kShift = 8;
+constexpr uint32_t kCarry = 0x100;
+constexpr uint32_t kOverflow = 0x001;
 }  // namespace packed_flags
 
 // The memory translated code lives in, one RWX mapping: a page of run-time words that

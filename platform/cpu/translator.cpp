@@ -35,12 +35,13 @@ BlockTranslator::~BlockTranslator() = default;
 
 uint64_t BlockTranslator::PackedFlagsOfState() const {
   const CpuState& s = cpu_.state_;
-  return (s.flags_lo & flag::kArithmeticLow) | (s.overflow ? packed_flags::kOverflow : 0);
+  return uint64_t(s.flags_lo & flag::kArithmeticLow) << packed_flags::kShift |
+         (s.overflow ? packed_flags::kOverflow : 0);
 }
 
 void BlockTranslator::SyncFlagsToState(uint64_t packed) {
   CpuState& s = cpu_.state_;
-  s.flags_lo = uint8_t((packed & flag::kArithmeticLow) | 0x02);
+  s.flags_lo = uint8_t(((packed >> packed_flags::kShift) & flag::kArithmeticLow) | 0x02);
   s.overflow = (packed & packed_flags::kOverflow) ? 1 : 0;
 }
 
@@ -73,6 +74,7 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   if (!area_->HasRoom()) Flush();
   auto block = std::make_unique<TranslatedBlock>();
   block->key = key;
+  block->unguarded = unguarded_.count(key) != 0;
   block->cs = cpu_.state_.seg[kCS];
   block->entries = area_->NewCounter();
   BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode,
@@ -144,6 +146,7 @@ void BlockTranslator::Invalidate(uint32_t linear, uint32_t length) {
       const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i + 1] - 1);
       touched = lo <= linear + length - 1 && linear <= hi;
     }
+    for (const auto& [lo, hi] : b->read_ahead) touched = touched || (lo <= linear + length - 1 && linear <= hi);
     if (touched) Drop(b);
   }
 }
@@ -167,6 +170,7 @@ void BlockTranslator::Flush() {
   blocks_.clear();
   by_paragraph_.clear();
   watchers_.clear();
+  unguarded_.clear();
   all_.clear();
   contexts_.clear();
   context_ = 0;
@@ -232,11 +236,13 @@ RunResult BlockTranslator::Run() {
       case ExitInfo::kIndirect:
         s.ip = uint16_t(rt.next_ip);
         break;
-      case ExitInfo::kAttend:
-        s.ip = from->ips[0];
-        break;
+      case ExitInfo::kStackGuard:
       case ExitInfo::kInterpret: {
         for (size_t k = exit.index; k < from->kinds.size(); ++k) --retired_[size_t(from->kinds[k])];
+        if (exit.kind == ExitInfo::kStackGuard) {
+          unguarded_.insert(from->key);
+          Drop(from);
+        }
         s.ip = from->ips[exit.index];
         RunResult r = cpu_.ExecuteBlock();
         if (r.kind != RunResult::kYielded) return r;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cpu/cpu.h"
@@ -100,6 +101,7 @@ class BlockTranslator {
   std::unordered_map<BlockKey, TranslatedBlock*, BlockKeyHash> blocks_;
   std::unordered_map<uint32_t, std::vector<TranslatedBlock*>> by_paragraph_;
   std::unordered_map<uint32_t, std::vector<TranslatedBlock*>> watchers_;  // by paragraph written
+  std::unordered_set<BlockKey, BlockKeyHash> unguarded_;  // blocks whose stack guard failed
   std::vector<std::unique_ptr<TranslatedBlock>> all_;  // live and dropped, until Flush
   InstructionCounts retired_{};
   uint64_t generation_ = 0;  // resets of the area

@@ -26,12 +26,38 @@ TEST_P(TranslatorTest, WritesIntoCodeDropOnlyTheBlocksTheyTouch) {
   EXPECT_EQ(cpu_->reg(kAX), 0x2211);
   const size_t before = cpu_->TranslatedBlocks();
   ASSERT_EQ(cpu_->CallFar(kCode, 0x100, {}).kind, RunResult::kReturned);
-  // The patching block came, `second` went.
-  EXPECT_EQ(cpu_->TranslatedBlocks(), before);
+  // The patching block came; `second` went, and the block calling it, which relies on
+  // what `second` does with the flags.
+  EXPECT_EQ(cpu_->TranslatedBlocks(), before - 1);
   ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
   EXPECT_EQ(cpu_->reg(kAX), 0x4211);
-  // Only `second` was translated again.
+  // Only those two were translated again.
   EXPECT_EQ(cpu_->TranslatedBlocks(), before + 1);
+}
+
+TEST_P(TranslatorTest, PushesIntoTheRunningBlockGoThroughTheInterpreter) {
+  // With the stack in the code segment, the first push of `next` overwrites itself and
+  // the push after it with NOPs: the second push never runs, and the second run finds
+  // neither.
+  Place(uint32_t(kCode) * 16, Assemble(
+      "mov bx, ss\n"
+      "mov cx, sp\n"
+      "mov ax, cs\n"
+      "mov ss, ax\n"
+      "mov sp, next + 2\n"
+      "mov ax, 0x9090\n"
+      "jmp next\n"
+      "next: push ax\n"
+      "push ax\n"
+      "mov dx, sp\n"
+      "mov ss, bx\n"
+      "mov sp, cx\n"
+      "retf"));
+  ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
+  const uint16_t next = cpu_->reg(kDX);
+  EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kCode) * 16 + next), 0x9090);
+  ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kDX), next + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TranslatorTest, testing::Values(Engine::kTranslator), EngineTestName);
