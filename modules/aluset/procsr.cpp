@@ -108,11 +108,6 @@ void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason) {
   h.LoadMsg(MSG_STATUS, g.szTemp);
 }
 
-bool HasProtectedMode() {
-  constexpr uint16_t kSp = 0xFFFE;
-  return Machine::Current().processor().PushSp(kSp) == kSp;
-}
-
 void NoteChildRun() {
   constexpr uint32_t kRunningMarker = 0xFAFAFAFA;
   AlusetData& g = Globals();

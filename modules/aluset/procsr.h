@@ -32,8 +32,6 @@ void NoteChildRun();
 void ReplyDone(MSG_HANDLER& h);
 // The test does not apply to this machine: string `reason` of the module as the status.
 void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason);
-// An 80286 or later: PUSH SP stores SP as it was before the push from the 80286 on.
-bool HasProtectedMode();
 // Replies MSG_ERROR with "%p" (in `pointer_text`) of the text in `message`.
 void ReplyErrorAt(MSG_HANDLER& h, char* pointer_text, const char* message);
 

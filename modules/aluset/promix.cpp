@@ -1,6 +1,7 @@
 // RunProMix: an integer mix test. The child writes its result into the first 8 bytes of
 // a 40-byte block the shell lends (64 bits, least significant byte first); the block is
 // read only after the spawn has returned.
+#include "framework/processor_class.h"
 #include "modules/aluset/child_params.h"
 #include "modules/aluset/procsr.h"
 #include "platform/runtime/format.h"

@@ -1,3 +1,4 @@
+#include "framework/processor_class.h"
 #include "modules/glyphs/glyphs.h"
 
 #include <cstring>
@@ -54,14 +55,6 @@ int64_t RunKernel(int16_t nr) {
     case 3: return int64_t(fnDirectWrite(16, kKernelTicks));
     default: return int64_t(fnDirectWrite(32, kKernelTicks));
   }
-}
-
-// The 32-bit moves need an 80386 or later; the earlier processors tell themselves apart
-// by FLAGS bits 12-14, which only the 80386 family lets a program set.
-bool Has32BitMoves() {
-  const ProcessorModel& cpu = Machine::Current().processor();
-  constexpr uint16_t kSp = 0xFFFE;
-  return cpu.PushSp(kSp) == kSp && (cpu.FlagsAfterPopf(0x7002) & 0x7000) != 0;
 }
 
 // Whether test `nr` can run here by its processor; the reason kept if not.

@@ -1,3 +1,4 @@
+#include "framework/processor_class.h"
 #include "modules/pixels/vid.h"
 
 #include <cstring>
@@ -49,14 +50,6 @@ void ReplyResult(MSG_HANDLER& h) {
   g.StartTicks = g.StopIt;
   rt::Format(g.szTempx, sizeof g.szTempx, "%s %llu", TestId(g.CurrentTestNr), uint64_t(g.Result));
   Reply(h, MSG_RESULT, g.szTempx);
-}
-
-// The 32-bit kernels need an 80386 or later; the earlier processors tell themselves
-// apart by FLAGS bits 12-14, which only the 80386 family lets a program set.
-bool Has32BitMoves() {
-  const ProcessorModel& cpu = Machine::Current().processor();
-  constexpr uint16_t kSp = 0xFFFE;
-  return cpu.PushSp(kSp) == kSp && (cpu.FlagsAfterPopf(0x7002) & 0x7000) != 0;
 }
 
 // Whether the running test can run here, by its move width; the reason kept if not.
