@@ -152,7 +152,7 @@ std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector
     }
     AddCells(out, {scale ? scale->unit : PlainUnit(item, texts)}) += '\n';
   }
-  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty()) out += '\n' + notes;
+  if (const std::string notes = LeftOutNotes(items, texts, hosts); !notes.empty()) out += '\n' + notes;
   if (hosts.size() < 2) return out;
 
   out += '\n';

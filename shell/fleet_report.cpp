@@ -174,7 +174,7 @@ std::string FleetReport(const std::vector<ComparedItem>& items, const std::vecto
             Table(m.items, hosts, texts);
   }
   if (AnyFlagged(items)) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
-  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty())
+  if (const std::string notes = LeftOutNotes(items, texts, hosts); !notes.empty())
     html += "<pre class=\"notes\">" + HtmlEscape(notes) + "</pre>\n";
   return html + "</body></html>\n";
 }

@@ -55,14 +55,15 @@ std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& 
   return Plain(item, s->mean, texts) + (item.Coarse(file) ? "~" : "");
 }
 
-std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts) {
+std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts,
+                         const std::vector<std::string>& names) {
   std::string left_out;
   bool coarse = false;
   for (const auto& item : items)
     for (size_t f = 0; f < item.marks.size(); ++f) {
       coarse |= item.Coarse(f);
       if (item.LeftOut(f))
-        left_out += "  " + FileLabel(f) + " " + ItemLabel(item.group, item.id) + " " + item.name + ": " +
+        left_out += "  " + (f < names.size() ? names[f] : FileLabel(f)) + " " + ItemLabel(item.group, item.id) + " " + item.name + ": " +
                     item.marks[f]->Note(texts) + "\n";
     }
   std::string out;

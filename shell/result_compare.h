@@ -41,8 +41,10 @@ bool AnyFlagged(const std::vector<ComparedItem>& items);
 // A figure's cell: its plain value, "~" after a coarse one, "-" for none.
 std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts);
 // The lines that say which figures were left out of the ratios and why, and what "~"
-// means; "" when there is nothing to say.
-std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts);
+// means; "" when there is nothing to say. Files are named by `names` (hosts) when
+// given, else by their number.
+std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts,
+                         const std::vector<std::string>& names = {});
 
 // The items of every file, in the order the files first show them. A file's ratio
 // and flag compare its mean with the first file's: flagged when |ratio − 1| is larger
