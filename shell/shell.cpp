@@ -252,7 +252,7 @@ void Shell::Handle(MSG_HANDLER& h) {
 }
 
 void Shell::RecordResult(const char* text, bool interim) {
-  // "%s %lu": the item id has a blank of its own, so the value is the last word. It is
+  // "%s %llu": the item id has a blank of its own, so the value is the last word. It is
   // read whole, in 64 bits: a fast host's figure can pass 2^32.
   std::string t = text;
   const size_t blank = t.find_last_of(' ');
