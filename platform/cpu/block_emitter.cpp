@@ -40,8 +40,13 @@ bool SameWindow(const AccessWindow& a, const AccessWindow& b) { return a.lo == b
 }  // namespace
 
 BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
-                           uint8_t* at, size_t room, uint8_t* cold_at, size_t cold_room)
-    : CodeGenerator(room, at), translator_(translator), block_(block), context_(context), cold_(cold_room, cold_at) {}
+                           uint8_t* at, size_t room, uint8_t* cold_at, size_t cold_room, bool check_writes)
+    : CodeGenerator(room, at),
+      translator_(translator),
+      block_(block),
+      context_(context),
+      cold_(cold_room, cold_at),
+      check_writes_(check_writes) {}
 
 const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   switch (seg) {
@@ -170,7 +175,7 @@ bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead
 
 bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
   const uint32_t p = linear >> 4;
-  return translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
+  return check_writes_ || translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
 }
 
 void BlockEmitter::ComputeFlagLiveness() {
@@ -584,55 +589,55 @@ std::optional<uint16_t> BlockEmitter::KnownLoadValue(size_t k) const {
   return std::nullopt;
 }
 
+// The table holds `descriptor` for `selector` now: the block watches those 8 bytes and
+// goes when they change, so it needs no look at run time.
+bool BlockEmitter::WatchDescriptor(uint16_t selector, uint64_t descriptor) {
+  if (IsNullSelector(selector) || SelectorInLdt(selector) || uint32_t(selector | 7) > context_.gdt.limit)
+    return false;
+  const uint32_t address = context_.gdt.base + SelectorIndex(selector);
+  uint64_t table = 0;
+  std::memcpy(&table, translator_.cpu_.memory_.Span(address, sizeof table), sizeof table);
+  if (table != descriptor) return false;
+  block_.read_ahead.emplace_back(address, address + 7);
+  return true;
+}
+
 // Segment loads that leave their register as it was: nothing to check in real mode; in
 // protected mode the table holds the descriptor now, and the block goes when it changes.
 void BlockEmitter::PlanSegmentLoads() {
-  Cpu& cpu = translator_.cpu_;
   same_load_.assign(covered_, false);
   for (size_t k = 0; k < covered_; ++k) {
     const std::optional<uint16_t> value = KnownLoadValue(k);
     const SegmentCache& c = SegmentOf(decoded_[k].op.sub);
     if (!value || *value != c.selector) continue;
-    if (context_.protected_mode) {
-      if (IsNullSelector(c.selector) || SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit)
-        continue;
-      const uint32_t address = context_.gdt.base + SelectorIndex(c.selector);
-      uint64_t table = 0;
-      std::memcpy(&table, cpu.memory_.Span(address, sizeof table), sizeof table);
-      if (table != c.descriptor) continue;
-      block_.read_ahead.emplace_back(address, address + 7);
-    }
+    if (context_.protected_mode && !WatchDescriptor(c.selector, c.descriptor)) continue;
     same_load_[k] = true;
   }
 }
 
+// A load of a value only known at run time: it must be the selector the context holds
+// (whose descriptor the block watches in protected mode).
 void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value) {
   const SegmentCache& c = SegmentOf(seg);
   const void* fail = ExitAt(k);
-  cmp(value, Imm16(c.selector));
-  jne(fail);
-  if (!context_.protected_mode) return;
-  if (SelectorInLdt(c.selector) || uint32_t(c.selector | 7) > context_.gdt.limit) {
+  if (context_.protected_mode && !WatchDescriptor(c.selector, c.descriptor)) {
     jmp(fail, T_NEAR);
     return;
   }
-  mov(r10, c.descriptor);
-  cmp(qword[r15 + int(context_.gdt.base + SelectorIndex(c.selector))], r10);
+  cmp(value, Imm16(c.selector));
   jne(fail);
 }
 
 void BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
   add(r12b, int(sizeof(ShadowEntry)));
+  if (far && context_.protected_mode && !WatchDescriptor(block_.cs.selector, block_.cs.descriptor)) {
+    mov(qword[r12 + offsetof(ShadowEntry, key)], 0);  // never a hit
+    return;
+  }
   mov(r10, key);
   mov(qword[r12 + offsetof(ShadowEntry, key)], r10);
   lea(r10, ptr[rip + landing]);
   mov(qword[r12 + offsetof(ShadowEntry, landing)], r10);
-  if (far && context_.protected_mode) {
-    mov(r10, block_.cs.descriptor);
-    mov(qword[r12 + offsetof(ShadowEntry, descriptor)], r10);
-    mov(dword[r12 + offsetof(ShadowEntry, descriptor_address)],
-        context_.gdt.base + SelectorIndex(block_.cs.selector));
-  }
 }
 
 void BlockEmitter::StoreRegisters() {
@@ -697,11 +702,30 @@ void BlockEmitter::RepeatInline(size_t k) {
   }
   movzx(edi, di);
   lea(rdi, ptr[r15 + rdi + int(to.base)]);
-  movzx(ecx, cx);
-  // Element by element, as the guest does; a short run is quicker so than with REP.
   Xbyak::Label& element = labels_.emplace_back();
-  L(element);
+  Xbyak::Label& moved = labels_.emplace_back();
+  movzx(r11d, cx);  // the run's bytes
+  if (wide) add(r11d, r11d);
   if (move) {
+    // A run onto itself or onto bytes apart from its source is one copy; an overlap
+    // repeats elements as the guest's order makes it, so that goes element by element.
+    Xbyak::Label& apart = labels_.emplace_back();
+    Xbyak::Label& distance = labels_.emplace_back();
+    mov(r10, rdi);
+    sub(r10, rsi);
+    jz(apart);
+    jns(distance);
+    neg(r10);
+    L(distance);
+    cmp(r10, r11);
+    jb(element, T_NEAR);
+    L(apart);
+  }
+  BulkInline(move, wide);
+  if (move) {
+    jmp(moved, T_NEAR);
+    L(element);
+    movzx(ecx, cx);
     if (wide) {
       mov(r10w, word[rsi]);
       mov(word[rdi], r10w);
@@ -710,21 +734,69 @@ void BlockEmitter::RepeatInline(size_t k) {
       mov(byte[rdi], r10b);
     }
     add(rsi, size);
-  } else if (wide) {
-    mov(word[rdi], ax);
-  } else {
-    mov(byte[rdi], al);
-  }
-  add(rdi, size);
-  dec(ecx);
-  jnz(element);
-  if (move) {
+    add(rdi, size);
+    dec(ecx);
+    jnz(element);
+    L(moved);
     sub(rsi, r15);
     sub(esi, from.base);
   }
   sub(rdi, r15);
   sub(edi, to.base);
   L(done);
+}
+
+// The r11 bytes (1 to 64) of a checked run from rdi on, AL or AX spread over a qword
+// or copied from rsi: a qword at a time with the last one ending at the run's end
+// (over the one before), shorter runs in pieces of 4, 2 and 1 bytes. rsi and rdi end
+// after the run, CX at 0.
+void BlockEmitter::BulkInline(bool move, bool wide) {
+  Xbyak::Label& pieces = labels_.emplace_back();
+  Xbyak::Label& qwords = labels_.emplace_back();
+  Xbyak::Label& finished = labels_.emplace_back();
+  if (!move) {
+    if (wide) movzx(r10d, ax);
+    else movzx(r10d, al);
+    mov(rcx, wide ? 0x0001000100010001ull : 0x0101010101010101ull);
+    imul(r10, rcx);
+  }
+  cmp(r11d, 8);
+  jb(pieces, T_NEAR);
+  lea(rcx, ptr[rdi + r11 - 8]);
+  L(qwords);
+  if (move) {
+    mov(r10, qword[rsi]);
+    add(rsi, 8);
+  }
+  mov(qword[rdi], r10);
+  add(rdi, 8);
+  cmp(rdi, rcx);
+  jb(qwords);
+  sub(rcx, rdi);  // the last qword's place from here: -7 to 0
+  if (move) {
+    mov(r10, qword[rsi + rcx]);
+    lea(rsi, ptr[rsi + rcx + 8]);
+  }
+  mov(qword[rdi + rcx], r10);
+  lea(rdi, ptr[rdi + rcx + 8]);
+  jmp(finished, T_NEAR);
+  L(pieces);
+  for (int piece : {4, 2, 1}) {
+    if (wide && piece == 1) break;
+    Xbyak::Label& skip = labels_.emplace_back();
+    test(r11b, piece);
+    jz(skip);
+    const Xbyak::Reg& part = piece == 4 ? Xbyak::Reg(r10d) : piece == 2 ? Xbyak::Reg(r10w) : Xbyak::Reg(r10b);
+    if (move) {
+      mov(part, ptr[rsi]);
+      add(rsi, piece);
+    }
+    mov(ptr[rdi], part);
+    add(rdi, piece);
+    L(skip);
+  }
+  L(finished);
+  xor_(ecx, ecx);
 }
 
 bool BlockEmitter::EmitInstruction(size_t k) {
@@ -1115,7 +1187,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         movzx(r11d, r11w);
         CheckWindow(ss.write16, r11d, r10d, fail);
       }
-      if (context_.protected_mode) {
+      if (context_.protected_mode && !WatchDescriptor(selector, expected)) {
         mov(r11, expected);
         cmp(qword[r15 + int(table_address)], r11);
         jne(fail);
@@ -1170,12 +1242,6 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       bts(r11, 32);
       cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
       jne(fail);
-      if (context_.protected_mode) {
-        mov(r10d, dword[r12 + offsetof(ShadowEntry, descriptor_address)]);
-        mov(r10, qword[r15 + r10]);
-        cmp(r10, qword[r12 + offsetof(ShadowEntry, descriptor)]);
-        jne(fail);
-      }
       add(r8w, Imm16(uint16_t(4 + op.imm)));
       mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
       sub(r12b, int(sizeof(ShadowEntry)));

@@ -21,9 +21,10 @@ namespace vt::cpu {
 // (platform/cpu/translation_area.cpp). Exits go to stubs after the code.
 class BlockEmitter : public Xbyak::CodeGenerator {
  public:
-  // Code at `at`, exit stubs apart from it at `cold_at`.
+  // Code at `at`, exit stubs apart from it at `cold_at`. `check_writes`: every direct
+  // write looks at the code map.
   BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context, uint8_t* at,
-               size_t room, uint8_t* cold_at, size_t cold_room);
+               size_t room, uint8_t* cold_at, size_t cold_room, bool check_writes);
   // The bytes of code written.
   size_t Emit();
   size_t cold_size() const { return cold_.getSize(); }
@@ -59,9 +60,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, const void* fail);
   void CheckCodeAt(uint32_t linear, const void* fail);
   void RepeatInline(size_t k);
+  void BulkInline(bool move, bool wide);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
   std::optional<uint16_t> KnownLoadValue(size_t k) const;
+  bool WatchDescriptor(uint16_t selector, uint64_t descriptor);
   void PlanSegmentLoads();
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
   void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
@@ -95,6 +98,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::map<int, const void*> other_exits_;
   Xbyak::Label* repeat_helper_ = nullptr;
   Xbyak::CodeGenerator cold_;
+  bool check_writes_ = false;
 };
 
 }  // namespace vt::cpu

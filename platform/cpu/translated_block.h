@@ -53,16 +53,14 @@ struct TranslatedBlock {
 };
 
 // A return guess of translated code: the return address a call pushed, with the
-// valid bit 32, and where its block goes on; for a far call in protected mode also
-// the caller's code descriptor and where it lies in the table.
+// valid bit 32, and where its block goes on. A far call in protected mode pushes one
+// only where its block watches its own code descriptor in the table, so a guess that
+// hits returns to a code segment as the table holds it.
 struct ShadowEntry {
   uint64_t key = 0;
   const uint8_t* landing = nullptr;
-  uint64_t descriptor = 0;
-  uint32_t descriptor_address = 0;
-  uint32_t pad = 0;
 };
-static_assert(sizeof(ShadowEntry) == 32);
-constexpr int kShadowEntries = 8;  // 256 bytes, indexed by the low byte of a pointer
+static_assert(sizeof(ShadowEntry) == 16);
+constexpr int kShadowEntries = 16;  // 256 bytes, indexed by the low byte of a pointer
 
 }  // namespace vt::cpu

@@ -72,16 +72,25 @@ TranslatedBlock* BlockTranslator::Find(uint16_t ip) {
 
 TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   if (!area_->HasRoom()) Flush();
-  auto block = std::make_unique<TranslatedBlock>();
-  block->key = key;
-  block->unguarded = unguarded_.count(key) != 0;
-  block->cs = cpu_.state_.seg[kCS];
-  block->entries = area_->NewCounter();
-  BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode,
-                       area_->cold_next(), TranslationArea::kMaxBlockCode);
-  const size_t bytes = emitter.Emit();
+  uint64_t* const entries = area_->NewCounter();
+  std::unique_ptr<TranslatedBlock> block;
+  size_t bytes = 0, cold_bytes = 0;
+  // A write that skipped its look at the code map must not land in bytes the block
+  // itself watches (they become code only once it is done): then all writes look.
+  for (bool check_writes : {false, true}) {
+    block = std::make_unique<TranslatedBlock>();
+    block->key = key;
+    block->unguarded = unguarded_.count(key) != 0;
+    block->cs = cpu_.state_.seg[kCS];
+    block->entries = entries;
+    BlockEmitter emitter(*this, *block, contexts_[key.context], area_->code_next(), TranslationArea::kMaxBlockCode,
+                         area_->cold_next(), TranslationArea::kMaxBlockCode, check_writes);
+    bytes = emitter.Emit();
+    cold_bytes = emitter.cold_size();
+    if (!WritesIntoItsWatch(*block)) break;
+  }
   block->code = area_->code_next();
-  area_->Used(bytes, emitter.cold_size());
+  area_->Used(bytes, cold_bytes);
   TranslatedBlock* raw = block.get();
   for (uint32_t p : raw->paragraphs) {
     by_paragraph_[p].push_back(raw);
@@ -91,6 +100,14 @@ TranslatedBlock* BlockTranslator::Translate(const BlockKey& key) {
   blocks_[key] = raw;
   all_.push_back(std::move(block));
   return raw;
+}
+
+bool BlockTranslator::WritesIntoItsWatch(const TranslatedBlock& block) {
+  for (uint32_t p : block.unchecked)
+    if (std::binary_search(block.paragraphs.begin(), block.paragraphs.end(), p) ||
+        std::binary_search(block.paragraphs.begin(), block.paragraphs.end(), p + 1))
+      return true;
+  return false;
 }
 
 void BlockTranslator::Patch(LinkSite* site, TranslatedBlock* target) {

@@ -87,6 +87,7 @@ class BlockTranslator {
   uint32_t CurrentContext();
   TranslatedBlock* Find(uint16_t ip);
   TranslatedBlock* Translate(const BlockKey& key);
+  static bool WritesIntoItsWatch(const TranslatedBlock& block);
   void Drop(TranslatedBlock* block);
   void Patch(LinkSite* site, TranslatedBlock* target);
   void Unpatch(LinkSite* site);

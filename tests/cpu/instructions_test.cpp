@@ -1,6 +1,8 @@
 // The interpreter in real mode: results and flags, faults, string moves, writes into
 // code, the machine's interrupts and ports, and the counts by kind.
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/bios/bios_data_area.h"
@@ -101,6 +103,45 @@ TEST_P(CpuTest, RepeatedMovesCopyElementByElement) {
   ASSERT_EQ(Run("mov ax, 0xA55A\nmov di, 32\nmov cx, 3\nrep stosw\nretf").kind, RunResult::kReturned);
   for (int i = 32; i < 38; i += 2) EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kData) * 16 + i), 0xA55A);
   EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kData) * 16 + 38), 0);
+}
+
+TEST_P(CpuTest, RepeatedMovesAndStoresOfEveryShortLengthMatchTheElementOrder) {
+  // Each run against the guest's element-by-element order: lengths on both sides of a
+  // qword, destinations onto, before, after and apart from the source.
+  uint8_t* const data = machine_->memory().Span(uint32_t(kData) * 16, 256);
+  for (bool wide : {false, true})
+    for (int distance : {0, -1, 1, -2, 2, -7, 7, 8, -9, 9, 80})
+      for (uint16_t count : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32}) {
+        SCOPED_TRACE(testing::Message() << (wide ? "words" : "bytes") << " distance " << distance << " count "
+                                        << count);
+        const int size = wide ? 2 : 1;
+        if (count * size > 64) continue;
+        uint8_t expected[256];
+        for (int i = 0; i < 256; ++i) data[i] = expected[i] = uint8_t(i * 7 + 3);
+        const int si = 100, di = si + distance;
+        for (int e = 0; e < count * size; e += size) {
+          uint8_t element[2];
+          std::memcpy(element, expected + si + e, size);
+          std::memcpy(expected + di + e, element, size);
+        }
+        const std::string move = std::string("mov si, ") + std::to_string(si) + "\nmov di, " +
+                                 std::to_string(di) + "\nmov cx, " + std::to_string(count) +
+                                 (wide ? "\nrep movsw" : "\nrep movsb") + "\nretf";
+        ASSERT_EQ(Run(move).kind, RunResult::kReturned);
+        EXPECT_EQ(0, std::memcmp(data, expected, sizeof expected));
+        EXPECT_EQ(cpu_->reg(kSI), si + count * size);
+        EXPECT_EQ(cpu_->reg(kDI), di + count * size);
+        EXPECT_EQ(cpu_->reg(kCX), 0);
+        if (distance != 0) continue;
+        for (int e = 0; e < count * size; ++e) expected[di + e] = uint8_t(e % 2 || !wide ? 0xA5 : 0x5A);
+        const std::string store = std::string("mov ax, 0xA55A\nmov di, ") + std::to_string(di) + "\nmov cx, " +
+                                  std::to_string(count) + (wide ? "\nrep stosw" : "\nmov al, 0xA5\nrep stosb") +
+                                  "\nretf";
+        ASSERT_EQ(Run(store).kind, RunResult::kReturned);
+        EXPECT_EQ(0, std::memcmp(data, expected, sizeof expected));
+        EXPECT_EQ(cpu_->reg(kDI), di + count * size);
+        EXPECT_EQ(cpu_->reg(kCX), 0);
+      }
 }
 
 TEST_P(CpuTest, CompareStringStopsAtTheFirstDifference) {

@@ -1,5 +1,7 @@
 // 16-bit protected mode: segment loads go through the descriptor table and are
 // checked; accesses outside a segment are faults, never host accesses.
+#include <string>
+
 #include "platform/cpu/descriptor.h"
 #include "tests/cpu/cpu_fixture.h"
 
@@ -15,7 +17,7 @@ class ProtectedModeTest : public CpuTest {
   enum Selector : uint16_t {
     kCodeSel = 0x08, kDataSel = 0x10, kStackSel = 0x18, kSmall = 0x20, kReadOnly = 0x28, kAbsent = 0x30,
     kSystem = 0x38, kExecuteOnly = 0x40, kExpandDown = 0x48, kPastMemory = 0x50, kOtherCode = 0x58,
-    kBeyondTable = 0x70,
+    kTableAlias = 0x60, kBeyondTable = 0x70,
   };
 
   void SetUp() override {
@@ -31,6 +33,7 @@ class ProtectedModeTest : public CpuTest {
     Describe(kExpandDown, uint32_t(CpuTest::kData) * 16, 0x0FFF, kDataAccess | SegmentDescriptor::kExpandDown);
     Describe(kPastMemory, machine_->memory().size() - 0x100, 0x0FFF, kDataAccess);
     Describe(kOtherCode, 0x60000, 0xFFFF, kCodeAccess);
+    Describe(kTableAlias, kTable, 0x6F, kDataAccess);
     cpu_->EnterProtectedMode(DescriptorTableRegister{kTable, 0x6F});
     ASSERT_FALSE(cpu_->LoadSegment(kSS, kStackSel));
     ASSERT_FALSE(cpu_->LoadSegment(kDS, kDataSel));
@@ -133,6 +136,39 @@ TEST_P(ProtectedModeTest, DescriptorsChangedInMemoryTakeEffectAtTheNextLoad) {
   Describe(kSmall, uint32_t(CpuTest::kData) * 16, 0x0007, kDataAccess);
   const RunResult r = Run("mov ax, 0x20\nmov es, ax\nmov ax, [es:0x0E]\nretf");
   EXPECT_EQ(r.kind, RunResult::kFault);
+}
+
+TEST_P(ProtectedModeTest, DescriptorsTheProgramChangesTakeEffectAtItsNextLoadAndReturn) {
+  // Through DS on the table, each pass writes ES's limit and then reloads ES: 0Fh
+  // again, then 7, so that the word at 0Eh faults in the third pass.
+  const RunResult load = Run(
+      "mov ax, 0x60\nmov ds, ax\nmov ax, 0x20\nmov es, ax\nmov cx, 3\njmp again\n"
+      "again: mov ax, [es:0x0E]\n"
+      "mov bx, cx\n"
+      "mov dl, [cs:bx + limits]\n"
+      "mov [0x20], dl\n"
+      "mov es, [cs:selector]\n"
+      "loop again\n"
+      "retf\n"
+      "selector: dw 0x20\n"
+      "limits: db 0, 0, 7, 0x0F");
+  ASSERT_EQ(load.kind, RunResult::kFault);
+  EXPECT_EQ(load.fault.vector, CpuFault::kGeneralProtection);
+  EXPECT_EQ(cpu_->reg(kCX), 1);
+  cpu_->set_reg(kSP, 0xFFFE);
+  // In the third call the callee makes its caller's code execute-only: back there,
+  // reading it faults.
+  const uint8_t readable = kCodeAccess | SegmentDescriptor::kAccessed;
+  const uint8_t execute_only = readable & ~SegmentDescriptor::kReadable;
+  Place(0x60000, Assemble("mov bx, cx\nmov dl, [cs:bx + access]\nmov [es:0x0D], dl\nretf\naccess: db 0, " +
+                          std::to_string(execute_only) + ", " + std::to_string(readable) + ", " +
+                          std::to_string(readable)));
+  const RunResult back = Run("mov ax, 0x60\nmov es, ax\nmov cx, 3\njmp go\n"
+                             "go: call 0x58:0\nmov ax, [cs:0]\nloop go\nretf");
+  ASSERT_EQ(back.kind, RunResult::kFault);
+  EXPECT_EQ(back.fault.vector, CpuFault::kGeneralProtection);
+  EXPECT_EQ(back.fault.cs, kCodeSel);
+  EXPECT_EQ(cpu_->reg(kCX), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProtectedModeTest, testing::Values(Engine::kInterpreter, Engine::kTranslator),
