@@ -6,6 +6,7 @@
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/descriptor.h"
+#include "platform/cpu/register_map.h"
 #include "platform/cpu/translation_area.h"
 #include "platform/machine.h"
 
@@ -19,13 +20,14 @@ using Exit = BlockTranslator::ExitInfo;
 constexpr uint16_t kMaxInstructions = 64;
 constexpr uint32_t kCarryOverflow = packed_flags::kCarry | packed_flags::kOverflow;
 
-const Xbyak::Reg32 kGuest32[8] = {eax, ecx, edx, ebx, r8d, ebp, esi, edi};
-const Xbyak::Reg16 kGuest16[8] = {ax, cx, dx, bx, r8w, bp, si, di};
-
-// Registers by their offset in the register file.
-const Xbyak::Reg16& Word(uint8_t offset) { return kGuest16[offset / 2]; }
-const Xbyak::Reg32& Dword(uint8_t offset) { return kGuest32[offset / 2]; }
-Xbyak::Reg8 Byte(uint8_t offset) { return Xbyak::Reg8((offset & 1) ? 4 + offset / 2 : offset / 2); }
+// The register map's names, short.
+constexpr auto& Word = RegisterMap::Word;
+constexpr auto& Dword = RegisterMap::Dword;
+constexpr auto& Byte = RegisterMap::Byte;
+constexpr const Xbyak::Reg64& kReturnGuess = RegisterMap::kReturnGuess;
+constexpr const Xbyak::Reg64& kCodeMap = RegisterMap::kCodeMap;
+constexpr const Xbyak::Reg64& kState = RegisterMap::kState;
+constexpr const Xbyak::Reg64& kMemory = RegisterMap::kMemory;
 
 bool In(H h, H first, H last) { return uint16_t(h) >= uint16_t(first) && uint16_t(h) <= uint16_t(last); }
 int Index(H h, H first) { return int(h) - int(first); }
@@ -269,7 +271,7 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
 }
 
 void BlockEmitter::AttentionCheck(const void* exit) {
-  cmp(byte[r14 + offsetof(CpuState, attention)], 0);
+  cmp(byte[kState + offsetof(CpuState, attention)], 0);
   jne(exit);
 }
 
@@ -377,8 +379,8 @@ void BlockEmitter::EmitStackGuard(size_t k) {
     constexpr uint32_t kCode = Cpu::kDecodedCode | Cpu::kTranslatedCode;
     lea(r11d, ptr[r10 + int(ss.base) + guard_.write_lo()]);
     shr(r11d, 4);
-    if (guard_.write_hi() + 2 - guard_.write_lo() <= 16) test(word[r13 + r11], kCode * 0x0101);
-    else test(dword[r13 + r11], kCode * 0x01010101);
+    if (guard_.write_hi() + 2 - guard_.write_lo() <= 16) test(word[kCodeMap + r11], kCode * 0x0101);
+    else test(dword[kCodeMap + r11], kCode * 0x01010101);
     jnz(fail);
   }
 }
@@ -389,12 +391,12 @@ void BlockEmitter::CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xb
                              const void* fail) {
   lea(scratch, ptr[offset.cvt64() + int(base)]);
   shr(scratch, 4);
-  cmp(byte[r13 + scratch.cvt64()], 0);
+  cmp(byte[kCodeMap + scratch.cvt64()], 0);
   jne(fail);
 }
 
 void BlockEmitter::CheckCodeAt(uint32_t linear, const void* fail) {
-  cmp(byte[r13 + int(linear >> 4)], 0);
+  cmp(byte[kCodeMap + int(linear >> 4)], 0);
   jne(fail);
 }
 
@@ -415,13 +417,13 @@ bool BlockEmitter::Operand(size_t k, int size, bool write, Xbyak::RegExp* addres
       if (DirectWriteChecked(linear)) CheckCodeAt(linear, fail);
       else block_.unchecked.push_back(linear >> 4);
     }
-    *address = r15 + int(linear);
+    *address = kMemory + int(linear);
     return true;
   }
   EffectiveOffset(op);
   CheckWindow(w, r11d, r10d, fail);
   if (write) CheckCode(r11d, seg.base, r10d, fail);
-  *address = r15 + r11 + int(seg.base);
+  *address = kMemory + r11 + int(seg.base);
   return true;
 }
 
@@ -551,8 +553,8 @@ void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
     CheckWindow(ss.write16, r10d, r11d, fail);
     CheckCode(r10d, ss.base, r11d, fail);
   }
-  if (value) mov(word[r15 + r10 + int(ss.base)], *value);
-  else mov(word[r15 + r10 + int(ss.base)], imm);
+  if (value) mov(word[kMemory + r10 + int(ss.base)], *value);
+  else mov(word[kMemory + r10 + int(ss.base)], imm);
   mov(r8d, r10d);
 }
 
@@ -560,7 +562,7 @@ void BlockEmitter::Pop(size_t k) {
   const SegmentCache& ss = context_.ss;
   movzx(r10d, r8w);
   if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
-  movzx(r11d, word[r15 + r10 + int(ss.base)]);
+  movzx(r11d, word[kMemory + r10 + int(ss.base)]);
 }
 
 // The value a segment load at k takes, where the block itself just set it: a register
@@ -629,25 +631,25 @@ void BlockEmitter::CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& v
 }
 
 void BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
-  add(r12b, int(sizeof(ShadowEntry)));
+  add(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
   if (far && context_.protected_mode && !WatchDescriptor(block_.cs.selector, block_.cs.descriptor)) {
-    mov(qword[r12 + offsetof(ShadowEntry, key)], 0);  // never a hit
+    mov(qword[kReturnGuess + offsetof(ShadowEntry, key)], 0);  // never a hit
     return;
   }
   mov(r10, key);
-  mov(qword[r12 + offsetof(ShadowEntry, key)], r10);
+  mov(qword[kReturnGuess + offsetof(ShadowEntry, key)], r10);
   lea(r10, ptr[rip + landing]);
-  mov(qword[r12 + offsetof(ShadowEntry, landing)], r10);
+  mov(qword[kReturnGuess + offsetof(ShadowEntry, landing)], r10);
 }
 
 void BlockEmitter::StoreRegisters() {
-  for (int i = 0; i < 8; ++i) mov(word[r14 + offsetof(CpuState, regs) + 2 * i], kGuest16[i]);
-  mov(ptr[rip + &translator_.area_->runtime().flags], r9);
+  RegisterMap::Store(*this);
+  mov(ptr[rip + &translator_.area_->runtime().flags], RegisterMap::kFlags);
 }
 
 void BlockEmitter::LoadRegisters() {
-  for (int i = 0; i < 8; ++i) movzx(kGuest32[i], word[r14 + offsetof(CpuState, regs) + 2 * i]);
-  mov(r9, ptr[rip + &translator_.area_->runtime().flags]);
+  RegisterMap::Load(*this);
+  mov(RegisterMap::kFlags, ptr[rip + &translator_.area_->runtime().flags]);
 }
 
 // A short repeated move or store, checked against its windows and the code map and
@@ -690,18 +692,18 @@ void BlockEmitter::RepeatInline(size_t k) {
   movzx(r10d, di);
   lea(r11d, ptr[r10 + r11 + int(to.base - 1)]);
   shr(r11d, 4);
-  cmp(byte[r13 + r11], 0);
+  cmp(byte[kCodeMap + r11], 0);
   jne(*repeat_helper_, T_NEAR);
   add(r10d, to.base);
   shr(r10d, 4);
-  cmp(dword[r13 + r10], 0);
+  cmp(dword[kCodeMap + r10], 0);
   jne(*repeat_helper_, T_NEAR);
   if (move) {
     movzx(esi, si);
-    lea(rsi, ptr[r15 + rsi + int(from.base)]);
+    lea(rsi, ptr[kMemory + rsi + int(from.base)]);
   }
   movzx(edi, di);
-  lea(rdi, ptr[r15 + rdi + int(to.base)]);
+  lea(rdi, ptr[kMemory + rdi + int(to.base)]);
   Xbyak::Label& element = labels_.emplace_back();
   Xbyak::Label& moved = labels_.emplace_back();
   movzx(r11d, cx);  // the run's bytes
@@ -738,10 +740,10 @@ void BlockEmitter::RepeatInline(size_t k) {
     dec(ecx);
     jnz(element);
     L(moved);
-    sub(rsi, r15);
+    sub(rsi, kMemory);
     sub(esi, from.base);
   }
-  sub(rdi, r15);
+  sub(rdi, kMemory);
   sub(edi, to.base);
   L(done);
 }
@@ -1024,7 +1026,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         CheckCode(r10d, ss.base, r11d, fail);
       }
       mov(r11w, word_ptr(m));
-      mov(word[r15 + r10 + int(ss.base)], r11w);
+      mov(word[kMemory + r10 + int(ss.base)], r11w);
       mov(r8d, r10d);
       return true;
     }
@@ -1053,7 +1055,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       const SegmentCache& ss = context_.ss;
       movzx(r10d, bp);
       CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
-      mov(bp, word[r15 + r10 + int(ss.base)]);
+      mov(bp, word[kMemory + r10 + int(ss.base)]);
       lea(r8d, ptr[r10 + 2]);
       return true;
     }
@@ -1063,8 +1065,8 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       const SegmentCache& seg = SegmentOf(op.seg);
       movzx(r11d, si);
       CheckWindow(wide ? seg.read16 : seg.read8, r11d, r10d, ExitAt(k));
-      if (wide) mov(ax, word[r15 + r11 + int(seg.base)]);
-      else mov(al, byte[r15 + r11 + int(seg.base)]);
+      if (wide) mov(ax, word[kMemory + r11 + int(seg.base)]);
+      else mov(al, byte[kMemory + r11 + int(seg.base)]);
       lea(esi, ptr[rsi + (context_.down ? -1 : 1) * (wide ? 2 : 1)]);
       return true;
     }
@@ -1075,8 +1077,8 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       movzx(r11d, di);
       CheckWindow(wide ? es.write16 : es.write8, r11d, r10d, fail);
       CheckCode(r11d, es.base, r10d, fail);
-      if (wide) mov(word[r15 + r11 + int(es.base)], ax);
-      else mov(byte[r15 + r11 + int(es.base)], al);
+      if (wide) mov(word[kMemory + r11 + int(es.base)], ax);
+      else mov(byte[kMemory + r11 + int(es.base)], al);
       lea(edi, ptr[rdi + (context_.down ? -1 : 1) * (wide ? 2 : 1)]);
       return true;
     }
@@ -1135,13 +1137,13 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       add(r8w, Imm16(uint16_t(2 + op.imm)));
       mov(r10, cs_key);
       or_(r10, r11);
-      cmp(r10, qword[r12 + offsetof(ShadowEntry, key)]);
+      cmp(r10, qword[kReturnGuess + offsetof(ShadowEntry, key)]);
       jne(miss, T_NEAR);
-      mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
-      sub(r12b, int(sizeof(ShadowEntry)));
+      mov(r10, qword[kReturnGuess + offsetof(ShadowEntry, landing)]);
+      sub(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
       jmp(r10);
       L(miss);
-      sub(r12b, int(sizeof(ShadowEntry)));
+      sub(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
       jmp(ExitOf(Exit::kIndirect), T_NEAR);
       return false;
     }
@@ -1189,7 +1191,7 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       }
       if (context_.protected_mode && !WatchDescriptor(selector, expected)) {
         mov(r11, expected);
-        cmp(qword[r15 + int(table_address)], r11);
+        cmp(qword[kMemory + int(table_address)], r11);
         jne(fail);
       }
       for (int delta : {2, 4}) {
@@ -1204,14 +1206,14 @@ bool BlockEmitter::EmitInstruction(size_t k) {
         // one read then takes straight from the store buffer.
         lea(r11d, ptr[r8 - 4]);
         movzx(r11d, r11w);
-        mov(dword[r15 + r11 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
+        mov(dword[kMemory + r11 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
       } else {
         lea(r11d, ptr[r8 - 2]);
         movzx(r11d, r11w);
-        mov(word[r15 + r11 + int(ss.base)], block_.cs.selector);
+        mov(word[kMemory + r11 + int(ss.base)], block_.cs.selector);
         lea(r11d, ptr[r8 - 4]);
         movzx(r11d, r11w);
-        mov(word[r15 + r11 + int(ss.base)], next_ip);
+        mov(word[kMemory + r11 + int(ss.base)], next_ip);
       }
       mov(r8d, r11d);
       PushShadow(cs_key | next_ip, landing, true);
@@ -1228,23 +1230,23 @@ bool BlockEmitter::EmitInstruction(size_t k) {
       movzx(r10d, r8w);
       if (guard_.covers(k)) {
         // The guard keeps the two words from wrapping: one read, offset below segment.
-        mov(r11d, dword[r15 + r10 + int(ss.base)]);
+        mov(r11d, dword[kMemory + r10 + int(ss.base)]);
       } else {
         CheckWindow(ss.read16, r10d, r11d, fail);
         lea(r11d, ptr[r10 + 2]);
         movzx(r11d, r11w);
         CheckWindow(ss.read16, r11d, r10d, fail);
         movzx(r10d, r8w);
-        movzx(r11d, word[r15 + r11 + int(ss.base)]);
+        movzx(r11d, word[kMemory + r11 + int(ss.base)]);
         shl(r11d, 16);
-        mov(r11w, word[r15 + r10 + int(ss.base)]);
+        mov(r11w, word[kMemory + r10 + int(ss.base)]);
       }
       bts(r11, 32);
-      cmp(r11, qword[r12 + offsetof(ShadowEntry, key)]);
+      cmp(r11, qword[kReturnGuess + offsetof(ShadowEntry, key)]);
       jne(fail);
       add(r8w, Imm16(uint16_t(4 + op.imm)));
-      mov(r10, qword[r12 + offsetof(ShadowEntry, landing)]);
-      sub(r12b, int(sizeof(ShadowEntry)));
+      mov(r10, qword[kReturnGuess + offsetof(ShadowEntry, landing)]);
+      sub(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
       jmp(r10);
       return false;
     }

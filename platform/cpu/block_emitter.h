@@ -17,8 +17,8 @@ namespace vt::cpu {
 
 // Writes the host code of one block: decodes from the block's entry to the first
 // control transfer or the first instruction it does not cover, and emits each
-// instruction as host instructions on the register assignment of the entry sequence
-// (platform/cpu/translation_area.cpp). Exits go to stubs after the code.
+// instruction as host instructions on the host registers of RegisterMap. Exits go to
+// stubs apart from the code.
 class BlockEmitter : public Xbyak::CodeGenerator {
  public:
   // Code at `at`, exit stubs apart from it at `cold_at`. `check_writes`: every direct

@@ -8,16 +8,16 @@
 #include <new>
 #include <xbyak/xbyak.h>
 
+#include "platform/cpu/register_map.h"
+
 namespace vt::cpu {
 namespace {
 
 using namespace Xbyak::util;
+using R = RegisterMap;
 
 // The entry sequence takes the guest registers from the state into their host
-// registers; the exit sequence puts them back. Host registers while translated code
-// runs: AX CX DX BX in rax rcx rdx rbx (so that AH..BH exist), SP in r8, BP SI DI in
-// rbp rsi rdi, the flags in r9, r10 and r11 free, r12 the return guess, r13 the code
-// map, r14 the state, r15 guest memory.
+// registers (RegisterMap) and sets up the fixed ones; the exit sequence puts them back.
 class EntryExitCode : public Xbyak::CodeGenerator {
  public:
   EntryExitCode(uint8_t* at, size_t room, TranslationArea::Runtime* runtime) : CodeGenerator(room, at) {
@@ -28,22 +28,20 @@ class EntryExitCode : public Xbyak::CodeGenerator {
     push(r14);
     push(r15);
     sub(rsp, 8);
-    mov(r14, rdi);
+    mov(R::kState, rdi);
     mov(r10, rsi);
-    mov(r15, rdx);
-    mov(r13, rcx);
-    mov(r9, r8);
-    mov(r12, reinterpret_cast<uint64_t>(&runtime->shadow[0]));
-    const Xbyak::Reg32 regs[8] = {eax, ecx, edx, ebx, r8d, ebp, esi, edi};
-    for (int i = 0; i < 8; ++i) movzx(regs[i], word[r14 + offsetof(CpuState, regs) + 2 * i]);
+    mov(R::kMemory, rdx);
+    mov(R::kCodeMap, rcx);
+    mov(R::kFlags, r8);
+    mov(R::kReturnGuess, reinterpret_cast<uint64_t>(&runtime->shadow[0]));
+    R::Load(*this);
     jmp(r10);
     align(16);
     exit_offset = getSize();
     mov(ptr[rip + &runtime->exit], r10);
     mov(ptr[rip + &runtime->next_ip], r11);
-    const Xbyak::Reg16 regs16[8] = {ax, cx, dx, bx, r8w, bp, si, di};
-    for (int i = 0; i < 8; ++i) mov(word[r14 + offsetof(CpuState, regs) + 2 * i], regs16[i]);
-    mov(ptr[rip + &runtime->flags], r9);
+    R::Store(*this);
+    mov(ptr[rip + &runtime->flags], R::kFlags);
     add(rsp, 8);
     pop(r15);
     pop(r14);
