@@ -30,59 +30,82 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   size_t cold_size() const { return cold_.getSize(); }
 
  private:
+  // Decoding and coverage (block_emitter.cpp).
   // Decodes a block from ip into out; the instructions covered.
   size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const;
   bool Covered(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
   bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
+
+  // Flag liveness: where the guest flags must be taken (block_emitter.cpp).
+  void ComputeFlagLiveness();
   uint16_t LiveAtEnd();
   uint16_t LiveAtEntry(uint16_t ip, bool back_too = false);
-  void AttentionCheck(const void* exit);
-  bool DirectWriteChecked(uint32_t linear) const;
-  void EmitStackGuard(size_t k);
-  void ComputeFlagLiveness();
-  // Emits instruction k; false when the block ends with it.
-  bool EmitInstruction(size_t k);
 
+  // Exits, their stubs and the links to other blocks (block_emitter.cpp).
   const void* ColdStub(const BlockTranslator::ExitInfo* exit);
   const void* ExitAt(size_t k);
   const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
   void LinkTo(uint16_t ip, const SegmentCache* far_cs);
+  void AttentionCheck(const void* exit);
 
+  // Operands and their checks (block_emitter.cpp).
   const SegmentCache& SegmentOf(uint8_t seg) const;
   // The host address of the instruction's memory operand after its checks, or false
   // when the access always faults (an exit is emitted then).
   bool Operand(size_t k, int size, bool write, Xbyak::RegExp* address);
   void EffectiveOffset(const Op& op);  // into r11d
   bool OwnParagraph(uint32_t paragraph) const;
+  bool DirectWriteChecked(uint32_t linear) const;
   void CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
                    const void* fail);
   void CheckCode(const Xbyak::Reg32& offset, uint32_t base, const Xbyak::Reg32& scratch, const void* fail);
   void CheckCodeAt(uint32_t linear, const void* fail);
-  void RepeatInline(size_t k);
-  void BulkInline(bool move, bool wide);
-  void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
-  void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  Xbyak::Reg8 ByteSource(uint8_t offset);
+  Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
+  Xbyak::Address byte_ptr(const Xbyak::RegExp& e) { return byte[e]; }
+
+  // Emits instruction k; false when the block ends with it. The families below each
+  // take the instructions of their own: nullopt for any other, else whether the block
+  // goes on (false also for an access that always faults, left to the interpreter).
+  bool EmitInstruction(size_t k);
+
+  // ALU operations, TEST, INC/DEC, NOT/NEG, MUL/IMUL, shifts (block_emitter_arithmetic.cpp).
+  std::optional<bool> EmitArithmetic(size_t k);
+  void FlagsOut(size_t k);
+  void MergeCarryOverflow(size_t k);
+  void CarryIn();
+  template <class B>
+  void Alu(int n, const Xbyak::Operand& a, const B& b);
+  void Shift(int n, const Xbyak::Operand& a, int count);
+  template <class F>
+  void WithByte(uint8_t offset, F f);
+
+  // MOV forms, LEA, XCHG, CBW/CWD, CLC/STC/CMC, NOP, segment loads (block_emitter_moves.cpp).
+  std::optional<bool> EmitMove(size_t k);
   std::optional<uint16_t> KnownLoadValue(size_t k) const;
   bool WatchDescriptor(uint16_t selector, uint64_t descriptor);
   void PlanSegmentLoads();
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
-  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
+
+  // PUSH/POP forms, ENTER/LEAVE and the stack guard (block_emitter_stack.cpp).
+  std::optional<bool> EmitStack(size_t k);
+  void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
+  void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  void EmitStackGuard(size_t k);
+
+  // LODS/STOS and repeated MOVS/STOS (block_emitter_strings.cpp).
+  std::optional<bool> EmitString(size_t k);
+  void RepeatInline(size_t k);
+  void BulkInline(bool move, bool wide);
   void StoreRegisters();
   void LoadRegisters();
 
-  void FlagsOut(size_t k);
-  void MergeCarryOverflow(size_t k);
-  void CarryIn();
+  // Jcc, JCXZ, LOOP, JMP, CALL and RET (block_emitter_control.cpp). `fresh`: the host
+  // flags are the guest's.
+  std::optional<bool> EmitControl(size_t k, bool fresh);
   void JumpIf(int condition, Xbyak::Label& target, bool fresh);
-  template <class B>
-  void Alu(int n, const Xbyak::Operand& a, const B& b);
-  void Shift(int n, const Xbyak::Operand& a, int count);
-  Xbyak::Reg8 ByteSource(uint8_t offset);
-  template <class F>
-  void WithByte(uint8_t offset, F f);
-  Xbyak::Address word_ptr(const Xbyak::RegExp& e) { return word[e]; }
-  Xbyak::Address byte_ptr(const Xbyak::RegExp& e) { return byte[e]; }
+  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
 
   BlockTranslator& translator_;
   TranslatedBlock& block_;
