@@ -33,9 +33,11 @@ void InterruptController::Data(uint8_t value) {
 
 void Pic::Attach(IoBus& bus) {
   for (auto [port, chip] : {std::pair{uint16_t(0x20), &master_}, std::pair{uint16_t(0xA0), &slave_}}) {
-    bus.Claim(port, port, [](uint16_t) -> uint8_t { return 0; }, [chip](uint16_t, uint8_t v) { chip->Command(v); });
-    bus.Claim(uint16_t(port + 1), uint16_t(port + 1), [chip](uint16_t) { return chip->mask(); },
-              [chip](uint16_t, uint8_t v) { chip->Data(v); });
+    // Init-captures: clang before 16 does not capture structured bindings.
+    bus.Claim(port, port, [](uint16_t) -> uint8_t { return 0; },
+              [chip = chip](uint16_t, uint8_t v) { chip->Command(v); });
+    bus.Claim(uint16_t(port + 1), uint16_t(port + 1), [chip = chip](uint16_t) { return chip->mask(); },
+              [chip = chip](uint16_t, uint8_t v) { chip->Data(v); });
   }
 }
 
