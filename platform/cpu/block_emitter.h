@@ -91,7 +91,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // PUSH/POP forms, ENTER/LEAVE and the stack guard (block_emitter_stack.cpp).
   std::optional<bool> EmitStack(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
-  void Pop(size_t k);  // into r11w, SP left alone; r10d holds SP
+  void Pop(size_t k);  // into r11w, SP left alone
   void EmitStackGuard(size_t k);
 
   // LODS/STOS and repeated MOVS/STOS (block_emitter_strings.cpp).

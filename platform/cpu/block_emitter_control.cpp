@@ -133,9 +133,8 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       if (guarded) {
         // The guard keeps the two words from wrapping: one store, which the far return's
         // one read then takes straight from the store buffer.
-        lea(r11d, ptr[r8 - 4]);
-        movzx(r11d, r11w);
-        mov(dword[kMemory + r11 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
+        lea(r8d, ptr[r8 - 4]);
+        mov(dword[kMemory + r8 + int(ss.base)], uint32_t(block_.cs.selector) << 16 | next_ip);
       } else {
         lea(r11d, ptr[r8 - 2]);
         movzx(r11d, r11w);
@@ -143,8 +142,8 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
         lea(r11d, ptr[r8 - 4]);
         movzx(r11d, r11w);
         mov(word[kMemory + r11 + int(ss.base)], next_ip);
+        mov(r8d, r11d);
       }
-      mov(r8d, r11d);
       PushShadow(cs_key | next_ip, landing, true);
       const SegmentCache& far_cs = block_.far_cs.emplace_back(target);
       LinkTo(op.imm, &far_cs);
@@ -156,11 +155,11 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       const SegmentCache& ss = context_.ss;
       const void* fail = ExitAt(k);
       AttentionCheck(fail);
-      movzx(r10d, r8w);
       if (guard_.covers(k)) {
         // The guard keeps the two words from wrapping: one read, offset below segment.
-        mov(r11d, dword[kMemory + r10 + int(ss.base)]);
+        mov(r11d, dword[kMemory + r8 + int(ss.base)]);
       } else {
+        movzx(r10d, r8w);
         CheckWindow(ss.read16, r10d, r11d, fail);
         lea(r11d, ptr[r10 + 2]);
         movzx(r11d, r11w);

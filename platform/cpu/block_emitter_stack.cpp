@@ -30,13 +30,17 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
       if (!Operand(k, 2, false, &m)) return false;
       // Checked first, as the interpreter does; the value is read after the stack's checks.
       const SegmentCache& ss = context_.ss;
+      if (guard_.covers(k)) {
+        lea(r8d, ptr[r8 - 2]);
+        mov(r11w, word_ptr(m));
+        mov(word[kMemory + r8 + int(ss.base)], r11w);
+        return true;
+      }
       lea(r10d, ptr[r8 - 2]);
       movzx(r10d, r10w);
-      if (!guard_.covers(k)) {
-        const void* fail = ExitAt(k);
-        CheckWindow(ss.write16, r10d, r11d, fail);
-        CheckCode(r10d, ss.base, r11d, fail);
-      }
+      const void* fail = ExitAt(k);
+      CheckWindow(ss.write16, r10d, r11d, fail);
+      CheckCode(r10d, ss.base, r11d, fail);
       mov(r11w, word_ptr(m));
       mov(word[kMemory + r10 + int(ss.base)], r11w);
       mov(r8d, r10d);
@@ -76,25 +80,28 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
   }
 }
 
+// SP in r8 is always zero-extended; under the guard a push cannot wrap below 0, so SP
+// moves with a LEA, which leaves the host flags alone.
 void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   const SegmentCache& ss = context_.ss;
-  lea(r10d, ptr[r8 - 2]);
-  movzx(r10d, r10w);
-  if (!guard_.covers(k)) {
+  const bool guarded = guard_.covers(k);
+  const Xbyak::Reg32& sp = guarded ? r8d : r10d;
+  lea(sp, ptr[r8 - 2]);
+  if (!guarded) {
+    movzx(r10d, r10w);
     const void* fail = ExitAt(k);
     CheckWindow(ss.write16, r10d, r11d, fail);
     CheckCode(r10d, ss.base, r11d, fail);
   }
-  if (value) mov(word[kMemory + r10 + int(ss.base)], *value);
-  else mov(word[kMemory + r10 + int(ss.base)], imm);
-  mov(r8d, r10d);
+  if (value) mov(word[kMemory + sp.cvt64() + int(ss.base)], *value);
+  else mov(word[kMemory + sp.cvt64() + int(ss.base)], imm);
+  if (!guarded) mov(r8d, r10d);
 }
 
 void BlockEmitter::Pop(size_t k) {
   const SegmentCache& ss = context_.ss;
-  movzx(r10d, r8w);
-  if (!guard_.covers(k)) CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
-  movzx(r11d, word[kMemory + r10 + int(ss.base)]);
+  if (!guard_.covers(k)) CheckWindow(ss.read16, r8d, r11d, ExitAt(k));
+  movzx(r11d, word[kMemory + r8 + int(ss.base)]);
 }
 
 // The windows and the code map for all the stack accesses the guard covers, before the
