@@ -72,6 +72,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
   // ALU operations, TEST, INC/DEC, NOT/NEG, MUL/IMUL, shifts (block_emitter_arithmetic.cpp).
   std::optional<bool> EmitArithmetic(size_t k);
+  bool JumpTakesHostFlags(size_t k) const;
+  bool CapturesFlags(size_t k) const;  // whether FlagsOut(k) takes the host flags into r9
   void FlagsOut(size_t k);
   void MergeCarryOverflow(size_t k);
   void CarryIn();

@@ -88,7 +88,7 @@ std::optional<bool> BlockEmitter::EmitArithmetic(size_t k) {
     case H::inc_r8: case H::dec_r8: case H::inc_r16: case H::dec_r16: {
       const bool wide = h == H::inc_r16 || h == H::dec_r16;
       const bool up = h == H::inc_r8 || h == H::inc_r16;
-      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
+      if (CapturesFlags(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(Word(op.rm)) : dec(Word(op.rm));
       else up ? inc(Byte(op.rm)) : dec(Byte(op.rm));
       FlagsOut(k);
@@ -98,7 +98,7 @@ std::optional<bool> BlockEmitter::EmitArithmetic(size_t k) {
       const bool wide = h == H::inc_m16 || h == H::dec_m16;
       const bool up = h == H::inc_m8 || h == H::inc_m16;
       if (!Operand(k, wide ? 2 : 1, true, &m)) return false;
-      if (liveness_.needed(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
+      if (CapturesFlags(k) && (liveness_.live_after(k) & flag::kCarry)) CarryIn();
       if (wide) up ? inc(word_ptr(m)) : dec(word_ptr(m));
       else up ? inc(byte_ptr(m)) : dec(byte_ptr(m));
       FlagsOut(k);
@@ -170,8 +170,21 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
 // Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
 // host flags, so a jump right after still tests them directly: LAHF into a copy of
 // AX, swapped back.
+// A Jcc right after instruction k that tests only flags k writes takes them from the
+// host; the flags word needs them only as far as they are live after the jump.
+bool BlockEmitter::JumpTakesHostFlags(size_t k) const {
+  if (k + 1 >= covered_ || !In(PlainForm(decoded_[k + 1].handler), H::jcc_0, H::jcc_15)) return false;
+  return (FlagUseOf(decoded_[k + 1]).reads & ~FlagUseOf(decoded_[k]).writes) == 0;
+}
+
+bool BlockEmitter::CapturesFlags(size_t k) const {
+  if (JumpTakesHostFlags(k)) return (liveness_.live_after(k + 1) & FlagUseOf(decoded_[k]).writes) != 0;
+  return liveness_.needed(k);
+}
+
 void BlockEmitter::FlagsOut(size_t k) {
-  if (!liveness_.needed(k)) return;
+  if (JumpTakesHostFlags(k)) fresh_ = true;
+  if (!CapturesFlags(k)) return;
   mov(r9d, eax);
   lahf();
   xchg(eax, r9d);
