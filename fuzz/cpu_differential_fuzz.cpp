@@ -435,6 +435,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& r : regs) r = in.Word();
   if (!(mode & 2)) regs[kSP] = uint16_t(0xFF00 | (regs[kSP] & 0xFE));  // mostly a stack that works
   if (!(mode & 4)) regs[kCX] &= 0x00FF;  // mostly short repeats: the sanitizers make long ones slow
+  // Often a move onto itself, or just before or after its source, of up to 64 bytes.
+  if ((mode & 0x18) == 0x18) {
+    regs[kDI] = uint16_t(regs[kSI] + int8_t(regs[kDI]) % 72);
+    regs[kCX] &= 0x003F;
+  }
   const uint16_t flags = uint16_t(in.Word() & (flag::kArithmeticLow | flag::kOverflow | flag::kDirection));
   uint8_t pattern[32];
   for (auto& p : pattern) p = in.Byte();

@@ -94,6 +94,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   std::optional<bool> EmitStack(size_t k);
   void Push(size_t k, const Xbyak::Reg16* value, uint16_t imm);
   void Pop(size_t k);  // into r11w, SP left alone
+  void Popped(size_t k);  // SP past the word Pop read
   void EmitStackGuard(size_t k);
 
   // LODS/STOS and repeated MOVS/STOS (block_emitter_strings.cpp).

@@ -48,19 +48,19 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
     }
     case H::pop_r16:
       Pop(k);
-      add(r8w, 2);
+      Popped(k);
       mov(Word(op.reg), r11w);
       return true;
     case H::pop_seg:
       if (!same_load_[k] || !guard_.covers(k)) Pop(k);
       if (!same_load_[k]) CheckSegmentLoad(k, op.sub, r11w);
-      add(r8w, 2);
+      Popped(k);
       return true;
     case H::pop_m16:
       Pop(k);
       if (!Operand(k, 2, true, &m)) return false;
       mov(word_ptr(m), r11w);
-      add(r8w, 2);
+      Popped(k);
       return true;
     case H::enter:
       Push(k, &Word(OffsetOf(kBP)), 0);
@@ -73,6 +73,7 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
       CheckWindow(ss.read16, r10d, r11d, ExitAt(k));
       mov(bp, word[kMemory + r10 + int(ss.base)]);
       lea(r8d, ptr[r10 + 2]);
+      movzx(r8d, r8w);
       return true;
     }
     default:
@@ -80,28 +81,37 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
   }
 }
 
-// SP in r8 is always zero-extended; under the guard a push cannot wrap below 0, so SP
-// moves with a LEA, which leaves the host flags alone.
+// SP in r8 is always zero-extended. Under the guard SP never wraps (it stays from 0 to
+// FFFFh all through the run), so it moves with a LEA, which leaves the host flags alone.
 void BlockEmitter::Push(size_t k, const Xbyak::Reg16* value, uint16_t imm) {
   const SegmentCache& ss = context_.ss;
-  const bool guarded = guard_.covers(k);
-  const Xbyak::Reg32& sp = guarded ? r8d : r10d;
-  lea(sp, ptr[r8 - 2]);
-  if (!guarded) {
-    movzx(r10d, r10w);
-    const void* fail = ExitAt(k);
-    CheckWindow(ss.write16, r10d, r11d, fail);
-    CheckCode(r10d, ss.base, r11d, fail);
+  if (guard_.covers(k)) {
+    // Stored below SP first: PUSH SP pushes the value from before.
+    const Xbyak::Address slot = word[kMemory + r8 + int(ss.base) - 2];
+    if (value) mov(slot, *value);
+    else mov(slot, imm);
+    lea(r8d, ptr[r8 - 2]);
+    return;
   }
-  if (value) mov(word[kMemory + sp.cvt64() + int(ss.base)], *value);
-  else mov(word[kMemory + sp.cvt64() + int(ss.base)], imm);
-  if (!guarded) mov(r8d, r10d);
+  lea(r10d, ptr[r8 - 2]);
+  movzx(r10d, r10w);
+  const void* fail = ExitAt(k);
+  CheckWindow(ss.write16, r10d, r11d, fail);
+  CheckCode(r10d, ss.base, r11d, fail);
+  if (value) mov(word[kMemory + r10 + int(ss.base)], *value);
+  else mov(word[kMemory + r10 + int(ss.base)], imm);
+  mov(r8d, r10d);
 }
 
 void BlockEmitter::Pop(size_t k) {
   const SegmentCache& ss = context_.ss;
   if (!guard_.covers(k)) CheckWindow(ss.read16, r8d, r11d, ExitAt(k));
   movzx(r11d, word[kMemory + r8 + int(ss.base)]);
+}
+
+void BlockEmitter::Popped(size_t k) {
+  if (guard_.covers(k)) lea(r8d, ptr[r8 + 2]);
+  else add(r8w, 2);
 }
 
 // The windows and the code map for all the stack accesses the guard covers, before the
@@ -115,10 +125,11 @@ void BlockEmitter::EmitStackGuard(size_t k) {
   e.block = &block_;
   const void* fail = ColdStub(&e);
   movzx(r10d, r8w);
-  // Word accesses at SP + lo .. SP + hi, all inside the window and below 64 KiB: the
-  // first at an offset that leaves room for the rest (below lo it wraps to a large one).
+  // Word accesses at SP + lo .. SP + hi, all inside the window and below FFFEh (so that
+  // SP after the highest pop is FFFFh at most): the first at an offset that leaves room
+  // for the rest (below lo it wraps to a large one).
   const auto inside = [&](const AccessWindow& w, int lo, int hi) {
-    const uint32_t top = std::min<uint32_t>(w.lo + w.span, 0xFFFE);
+    const uint32_t top = std::min<uint32_t>(w.lo + w.span, 0xFFFD);
     if (w.lo + uint32_t(hi - lo) > top) {
       jmp(fail, T_NEAR);
       return;

@@ -1,4 +1,5 @@
-// What only the translator does: drop exactly the blocks a write into code touched.
+// What only the translator does: drop exactly the blocks a write into code touched,
+// and keep SP 16 bits wide where it checks a run of stack accesses once.
 #include "tests/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
@@ -58,6 +59,31 @@ TEST_P(TranslatorTest, PushesIntoTheRunningBlockGoThroughTheInterpreter) {
   EXPECT_EQ(machine_->memory().Read<uint16_t>(uint32_t(kCode) * 16 + next), 0x9090);
   ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
   EXPECT_EQ(cpu_->reg(kDX), next + 2);
+}
+
+TEST_P(TranslatorTest, StackAccessesAtTheTopOfTheSegmentWrapSP) {
+  // A pop of the last word takes SP to 0, the push after it back to FFFEh; the block
+  // after the second pop finds SP at 0, also when the second run goes from block to
+  // block without the run loop.
+  const uint32_t stack = uint32_t(kStack) * 16;
+  machine_->memory().Write<uint16_t>(stack + 0xFFFE, 0x1234);
+  machine_->memory().Write<uint16_t>(stack, 0x9ABC);
+  ASSERT_EQ(Run("mov dx, sp\nmov bx, 0x5678\nmov sp, 0xFFFE\njmp next\n"
+                "next: pop ax\npush bx\npop si\njmp more\n"
+                "more: pop cx\npush bx\nmov sp, dx\nretf")
+                .kind,
+            RunResult::kReturned);
+  machine_->memory().Write<uint16_t>(stack + 0xFFFE, 0x1234);
+  machine_->memory().Write<uint16_t>(stack, 0x9ABC);
+  ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), 0x1234);
+  EXPECT_EQ(cpu_->reg(kSI), 0x5678);
+  EXPECT_EQ(cpu_->reg(kCX), 0x9ABC);
+  EXPECT_EQ(machine_->memory().Read<uint16_t>(stack + 0xFFFE), 0x5678);
+  EXPECT_EQ(machine_->memory().Read<uint16_t>(stack), 0x5678);
+  // PUSH SP stores SP from before the push.
+  ASSERT_EQ(Run("jmp next\nnext: push sp\npop ax\nmov dx, sp\nretf").kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), cpu_->reg(kDX));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TranslatorTest, testing::Values(Engine::kTranslator), EngineTestName);
