@@ -62,9 +62,11 @@ std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellText
   for (const auto& item : items)
     for (size_t f = 0; f < item.marks.size(); ++f) {
       coarse |= item.Coarse(f);
-      if (item.LeftOut(f))
-        left_out += "  " + (f < names.size() ? names[f] : FileLabel(f)) + " " + ItemLabel(item.group, item.id) + " " + item.name + ": " +
+      if (item.LeftOut(f)) {
+        const std::string file = f < names.size() ? names[f] : FileLabel(f);
+        left_out += "  " + file + " " + ItemLabel(item.group, item.id) + " " + item.name + ": " +
                     item.marks[f]->Note(texts) + "\n";
+      }
     }
   std::string out;
   if (!left_out.empty()) out += texts.Get(text::kLeftOutOfRatios) + "\n" + left_out;
