@@ -25,7 +25,7 @@ struct Options {
   bool cycles = false;
   std::string markdown;
   std::string subset;
-  size_t per_form = 24;
+  size_t per_form = 32;
 };
 
 void PrintForms(const std::vector<FormResult>& results, const Options& o) {
@@ -79,6 +79,7 @@ int WriteSubset(const std::string& directory, const Options& o) {
     out.cpu = file.cpu;
     for (MooTest& t : ChooseSubset(file.tests, facts, o.per_form)) {
       t.form = form;
+      t.hash = {};  // the form and index name the test
       out.tests.push_back(std::move(t));
     }
   }

@@ -205,7 +205,7 @@ void WriteMooFile(const std::string& path, const MooFile& file) {
       WriteSnapshot(w, "FINA", t.final);
       w.Chunk("CYCN", [&] { w.U32(t.cycles); });
       if (t.exception) w.Chunk("EXCP", [&] { w.U8(t.exception->number), w.U32(t.exception->flag_address); });
-      w.Chunk("HASH", [&] { w.Bytes(t.hash); });
+      if (t.hash != std::array<uint8_t, 20>{}) w.Chunk("HASH", [&] { w.Bytes(t.hash); });
     });
   }
   gzFile out = gzopen(path.c_str(), "wb9");

@@ -60,7 +60,8 @@ struct MooFile {
 MooFile ReadMooFile(const std::string& path);
 MooFile ParseMoo(std::span<const uint8_t> data);
 // Writes a gzip-compressed MOO file. Cycle states are not kept: a test's cycle count
-// goes into a CYCN chunk (uint32), its form into a FORM chunk (length-prefixed text).
+// goes into a CYCN chunk (uint32), its form into a FORM chunk (length-prefixed text);
+// a hash of zeros is left out.
 void WriteMooFile(const std::string& path, const MooFile& file);
 
 }  // namespace vt::conformance

@@ -62,6 +62,16 @@ std::vector<std::string> Features(const MooTest& t, const SuiteFacts& facts) {
     if (b.address >= 0x100000) f.push_back("above 1 MiB");
   }
   if (uint32_t(t.initial.regs[kIp]) + t.bytes.size() > 0x10000) f.push_back("IP wraps");
+  if (suite == Suite::k8086) {
+    // An access past FFFFFh wraps to the bottom of memory: code past it, or a byte low
+    // in memory that a segment near the top reaches.
+    bool wraps = (uint32_t(t.initial.regs[kCs]) << 4) + t.initial.regs[kIp] + t.bytes.size() > 0x100000;
+    for (MooReg r : {kCs, kSs, kDs, kEs}) {
+      const uint32_t past = (uint32_t(t.initial.regs[r]) << 4) + 0x10000;
+      for (const RamByte& b : t.initial.ram) wraps |= past > 0x100000 && b.address < past - 0x100000;
+    }
+    if (wraps) f.push_back("wraps at 1 MiB");
+  }
   if (t.exception) f.push_back("exception " + std::to_string(t.exception->number));
   std::sort(f.begin(), f.end());
   f.erase(std::unique(f.begin(), f.end()), f.end());
@@ -74,7 +84,7 @@ std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const Suite
   for (size_t i = 0; i < tests.size(); ++i) {
     FormFacts form;
     const std::string cls = facts.ClassOf(tests[i], &form);
-    if (form.status == FormStatus::kUndefined || cls == "excepted: revoked") continue;
+    if (form.status == FormStatus::kUndefined || cls.starts_with("excepted")) continue;
     candidates.push_back(i);
     features.push_back(Features(tests[i], facts));
   }

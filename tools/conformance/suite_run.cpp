@@ -130,7 +130,9 @@ void RunAndRecord(SingleStepRunner& runner, const SuiteFacts& facts, const MooTe
     for (MooReg r : {kCs, kSs, kDs, kEs}) top |= test.initial.regs[r] > 0xF000 || test.FinalReg(r) > 0xF000;
     signature += top ? " (1 MiB wrap)" : " (offset wrap)";
   }
-  if (auto chip = runner.ChipException(test)) signature += " [chip: exception " + std::to_string(*chip) + "]";
+  // INT n itself counts as exception n in the 80286 captures.
+  if (auto chip = runner.ChipException(test); chip && !outcome.host_services)
+    signature += " [chip: exception " + std::to_string(*chip) + "]";
   FailureGroup& g = result.failures[cls + ": " + signature];
   ++g.count;
   g.flags |= outcome.FlagsDiffering();
