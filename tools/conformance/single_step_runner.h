@@ -89,7 +89,6 @@ class SingleStepRunner {
   std::unique_ptr<cpu::Cpu> interpreter_, translator_;
   cpu::CpuState reset_state_;
   uint64_t tests_run_ = 0;
-  std::vector<uint32_t> touched_;  // addresses to fill with HLT again after a test
   // The runaway watch: the test running now (0: none) on which processor.
   std::atomic<uint64_t> running_{0};
   std::atomic<cpu::Cpu*> running_cpu_{nullptr};
