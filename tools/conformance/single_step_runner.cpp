@@ -20,6 +20,8 @@ constexpr uint8_t kHalt = 0xF4;
 constexpr auto kRunawayLimit = std::chrono::seconds(2);
 // Tests between two refills of all memory with HLT (stray writes of failing runs).
 constexpr uint64_t kRefillInterval = 512;
+// Bytes on either side of a test's bytes checked for writes the chip did not make.
+constexpr uint32_t kStrayWindow = 4;
 
 std::atomic<int> host_services{0};
 void CountHostService(Regs&) { host_services.fetch_add(1, std::memory_order_relaxed); }
@@ -53,19 +55,20 @@ std::string Outcome::Signature() const {
   }
   if (host_services) return "host INT";
   // What differs, by kind: the general registers, SP, the segment registers, IP, the
-  // flags, memory.
-  bool kinds[6] = {};
+  // flags, memory, bytes written that the chip left alone.
+  bool kinds[7] = {};
   for (const Difference& d : differences) {
     if (d.what.starts_with("ram")) kinds[5] = true;
+    else if (d.what.starts_with("stray")) kinds[6] = true;
     else if (d.what == "flags") kinds[4] = true;
     else if (d.what == "ip") kinds[3] = true;
     else if (d.what.ends_with('s')) kinds[2] = true;  // cs ds es ss
     else if (d.what == "sp") kinds[1] = true;
     else kinds[0] = true;
   }
-  static constexpr const char* kKinds[6] = {"regs", "sp", "segments", "ip", "flags", "ram"};
+  static constexpr const char* kKinds[7] = {"regs", "sp", "segments", "ip", "flags", "ram", "stray writes"};
   std::string s;
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < 7; ++k) {
     if (!kinds[k]) continue;
     if (!s.empty()) s += ' ';
     s += kKinds[k];
@@ -96,8 +99,8 @@ std::string Outcome::Details() const {
   if (end == kError) s = error + ";";
   char text[80];
   for (const Difference& d : differences) {
-    std::snprintf(text, sizeof text, " %s %0*X/%0*X", d.what.c_str(), d.what.starts_with("ram") ? 2 : 4, d.expected,
-                  d.what.starts_with("ram") ? 2 : 4, d.got);
+    const int digits = d.what.find(' ') != std::string::npos ? 2 : 4;  // a byte of memory, or a register
+    std::snprintf(text, sizeof text, " %s %0*X/%0*X", d.what.c_str(), digits, d.expected, digits, d.got);
     s += text;
   }
   return s;
@@ -252,6 +255,8 @@ Outcome SingleStepRunner::Run(const MooTest& test, const FormFacts& facts, Engin
   for (const RamByte& b : test.initial.ram) mem[b.address & address_mask_] = kHalt;
   for (const RamByte& b : test.final.ram) mem[b.address & address_mask_] = kHalt;
   mem[halt_at] = kHalt;
+  // A failed run may have written anywhere.
+  if (!out.passed()) std::memset(mem, kHalt, memory.size());
   return out;
 }
 
@@ -278,6 +283,18 @@ void SingleStepRunner::Compare(const MooTest& test, const FormFacts& facts, cons
   for (const RamByte& b : test.final.ram) expected[b.address & address_mask_] = b.value;
   const std::optional<uint32_t> flags_at = PushedFlagsAddress(test);
   const uint8_t* const mem = machine_->memory().base();
+  // Bytes next to the test's that it does not name still hold HLT unless the engine
+  // wrote where the chip did not (a word for a byte, one string step too many).
+  for (auto [address, value] : expected) {
+    for (uint32_t d = 1; d <= kStrayWindow; ++d) {
+      for (uint32_t near : {(address - d) & address_mask_, (address + d) & address_mask_}) {
+        if (mem[near] == kHalt || expected.count(near)) continue;
+        char what[24];
+        std::snprintf(what, sizeof what, "stray %06X", near);
+        out.differences.push_back({what, kHalt, mem[near]});
+      }
+    }
+  }
   for (auto [address, value] : expected) {
     uint8_t mask = 0xFF;
     if (flags_at && address == *flags_at) mask = uint8_t(facts.flags_mask);
