@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "platform/machine.h"
@@ -285,10 +286,11 @@ void SingleStepRunner::Compare(const MooTest& test, const FormFacts& facts, cons
   const uint8_t* const mem = machine_->memory().base();
   // Bytes next to the test's that it does not name still hold HLT unless the engine
   // wrote where the chip did not (a word for a byte, one string step too many).
+  std::set<uint32_t> strays;
   for (auto [address, value] : expected) {
     for (uint32_t d = 1; d <= kStrayWindow; ++d) {
       for (uint32_t near : {(address - d) & address_mask_, (address + d) & address_mask_}) {
-        if (mem[near] == kHalt || expected.count(near)) continue;
+        if (mem[near] == kHalt || expected.count(near) || !strays.insert(near).second) continue;
         char what[24];
         std::snprintf(what, sizeof what, "stray %06X", near);
         out.differences.push_back({what, kHalt, mem[near]});
