@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/conformance/failure_table.h"
+#include "tools/conformance/known_failures.h"
 #include "tools/conformance/subset.h"
 #include "tools/conformance/suite_run.h"
 
@@ -26,6 +27,7 @@ struct Options {
   std::string markdown;
   std::string subset;
   size_t per_form = 32;
+  std::string known_failures;
 };
 
 void PrintForms(const std::vector<FormResult>& results, const Options& o) {
@@ -88,12 +90,24 @@ int WriteSubset(const std::string& directory, const Options& o) {
   return 0;
 }
 
+// The known failures of the subsets kept in `directory`, both engines.
+int PrintKnownFailures(const std::string& directory) {
+  KnownFailures::Results results;
+  for (Suite suite : {Suite::k8086, Suite::k80286}) {
+    const SubsetFiles subset = SubsetFiles::Read(directory, suite);
+    SingleStepRunner runner(suite);
+    for (Engine e : {Engine::kInterpreter, Engine::kTranslator}) results[suite][e] = RunSubset(runner, subset, e, 0);
+  }
+  std::printf("%s", KnownFailures::Write(results).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   CLI::App app{"cpu_conformance: runs single-instruction processor test suites on both engines"};
-  app.add_option("suites", o.suites, "Suite directories (the MOO files and metadata.json)")->required();
+  app.add_option("suites", o.suites, "Suite directories (the MOO files and metadata.json)");
   app.add_option("--engine", o.engine, "interpreter, translator or both")
       ->check(CLI::IsMember({"interpreter", "translator", "both"}));
   app.add_option("--form", o.forms, "Only these forms (file names without .MOO.gz: 00, 80.3)");
@@ -103,9 +117,13 @@ int main(int argc, char** argv) {
   app.add_option("--markdown", o.markdown, "Write the failures as a Markdown table to this file");
   app.add_option("--write-subset", o.subset, "Write a subset of the (single) suite to this MOO file instead");
   app.add_option("--per-form", o.per_form, "Tests per form in the subset");
+  app.add_option("--known-failures", o.known_failures,
+                 "Print the known failures list of the subsets in this directory (no suites)");
   CLI11_PARSE(app, argc, argv);
 
   try {
+    if (!o.known_failures.empty()) return PrintKnownFailures(o.known_failures);
+    if (o.suites.empty()) throw std::runtime_error("no suite directory given");
     if (!o.subset.empty()) {
       if (o.suites.size() != 1) throw std::runtime_error("--write-subset takes one suite");
       return WriteSubset(o.suites[0], o);

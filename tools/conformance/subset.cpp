@@ -116,4 +116,28 @@ std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const Suite
   return subset;
 }
 
+SubsetFiles SubsetFiles::Read(const std::string& directory, Suite suite) {
+  const std::string name = directory + "/" + SuiteName(suite);
+  return {SuiteFacts{SuiteMetadata::Read(name + "-metadata.json"), {}}, ReadMooFile(name + ".moo.gz")};
+}
+
+std::map<std::string, FormResult> RunSubset(SingleStepRunner& runner, const SubsetFiles& subset, cpu::Engine engine,
+                                            size_t max_examples) {
+  std::map<std::string, FormResult> forms;
+  for (const MooTest& test : subset.tests.tests) {
+    FormResult& r = forms[test.form];
+    r.form = test.form;
+    r.engine = engine;
+    RunAndRecord(runner, subset.facts, test, engine, max_examples, r);
+  }
+  return forms;
+}
+
+uint32_t FailedOutsideExceptions(const FormResult& result) {
+  uint32_t failed = 0;
+  for (const auto& [cls, t] : result.by_class)
+    if (!cls.starts_with("excepted")) failed += t.total - t.passed;
+  return failed;
+}
+
 }  // namespace vt::conformance

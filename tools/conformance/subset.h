@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,19 @@ std::vector<std::string> Features(const MooTest& test, const SuiteFacts& facts);
 // spread evenly over the rest. Undefined forms and the tests the suite sets apart
 // (withdrawn ones, quirks its notes except) are left out. The tests keep their order.
 std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count);
+
+// The subset of a suite as kept in a directory: SUITE.moo.gz (its tests name their
+// forms) and SUITE-metadata.json.
+struct SubsetFiles {
+  SuiteFacts facts;
+  MooFile tests;
+  static SubsetFiles Read(const std::string& directory, Suite suite);
+};
+
+// Runs a subset on one engine: the results by form.
+std::map<std::string, FormResult> RunSubset(SingleStepRunner& runner, const SubsetFiles& subset, cpu::Engine engine,
+                                            size_t max_examples);
+// The tests of a form that failed, bar those in the classes the suite sets apart.
+uint32_t FailedOutsideExceptions(const FormResult& result);
 
 }  // namespace vt::conformance
