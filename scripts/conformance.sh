@@ -25,7 +25,7 @@ suites=()
 while [[ $# -gt 0 && $1 != -- ]]; do suites+=("$1"); shift; done
 [[ ${1:-} == -- ]] && shift
 if [[ ${#suites[@]} -eq 0 ]]; then
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 
@@ -82,4 +82,4 @@ if [[ ! -f $build/build.ninja ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 ninja -C "$build" cpu_conformance >/dev/null
-"$build/bin/cpu_conformance" --jobs "$jobs" "$@" "${dirs[@]}"
+"$build/bin/cpu_conformance" "${dirs[@]}" --jobs "$jobs" "$@"

@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
   app.add_option("suites", o.suites, "Suite directories (the MOO files and metadata.json)");
   app.add_option("--engine", o.engine, "interpreter, translator or both")
       ->check(CLI::IsMember({"interpreter", "translator", "both"}));
-  app.add_option("--form", o.forms, "Only these forms (file names without .MOO.gz: 00, 80.3)");
+  app.add_option("--form", o.forms, "Only these forms (file names without .MOO.gz: 00,80.3); repeatable")
+      ->delimiter(',')
+      ->allow_extra_args(false);
   app.add_option("--jobs,-j", o.jobs, "Worker processes")->check(CLI::Range(1, 256));
   app.add_option("--show", o.show, "Failing examples to list per form and kind of failure");
   app.add_flag("--cycles", o.cycles, "Print each form's median cycle count as captured");
