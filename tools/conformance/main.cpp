@@ -28,6 +28,7 @@ struct Options {
   std::string subset;
   size_t per_form = 32;
   std::string known_failures;
+  std::string subsets;
 };
 
 void PrintForms(const std::vector<FormResult>& results, const Options& o) {
@@ -74,12 +75,13 @@ void PrintFailures(const std::vector<FormResult>& results, size_t show) {
 
 int WriteSubset(const std::string& directory, const Options& o) {
   const SuiteFacts facts = SuiteFacts::Read(directory);
+  SingleStepRunner runner(facts.metadata.suite());
   MooFile out;
   for (const auto& [form, path] : SuiteFiles(directory)) {
     if (!o.forms.empty() && std::find(o.forms.begin(), o.forms.end(), form) == o.forms.end()) continue;
     MooFile file = ReadMooFile(path);
     out.cpu = file.cpu;
-    for (MooTest& t : ChooseSubset(file.tests, facts, o.per_form)) {
+    for (MooTest& t : ChooseSubset(file.tests, facts, o.per_form, &runner)) {
       t.form = form;
       t.hash = {};  // the form and index name the test
       out.tests.push_back(std::move(t));
@@ -90,15 +92,29 @@ int WriteSubset(const std::string& directory, const Options& o) {
   return 0;
 }
 
-// The known failures of the subsets kept in `directory`, both engines.
-int PrintKnownFailures(const std::string& directory) {
+// Both subsets kept in `directory` on both engines: their results by suite and engine.
+KnownFailures::Results RunSubsets(const std::string& directory, size_t max_examples) {
   KnownFailures::Results results;
   for (Suite suite : {Suite::k8086, Suite::k80286}) {
     const SubsetFiles subset = SubsetFiles::Read(directory, suite);
     SingleStepRunner runner(suite);
-    for (Engine e : {Engine::kInterpreter, Engine::kTranslator}) results[suite][e] = RunSubset(runner, subset, e, 0);
+    for (Engine e : {Engine::kInterpreter, Engine::kTranslator})
+      results[suite][e] = RunSubset(runner, subset, e, max_examples);
   }
-  std::printf("%s", KnownFailures::Write(results).c_str());
+  return results;
+}
+
+// The subsets' report, as for whole suites.
+int PrintSubsets(const std::string& directory, const Options& o) {
+  for (const auto& [suite, engines] : RunSubsets(directory, std::max<size_t>(o.show, 1))) {
+    std::vector<FormResult> results;
+    for (const auto& [engine, forms] : engines)
+      for (const auto& [form, r] : forms) results.push_back(r);
+    std::printf("== %s subset (%s)\n", SuiteName(suite), directory.c_str());
+    PrintForms(results, o);
+    std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
+    PrintFailures(results, o.show);
+  }
   return 0;
 }
 
@@ -119,12 +135,17 @@ int main(int argc, char** argv) {
   app.add_option("--markdown", o.markdown, "Write the failures as a Markdown table to this file");
   app.add_option("--write-subset", o.subset, "Write a subset of the (single) suite to this MOO file instead");
   app.add_option("--per-form", o.per_form, "Tests per form in the subset");
+  app.add_option("--subsets", o.subsets, "Run the subsets kept in this directory instead of suites");
   app.add_option("--known-failures", o.known_failures,
                  "Print the known failures list of the subsets in this directory (no suites)");
   CLI11_PARSE(app, argc, argv);
 
   try {
-    if (!o.known_failures.empty()) return PrintKnownFailures(o.known_failures);
+    if (!o.known_failures.empty()) {
+      std::printf("%s", KnownFailures::Write(RunSubsets(o.known_failures, 0)).c_str());
+      return 0;
+    }
+    if (!o.subsets.empty()) return PrintSubsets(o.subsets, o);
     if (o.suites.empty()) throw std::runtime_error("no suite directory given");
     if (!o.subset.empty()) {
       if (o.suites.size() != 1) throw std::runtime_error("--write-subset takes one suite");

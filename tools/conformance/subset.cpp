@@ -41,7 +41,13 @@ std::vector<std::string> Features(const MooTest& t, const SuiteFacts& facts) {
       const uint8_t modrm = t.bytes[op_at + 1];
       f.push_back("mod " + std::to_string(modrm >> 6));
       f.push_back("reg " + std::to_string((modrm >> 3) & 7));
-      if (modrm < 0xC0) f.push_back("rm " + std::to_string(modrm & 7));
+      f.push_back((modrm < 0xC0 ? "rm " : "register operand ") + std::to_string(modrm & 7));
+    }
+    // Shift and rotate counts: 0, 1, the 5-bit range, and beyond it.
+    const uint8_t op = t.bytes[op_at];
+    if (!two_byte && (op == 0xD2 || op == 0xD3 || ((op == 0xC0 || op == 0xC1) && suite == Suite::k80286))) {
+      const uint8_t count = op >= 0xD2 ? uint8_t(t.initial.regs[kCx]) : t.bytes.size() > op_at + 2 ? t.bytes.back() : 0;
+      f.push_back(count == 0 ? "count 0" : count == 1 ? "count 1" : count < 32 ? "count below 32" : "count 32 up");
     }
   }
   FormFacts form = facts.metadata.Of(t.bytes);
@@ -65,20 +71,28 @@ std::vector<std::string> Features(const MooTest& t, const SuiteFacts& facts) {
   if (suite == Suite::k8086) {
     // An access past FFFFFh wraps to the bottom of memory: code past it, or a byte low
     // in memory that a segment near the top reaches.
-    bool wraps = (uint32_t(t.initial.regs[kCs]) << 4) + t.initial.regs[kIp] + t.bytes.size() > 0x100000;
+    if ((uint32_t(t.initial.regs[kCs]) << 4) + t.initial.regs[kIp] + t.bytes.size() > 0x100000)
+      f.push_back("code wraps at 1 MiB");
     for (MooReg r : {kCs, kSs, kDs, kEs}) {
       const uint32_t past = (uint32_t(t.initial.regs[r]) << 4) + 0x10000;
-      for (const RamByte& b : t.initial.ram) wraps |= past > 0x100000 && b.address < past - 0x100000;
+      for (const RamByte& b : t.initial.ram) {
+        if (past > 0x100000 && b.address < past - 0x100000) {
+          f.push_back(std::string("wraps at 1 MiB through ") + MooRegName(r));
+          break;
+        }
+      }
     }
-    if (wraps) f.push_back("wraps at 1 MiB");
   }
+  const uint16_t sp = t.initial.regs[kSp];
+  if (sp < 0x10 || sp > 0xFFF0) f.push_back("SP at a segment end");
   if (t.exception) f.push_back("exception " + std::to_string(t.exception->number));
   std::sort(f.begin(), f.end());
   f.erase(std::unique(f.begin(), f.end()), f.end());
   return f;
 }
 
-std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count) {
+std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count,
+                                  SingleStepRunner* runner) {
   std::vector<size_t> candidates;
   std::vector<std::vector<std::string>> features;
   for (size_t i = 0; i < tests.size(); ++i) {
@@ -87,6 +101,11 @@ std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const Suite
     if (form.status == FormStatus::kUndefined || cls.starts_with("excepted")) continue;
     candidates.push_back(i);
     features.push_back(Features(tests[i], facts));
+    if (!runner) continue;
+    for (cpu::Engine engine : {cpu::Engine::kInterpreter, cpu::Engine::kTranslator}) {
+      const Outcome outcome = runner->Run(tests[i], form, engine);
+      if (!outcome.passed()) features.back().push_back(std::string(cpu::EngineName(engine)) + ": " + outcome.Signature());
+    }
   }
   std::set<std::string> covered;
   std::vector<bool> taken(candidates.size());

@@ -8,16 +8,19 @@
 
 namespace vt::conformance {
 
-// What a test exercises: ModR/M mode and register, prefixes, a repeat with CX = 0, the
-// final value of each defined flag, the registers it changes, how much memory it
-// writes and where, a wrap at 1 MiB, the exception it raises.
+// What a test exercises: ModR/M mode, register and operand, prefixes, a repeat with
+// CX = 0, a shift count's range, the final value of each defined flag, the registers it
+// changes, how much memory it writes and where, a wrap at 1 MiB (by segment register),
+// SP at an end of its segment, the exception it raises.
 std::vector<std::string> Features(const MooTest& test, const SuiteFacts& facts);
 
 // Up to `count` tests of one form that cover all the features its tests show (chosen
 // greedily, the test adding the most features first), filled up to `count` with tests
-// spread evenly over the rest. Undefined forms and the tests the suite sets apart
+// spread evenly over the rest. With a runner, each kind of failure the engines show
+// today counts as a feature too. Undefined forms and the tests the suite sets apart
 // (withdrawn ones, quirks its notes except) are left out. The tests keep their order.
-std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count);
+std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count,
+                                  SingleStepRunner* runner = nullptr);
 
 // The subset of a suite as kept in a directory: SUITE.moo.gz (its tests name their
 // forms) and SUITE-metadata.json.
