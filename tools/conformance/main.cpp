@@ -2,6 +2,7 @@
 // the suite's metadata.json) on the processor's engines and reports the pass rates.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -92,21 +93,28 @@ int WriteSubset(const std::string& directory, const Options& o) {
   return 0;
 }
 
-// Both subsets kept in `directory` on both engines: their results by suite and engine.
-KnownFailures::Results RunSubsets(const std::string& directory, size_t max_examples) {
+std::vector<Engine> EnginesOf(const Options& o) {
+  std::vector<Engine> engines;
+  if (o.engine != "translator") engines.push_back(Engine::kInterpreter);
+  if (o.engine != "interpreter") engines.push_back(Engine::kTranslator);
+  return engines;
+}
+
+// Both subsets kept in `directory`: their results by suite and engine.
+KnownFailures::Results RunSubsets(const std::string& directory, const std::vector<Engine>& engines,
+                                  size_t max_examples) {
   KnownFailures::Results results;
   for (Suite suite : {Suite::k8086, Suite::k80286}) {
     const SubsetFiles subset = SubsetFiles::Read(directory, suite);
     SingleStepRunner runner(suite);
-    for (Engine e : {Engine::kInterpreter, Engine::kTranslator})
-      results[suite][e] = RunSubset(runner, subset, e, max_examples);
+    for (Engine e : engines) results[suite][e] = RunSubset(runner, subset, e, max_examples);
   }
   return results;
 }
 
 // The subsets' report, as for whole suites.
 int PrintSubsets(const std::string& directory, const Options& o) {
-  for (const auto& [suite, engines] : RunSubsets(directory, std::max<size_t>(o.show, 1))) {
+  for (const auto& [suite, engines] : RunSubsets(directory, EnginesOf(o), std::max<size_t>(o.show, 1))) {
     std::vector<FormResult> results;
     for (const auto& [engine, forms] : engines)
       for (const auto& [form, r] : forms) results.push_back(r);
@@ -115,6 +123,46 @@ int PrintSubsets(const std::string& directory, const Options& o) {
     std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
     PrintFailures(results, o.show);
   }
+  return 0;
+}
+
+// The suites' report: per form and class, the failures, the other classes' totals, then
+// a line per engine and suite with the documented forms' figure.
+int RunSuites(const Options& o) {
+  SuiteRunOptions run;
+  run.engines = EnginesOf(o);
+  run.forms = {o.forms.begin(), o.forms.end()};
+  run.jobs = o.jobs;
+  run.max_examples = std::max<size_t>(o.show, 1);
+  std::vector<std::string> summary;
+  FailureTable table;
+  for (const std::string& directory : o.suites) {
+    run.directory = directory;
+    Suite suite;
+    const std::vector<FormResult> results = RunSuite(run, &suite);
+    std::printf("== %s suite (%s): %zu forms\n", SuiteName(suite), directory.c_str(), results.size() / run.engines.size());
+    PrintForms(results, o);
+    std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
+    PrintFailures(results, o.show);
+    table.Add(suite, results);
+    for (Engine e : run.engines) {
+      std::map<std::string, Tally> totals;
+      for (const FormResult& r : results)
+        if (r.engine == e)
+          for (const auto& [cls, t] : r.by_class) totals[cls].passed += t.passed, totals[cls].total += t.total;
+      for (const auto& [cls, t] : totals)
+        if (cls != kNormalClass)
+          std::printf("other: %s %s %s %u/%u\n", vt::cpu::EngineName(e), SuiteName(suite), cls.c_str(), t.passed, t.total);
+      const Tally& n = totals[kNormalClass];
+      summary.push_back(std::string("conformance: ") + vt::cpu::EngineName(e) + " " + SuiteName(suite) + " " +
+                        std::to_string(n.passed) + "/" + std::to_string(n.total));
+    }
+  }
+  if (!o.markdown.empty()) {
+    std::ofstream md(o.markdown);
+    md << table.Markdown();
+  }
+  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
   return 0;
 }
 
@@ -142,7 +190,7 @@ int main(int argc, char** argv) {
 
   try {
     if (!o.known_failures.empty()) {
-      std::printf("%s", KnownFailures::Write(RunSubsets(o.known_failures, 0)).c_str());
+      std::printf("%s", KnownFailures::Write(RunSubsets(o.known_failures, {Engine::kInterpreter, Engine::kTranslator}, 0)).c_str());
       return 0;
     }
     if (!o.subsets.empty()) return PrintSubsets(o.subsets, o);
@@ -151,44 +199,9 @@ int main(int argc, char** argv) {
       if (o.suites.size() != 1) throw std::runtime_error("--write-subset takes one suite");
       return WriteSubset(o.suites[0], o);
     }
-    SuiteRunOptions run;
-    if (o.engine != "translator") run.engines.push_back(Engine::kInterpreter);
-    if (o.engine != "interpreter") run.engines.push_back(Engine::kTranslator);
-    run.forms = {o.forms.begin(), o.forms.end()};
-    run.jobs = o.jobs;
-    run.max_examples = std::max<size_t>(o.show, 1);
-    std::vector<std::string> summary;
-    FailureTable table;
-    for (const std::string& directory : o.suites) {
-      run.directory = directory;
-      Suite suite;
-      const std::vector<FormResult> results = RunSuite(run, &suite);
-      std::printf("== %s suite (%s): %zu forms\n", SuiteName(suite), directory.c_str(), results.size() / run.engines.size());
-      PrintForms(results, o);
-      std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
-      PrintFailures(results, o.show);
-      table.Add(suite, results);
-      for (Engine e : run.engines) {
-        std::map<std::string, Tally> totals;
-        for (const FormResult& r : results)
-          if (r.engine == e)
-            for (const auto& [cls, t] : r.by_class) totals[cls].passed += t.passed, totals[cls].total += t.total;
-        for (const auto& [cls, t] : totals)
-          if (cls != kNormalClass)
-            std::printf("other: %s %s %s %u/%u\n", vt::cpu::EngineName(e), SuiteName(suite), cls.c_str(), t.passed, t.total);
-        const Tally& n = totals[kNormalClass];
-        summary.push_back(std::string("conformance: ") + vt::cpu::EngineName(e) + " " + SuiteName(suite) + " " +
-                          std::to_string(n.passed) + "/" + std::to_string(n.total));
-      }
-    }
-    if (!o.markdown.empty()) {
-      std::ofstream md(o.markdown);
-      md << table.Markdown();
-    }
-    for (const std::string& line : summary) std::printf("%s\n", line.c_str());
+    return RunSuites(o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cpu_conformance: %s\n", e.what());
     return 2;
   }
-  return 0;
 }
