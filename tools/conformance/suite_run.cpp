@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -95,9 +96,9 @@ std::string SuiteFacts::ClassOf(const MooTest& test, FormFacts* facts) const {
   *facts = metadata.Of(test.bytes);
   if (revoked.count(test.HashText())) return "excepted: revoked";
   if (facts->status != FormStatus::kNormal) return StatusName(facts->status);
-  if (metadata.suite() == Suite::k8086) {
+  const size_t at = metadata.OpcodeOffset(test.bytes);
+  if (metadata.suite() == Suite::k8086 && at < test.bytes.size()) {
     // A repeat prefix before IMUL or IDIV inverts the sign of the 8086's result.
-    const size_t at = metadata.OpcodeOffset(test.bytes);
     const uint8_t op = test.bytes[at];
     const int reg = at + 1 < test.bytes.size() ? (test.bytes[at + 1] >> 3) & 7 : -1;
     const bool repeated = std::any_of(test.bytes.begin(), test.bytes.begin() + long(at),
