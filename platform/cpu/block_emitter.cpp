@@ -47,7 +47,7 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
-      d = cpu::Decode(window, pc);
+      d = cpu::Decode(window, pc, cpu.model_);
     } else {
       d.handler = H::fetch_fault;
       d.op.ip = pc;

@@ -243,6 +243,8 @@ h_invalid:
   FAULT(CpuFault::kInvalidOpcode, 0);
 h_no_coprocessor:
   FAULT(CpuFault::kNoCoprocessor, 0);
+h_esc:  // no coprocessor takes it: the processor goes on
+  NEXT();
 
   // ALU operations on registers (n is an alu::Op; CMP stores nothing).
 #define VT_ALU(n)                                                              \
@@ -371,7 +373,7 @@ h_test_r16_imm:
     const int32_t dividend = int16_t(AX);                                          \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int32_t q = dividend / divisor;                                          \
-    if (q > 127 || q < -128) FAULT(CpuFault::kDivide, 0);                          \
+    if (q > 127 || q < idiv_min8_) FAULT(CpuFault::kDivide, 0);                    \
     AX = uint16_t(uint8_t(dividend % divisor) << 8 | uint8_t(q));                  \
     NEXT();                                                                        \
   }                                                                                \
@@ -381,7 +383,7 @@ h_test_r16_imm:
     const int64_t dividend = int32_t(uint32_t(DX) << 16 | AX);                     \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int64_t q = dividend / divisor;                                          \
-    if (q > 32767 || q < -32768) FAULT(CpuFault::kDivide, 0);                      \
+    if (q > 32767 || q < idiv_min16_) FAULT(CpuFault::kDivide, 0);                  \
     AX = uint16_t(q);                                                              \
     DX = uint16_t(dividend % divisor);                                             \
     NEXT();                                                                        \
@@ -410,11 +412,11 @@ h_shift_r8:
 h_shift_r16:
   R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), uint8_t(op->imm));
   NEXT();
-h_shift_r8_cl:
-  SET_R8(op->rm, alu::Shift8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL))));
+h_shift_r8_cl:  // op->imm: the bits of CL that count
+  SET_R8(op->rm, alu::ShiftAll8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL)) & uint8_t(op->imm)));
   NEXT();
 h_shift_r16_cl:
-  R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)));
+  R16(op->rm) = alu::ShiftAll16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)) & uint8_t(op->imm));
   NEXT();
 
   // Moves.
@@ -493,6 +495,9 @@ h_xlat : {
   // Stack.
 h_push_r16:
   PUSH(R16(op->reg));
+  NEXT();
+h_push_sp_decremented:
+  PUSH(uint16_t(SP - 2));
   NEXT();
 h_pop_r16 : {
   POP(value);
@@ -702,7 +707,7 @@ h_ret_near : {
 h_ret_far : {
   PEEK(target, 0);
   PEEK(target_cs, 2);
-  if (target_cs == kHostReturnSegment && target == kHostReturnOffset) {
+  if (target_cs == kHostReturnSegment && target == kHostReturnOffset && target_ss.base + target_sp == host_return_at_) {
     SP = uint16_t(SP + 4 + op->imm);
     s.ip = target;
     result.kind = RunResult::kReturned;
@@ -721,16 +726,24 @@ h_iret : {
   SetFlagsFromGuest(flags);
   JUMP_FAR(target);
 }
+  // INT n: through the vector table into guest code, else the host's handler.
+#define VT_INTERRUPT(vector)                                                  \
+  do {                                                                        \
+    const uint8_t n_ = (vector);                                              \
+    s.ip = op->ip;                                                            \
+    if (!s.protected_mode && machine_.VectorIsGuestCode(n_)) {                \
+      FAULT_IF_FAILED(EnterGuestInterrupt(n_, op->next_ip()));                \
+      GO(Lookup(s.ip)->first());                                              \
+    }                                                                         \
+    FAULT_IF_FAILED(CallInterrupt(n_));                                       \
+  } while (0)
 h_int_n:
-  s.ip = op->ip;
-  FAULT_IF_FAILED(CallInterrupt(uint8_t(op->imm)));
+  VT_INTERRUPT(uint8_t(op->imm));
   NEXT();
 h_into:
-  if (OF) {
-    s.ip = op->ip;
-    FAULT_IF_FAILED(CallInterrupt(4));
-  }
+  if (OF) VT_INTERRUPT(4);
   NEXT();
+#undef VT_INTERRUPT
 h_hlt:
   s.ip = op->next_ip();
   result.kind = RunResult::kHalted;
@@ -1071,27 +1084,27 @@ h_std:
   // Decimal adjustment.
 h_daa : {
   uint8_t al = AL;
-  decimal::Daa(LO, al);
+  decimal::Daa(LO, al, model_.decimal_adjust_8086());
   SET_R8(OffsetOf(kAL), al);
   NEXT();
 }
 h_das : {
   uint8_t al = AL;
-  decimal::Das(LO, al);
+  decimal::Das(LO, al, model_.decimal_adjust_8086());
   SET_R8(OffsetOf(kAL), al);
   NEXT();
 }
 h_aaa:
-  decimal::AsciiAdjust(LO, AX, true);
+  decimal::AsciiAdjust(LO, AX, true, model_.ascii_adjust_word());
   NEXT();
 h_aas:
-  decimal::AsciiAdjust(LO, AX, false);
+  decimal::AsciiAdjust(LO, AX, false, model_.ascii_adjust_word());
   NEXT();
 h_aam:
-  if (!decimal::Aam(LO, AX, uint8_t(op->imm))) FAULT(CpuFault::kDivide, 0);
+  if (!decimal::Aam(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm))) FAULT(CpuFault::kDivide, 0);
   NEXT();
 h_aad:
-  decimal::Aad(LO, AX, uint8_t(op->imm));
+  decimal::Aad(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm));
   NEXT();
 h_salc:
   SET_R8(OffsetOf(kAL), (LO & alu::kCarry) ? 0xFF : 0);
@@ -1116,6 +1129,13 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
+  // Real mode: an exception whose vector leads into guest code is taken there.
+  if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
+    const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
+    if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
+      GO(Lookup(s.ip)->first());
+    }
+  }
   result.kind = RunResult::kFault;
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};
   return result;
