@@ -49,6 +49,7 @@ Cpu::Cpu(Machine& machine, Engine engine)
       model_(machine.processor()),
       idiv_min8_(model_.idiv_refuses_most_negative() ? -127 : -128),
       idiv_min16_(model_.idiv_refuses_most_negative() ? -32767 : -32768),
+      real_stack_fault_(model_.kind() == ProcessorModel::k80286 ? CpuFault::kGeneralProtection : CpuFault::kStack),
       memory_(machine.memory()),
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
@@ -270,6 +271,53 @@ Cpu::SegmentLoad Cpu::EnterGuestInterrupt(uint8_t vector, uint16_t return_ip) {
   state_.seg[kCS] = SegmentCache::Real(memory_.Read<uint16_t>(uint32_t(vector) * 4 + 2), real_top_);
   state_.ip = ip;
   return {};
+}
+
+void Cpu::CommitStepBeforeFault(const Op& op, const void* const* handlers) {
+  using H = HandlerId;
+  size_t id = 0;
+  while (id < size_t(H::kCount) && handlers[id] != op.handler) ++id;
+  const H h = H(id);
+  uint16_t* const r = state_.regs;
+  if (h == H::pop_m16 || h == H::pop_m16_d) {
+    r[kSP] = uint16_t(r[kSP] + 2);
+    return;
+  }
+  // Each word string instruction's operands in the order the chip reaches them: the
+  // faulting one's register is stepped with those of the operands before it.
+  enum Order : uint8_t { kSourceOnly, kDestinationOnly, kSourceThenDestination, kDestinationThenSource };
+  struct Form {
+    H plain, repeated;
+    Order order;
+  };
+  static constexpr Form kWordStrings[] = {
+      {H::movs16, H::rep_movs16, kSourceThenDestination}, {H::cmps16, H::rep_cmps16, kDestinationThenSource},
+      {H::stos16, H::rep_stos16, kDestinationOnly},       {H::lods16, H::rep_lods16, kSourceOnly},
+      {H::scas16, H::rep_scas16, kDestinationOnly},       {H::ins16, H::rep_ins16, kDestinationOnly},
+      {H::outs16, H::rep_outs16, kSourceOnly},
+  };
+  const int16_t step = int16_t(2 * state_.direction());
+  const bool source_fails = !state_.seg[op.seg].read16.Allows(r[kSI]);
+  const bool destination_fails = !state_.seg[kES].write16.Allows(r[kDI]);
+  for (const Form& f : kWordStrings) {
+    if (h != f.plain && h != f.repeated) continue;
+    bool si = false, di = false;
+    switch (f.order) {
+      case kSourceOnly: si = true; break;
+      case kDestinationOnly: di = true; break;
+      case kSourceThenDestination: si = true, di = !source_fails; break;
+      case kDestinationThenSource: di = true, si = !destination_fails; break;
+    }
+    if (si) r[kSI] = uint16_t(r[kSI] + step);
+    if (di) r[kDI] = uint16_t(r[kDI] + step);
+    // A repeat has counted the element down once where a read faulted, twice where a
+    // write did, not at all where CMPS's first read did.
+    const bool write_faulted = f.order == kDestinationOnly ? h != H::scas16 && h != H::rep_scas16
+                                                           : f.order == kSourceThenDestination && !source_fails;
+    const uint16_t counted = write_faulted ? 2 : f.order == kDestinationThenSource && destination_fails ? 0 : 1;
+    if (h == f.repeated) r[kCX] = uint16_t(r[kCX] - counted);
+    return;
+  }
 }
 
 bool Cpu::DeliversInRealMode(uint8_t vector) const {

@@ -175,6 +175,9 @@ class Cpu {
   // Real mode, a vector into guest code: FLAGS, CS and `return_ip` pushed, IF and TF
   // cleared, CS:IP from the vector table.
   SegmentLoad EnterGuestInterrupt(uint8_t vector, uint16_t return_ip);
+  // The register steps of a string instruction or POP m16 whose operand faulted, which
+  // the 80286 makes before the fault (`handlers`: the interpreter's, by HandlerId).
+  void CommitStepBeforeFault(const Op& op, const void* const* handlers);
   // The exceptions the processor delivers through the vector table in real mode.
   bool DeliversInRealMode(uint8_t vector) const;
   bool PushWord(uint16_t value);
@@ -188,6 +191,8 @@ class Cpu {
   const ProcessorModel model_;
   // The lowest IDIV quotients of a byte and of a word that are no divide error.
   const int32_t idiv_min8_, idiv_min16_;
+  // The exception of a real-mode stack segment overrun.
+  const uint8_t real_stack_fault_;
   MachineMemory& memory_;
   IoBus& io_;
   CpuState state_;

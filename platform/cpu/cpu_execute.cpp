@@ -69,6 +69,9 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
+  // A string instruction's or POP m16's operand faulted: the 80286 steps its registers
+  // first (CommitStepBeforeFault).
+  bool step_before_fault = false;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -106,13 +109,19 @@ RunResult Cpu::Execute(Block* first) {
     fault_code = (code);         \
     goto raise_fault;            \
   } while (0)
-#define SEGMENT_FAULT(seg) FAULT((seg) == kSS ? CpuFault::kStack : CpuFault::kGeneralProtection, 0)
+// A segment overrun: #GP, or #SS for the stack segment (in real mode the 80286 raises
+// #GP for every segment).
+#define STACK_FAULT() FAULT(s.protected_mode ? CpuFault::kStack : real_stack_fault_, 0)
+#define SEGMENT_FAULT(seg) \
+  FAULT((seg) != kSS ? CpuFault::kGeneralProtection : s.protected_mode ? CpuFault::kStack : real_stack_fault_, 0)
 #define FAULT_IF_FAILED(load)                               \
   do {                                                      \
     const SegmentLoad l_ = (load);                          \
     if (!l_.ok) FAULT(l_.vector, l_.error_code);            \
   } while (0)
 
+// The offset of a far pointer's second word: it wraps inside the segment in real mode.
+#define SECOND_WORD(off) (s.protected_mode ? (off) + 2 : uint32_t(uint16_t((off) + 2)))
 // The effective address of the op's memory operand.
 #define OFFSET() uint32_t(uint16_t(R16(op->base) + R16(op->index) + op->disp))
 // var: the word at the effective address, checked for reading.
@@ -132,7 +141,7 @@ RunResult Cpu::Execute(Block* first) {
     const uint16_t v_ = (value);                                           \
     const uint16_t sp_ = uint16_t(SP - 2);                                 \
     const SegmentCache& ss_ = s.seg[kSS];                                  \
-    if (__builtin_expect(!ss_.write16.Allows(sp_), 0)) FAULT(CpuFault::kStack, 0); \
+    if (__builtin_expect(!ss_.write16.Allows(sp_), 0)) STACK_FAULT(); \
     uint8_t* const p_ = mem + ss_.base + sp_;                              \
     Put16(p_, v_);                                                         \
     WROTE(p_, 2);                                                          \
@@ -142,7 +151,7 @@ RunResult Cpu::Execute(Block* first) {
 #define PEEK(var, delta)                                                   \
   const SegmentCache& var##_ss = s.seg[kSS];                               \
   const uint16_t var##_sp = uint16_t(SP + (delta));                        \
-  if (__builtin_expect(!var##_ss.read16.Allows(var##_sp), 0)) FAULT(CpuFault::kStack, 0); \
+  if (__builtin_expect(!var##_ss.read16.Allows(var##_sp), 0)) STACK_FAULT(); \
   const uint16_t var = Get16(mem + var##_ss.base + var##_sp)
 #define POP(var) \
   PEEK(var, 0);  \
@@ -444,9 +453,10 @@ h_lea:
 h_load_far_pointer : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const uint16_t offset = Get16(mem + seg.base + off);
-  LOAD_SEGMENT(op->sub, Get16(mem + seg.base + off + 2));
+  LOAD_SEGMENT(op->sub, Get16(mem + seg.base + off2));
   R16(op->reg) = offset;
   NEXT();
 }
@@ -516,11 +526,13 @@ h_pop_seg : {
 h_push_imm:
   PUSH(op->imm);
   NEXT();
+  // PUSHA and POPA: every word checked first; SP wraps in real mode as on the chip.
 h_pusha : {
   const uint16_t sp = SP;
   const SegmentCache& ss = s.seg[kSS];
-  if (!ss.write16.Allows(uint16_t(sp - 16)) || !ss.write16.Allows(uint16_t(sp - 2)) || sp < 16)
-    FAULT(CpuFault::kStack, 0);
+  if (s.protected_mode && sp < 16) STACK_FAULT();
+  for (int i = 1; i <= 8; ++i)
+    if (!ss.write16.Allows(uint16_t(sp - 2 * i))) STACK_FAULT();
   const uint16_t values[8] = {AX, CX, DX, BX, sp, BP, SI, DI};
   for (int i = 0; i < 8; ++i) {
     uint8_t* const p = mem + ss.base + uint16_t(sp - 2 * (i + 1));
@@ -533,10 +545,12 @@ h_pusha : {
 h_popa : {
   const uint16_t sp = SP;
   const SegmentCache& ss = s.seg[kSS];
-  if (!ss.read16.Allows(sp) || !ss.read16.Allows(uint32_t(sp) + 14)) FAULT(CpuFault::kStack, 0);
+  if (s.protected_mode && uint32_t(sp) + 16 > 0x10000) STACK_FAULT();
+  for (int i = 0; i < 8; ++i)
+    if (!ss.read16.Allows(uint16_t(sp + 2 * i))) STACK_FAULT();
   static constexpr Reg16 kOrder[8] = {kDI, kSI, kBP, kSP, kBX, kDX, kCX, kAX};
   for (int i = 0; i < 8; ++i)
-    if (kOrder[i] != kSP) s.regs[kOrder[i]] = Get16(mem + ss.base + sp + 2 * i);
+    if (kOrder[i] != kSP) s.regs[kOrder[i]] = Get16(mem + ss.base + uint16_t(sp + 2 * i));
   SP = uint16_t(sp + 16);
   NEXT();
 }
@@ -548,7 +562,7 @@ h_enter : {
     for (uint8_t i = 1; i < level; ++i) {
       BP = uint16_t(BP - 2);
       const SegmentCache& ss = s.seg[kSS];
-      if (!ss.read16.Allows(BP)) FAULT(CpuFault::kStack, 0);
+      if (!ss.read16.Allows(BP)) STACK_FAULT();
       PUSH(Get16(mem + ss.base + BP));
     }
     PUSH(frame);
@@ -563,7 +577,7 @@ h_leave : {
   const SegmentCache& ss = s.seg[kSS];
   if (!ss.read16.Allows(SP)) {
     SP = saved_sp;
-    FAULT(CpuFault::kStack, 0);
+    STACK_FAULT();
   }
   BP = Get16(mem + ss.base + SP);
   SP = uint16_t(SP + 2);
@@ -572,9 +586,10 @@ h_leave : {
 h_bound : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const int16_t lower = int16_t(Get16(mem + seg.base + off));
-  const int16_t upper = int16_t(Get16(mem + seg.base + off + 2));
+  const int16_t upper = int16_t(Get16(mem + seg.base + off2));
   const int16_t value = int16_t(R16(op->reg));
   if (value < lower || value > upper) FAULT(CpuFault::kBound, 0);
   NEXT();
@@ -635,9 +650,10 @@ h_jmp_far:
 h_jmp_far_m : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const uint16_t target = Get16(mem + seg.base + off);
-  LOAD_CODE(Get16(mem + seg.base + off + 2), Transfer::kJump);
+  LOAD_CODE(Get16(mem + seg.base + off2), Transfer::kJump);
   JUMP_FAR(target);
 }
   // Near calls note where they return to, so that the return finds its block without
@@ -673,7 +689,7 @@ h_call_m16 : {
     const uint16_t sp = SP;                                                             \
     const SegmentCache& ss = s.seg[kSS];                                                \
     if (!ss.write16.Allows(uint16_t(sp - 2)) || !ss.write16.Allows(uint16_t(sp - 4)))   \
-      FAULT(CpuFault::kStack, 0);                                                       \
+      STACK_FAULT();                                                       \
     LOAD_CODE(cs_, Transfer::kCall);                                                    \
     uint8_t* const hi = mem + ss.base + uint16_t(sp - 2);                               \
     uint8_t* const lo = mem + ss.base + uint16_t(sp - 4);                               \
@@ -689,8 +705,9 @@ h_call_far:
 h_call_far_m : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
-  VT_CALL_FAR(Get16(mem + seg.base + off + 2), Get16(mem + seg.base + off));
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
+  VT_CALL_FAR(Get16(mem + seg.base + off2), Get16(mem + seg.base + off));
 }
 #undef VT_CALL_FAR
 h_ret_near : {
@@ -752,14 +769,19 @@ h_hlt:
   // String instructions: source seg:SI (op->seg), destination ES:DI.
 #define VT_SOURCE(ptr, size)                                                        \
   const SegmentCache& ptr##_seg = s.seg[op->seg];                                   \
-  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) SEGMENT_FAULT(op->seg); \
+  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) {             \
+    step_before_fault = true;                                                       \
+    SEGMENT_FAULT(op->seg);                                                         \
+  }                                                                                 \
   uint8_t* const ptr = mem + ptr##_seg.base + SI
 #define VT_DESTINATION(ptr, size, writes)                                           \
   const SegmentCache& ptr##_seg = s.seg[kES];                                       \
   if (!((writes) ? ((size) == 1 ? ptr##_seg.write8 : ptr##_seg.write16)             \
                  : ((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16))              \
-           .Allows(DI))                                                             \
+           .Allows(DI)) {                                                           \
+    step_before_fault = true;                                                       \
     SEGMENT_FAULT(kES);                                                             \
+  }                                                                                 \
   uint8_t* const ptr = mem + ptr##_seg.base + DI
 #define VT_STEP(reg, size) reg = uint16_t(reg + s.direction() * (size))
 #define VT_STRING_OPS(size, bits, get, put)                                          \
@@ -1101,7 +1123,10 @@ h_aas:
   decimal::AsciiAdjust(LO, AX, false, model_.ascii_adjust_word());
   NEXT();
 h_aam:
-  if (!decimal::Aam(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm))) FAULT(CpuFault::kDivide, 0);
+  if (!decimal::Aam(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm))) {
+    LO = decimal::FlagsOfAamByZero(LO, AL, model_.is_8086());
+    FAULT(CpuFault::kDivide, 0);
+  }
   NEXT();
 h_aad:
   decimal::Aad(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm));
@@ -1129,6 +1154,8 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
+  if (step_before_fault && !s.protected_mode && model_.steps_before_operand_fault()) CommitStepBeforeFault(*op, kHandlers);
+  step_before_fault = false;
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();

@@ -3,7 +3,7 @@
 
 // The decimal-adjust instructions (DAA, DAS, AAA, AAS, AAM, AAD), which the x86-64
 // host lacks; flags as the 80486 leaves them. `lo` holds FLAGS bits 0-7. `i8086`: as the
-// 8086 and 8088 adjust the high digit, against 9Fh once the low digit was adjusted.
+// 8086 and 8088 adjust the high digit, against 9Fh where AF was set before.
 namespace vt::cpu::decimal {
 
 constexpr uint8_t kCarry = 0x01, kParity = 0x04, kAuxiliary = 0x10, kZero = 0x40, kSign = 0x80;
@@ -21,7 +21,7 @@ inline void Daa(uint8_t& lo, uint8_t& al, bool i8086) {
     al = uint8_t(al + 6);
     f |= kAuxiliary;
   }
-  if (old_al > (i8086 && (f & kAuxiliary) ? 0x9F : 0x99) || old_cf) {
+  if (old_al > (i8086 && (lo & kAuxiliary) ? 0x9F : 0x99) || old_cf) {
     al = uint8_t(al + 0x60);
     f |= kCarry;
   }
@@ -33,11 +33,11 @@ inline void Das(uint8_t& lo, uint8_t& al, bool i8086) {
   const bool old_cf = lo & kCarry;
   uint8_t f = 0;
   if ((al & 0x0F) > 9 || (lo & kAuxiliary)) {
-    if (al < 6) f |= kCarry;
+    if (al < 6 && !i8086) f |= kCarry;  // the 8086 takes no borrow from the low digit
     al = uint8_t(al - 6);
     f |= kAuxiliary;
   }
-  if (old_al > (i8086 && (f & kAuxiliary) ? 0x9F : 0x99) || old_cf) {
+  if (old_al > (i8086 && (lo & kAuxiliary) ? 0x9F : 0x99) || old_cf) {
     al = uint8_t(al - 0x60);
     f |= kCarry;
   }
@@ -71,6 +71,13 @@ inline bool Aam(uint8_t& lo, uint16_t& ax, uint8_t base) {
   ax = uint16_t((al / base) << 8 | (al % base));
   lo = uint8_t((lo & (kCarry | kAuxiliary)) | SignZeroParity(uint8_t(ax)) | 0x02);
   return true;
+}
+
+// The flags AAM leaves before its divide error for a base of 0: as for a result of 0 on
+// the 8086 and 8088; ZF and PF of AL, SF clear, from the 80186 on.
+inline uint8_t FlagsOfAamByZero(uint8_t lo, uint8_t al, bool i8086) {
+  const uint8_t kept = lo & ~(kSign | kZero | kParity);
+  return uint8_t(kept | (SignZeroParity(i8086 ? 0 : al) & ~kSign));
 }
 
 inline void Aad(uint8_t& lo, uint16_t& ax, uint8_t base) {

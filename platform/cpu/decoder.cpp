@@ -251,13 +251,14 @@ class InstructionDecoder {
         EndsBlock();
         break;
       case 6:
+      case 7:  // an alias of 6 on the 8086
+        if (reg_ == 7 && !is_8086()) return Invalid();
         if (m) Set(H::push_m16, K::kPushMem);
         else {
           op().reg = Reg16Offset(rm_);
-          Set(H::push_r16, K::kPushReg);
+          Set(rm_ == kSP && model_.PushSp(2) == 0 ? H::push_sp_decremented : H::push_r16, K::kPushReg);
         }
         break;
-      default: Invalid(); break;
     }
   }
 
@@ -439,7 +440,7 @@ class InstructionDecoder {
         return memory() ? Set(H::mov_seg_m16, K::kMoveSegMem) : Set(H::mov_seg_r16, K::kMoveSegReg);
       case 0x8F:
         ReadModRm();
-        if (reg_ != 0) return Invalid();
+        if (reg_ != 0 && !is_8086()) return Invalid();  // the 8086 ignores the reg field
         RmOperand(2);
         if (memory()) return Set(H::pop_m16, K::kPopMem);
         op().reg = Reg16Offset(rm_);
@@ -494,7 +495,7 @@ class InstructionDecoder {
       case 0xC6: case 0xC7: {
         const bool word = opcode & 1;
         ReadModRm();
-        if (reg_ != 0) return Invalid();
+        if (reg_ != 0 && !is_8086()) return Invalid();
         RmOperand(word ? 2 : 1);
         op().imm = word ? in_.Word() : uint16_t(in_.Byte());
         if (memory()) return Set(word ? H::mov_m16_imm : H::mov_m8_imm, K::kMoveMemImm);

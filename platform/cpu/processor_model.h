@@ -51,6 +51,9 @@ class ProcessorModel {
   bool ascii_adjust_word() const { return kind_ >= k80286; }
   // AAM and AAD ignore their immediate and work in base 10 (NEC V20, V30).
   bool decimal_base_fixed() const { return is_nec(); }
+  // A string instruction whose word operand overruns its segment in real mode steps SI,
+  // DI and CX, and POP m16 SP, before the fault is taken (80286).
+  bool steps_before_operand_fault() const { return kind_ == k80286; }
   // The 64 KiB above 1 MiB exist (80286 on); below, the address bus wraps at 1 MiB.
   bool has_hma() const { return kind_ >= k80286; }
   // ESC without a coprocessor completes as a no-op (8086 to 80286); the 80386 and

@@ -57,7 +57,7 @@ TEST_P(ProcessorModelTest, EachModelGivesItsChipsResult) {
        0x7000, 0x7000, 0},
       {"AAA", "mov ax, 0xFFFF\naaa\nretf", 0x0005, 0x0005, 0x0105},
       {"AAS", "mov ah, 0x10\nsahf\nmov ax, 0x0203\naas\nretf", 0x010D, 0x010D, 0x000D},
-      {"DAA after a low-digit adjust", "sub cx, cx\nmov ax, 0x009A\ndaa\nretf", 0x00A0, 0x0000, 0x0000},
+      {"DAA with AF set", "mov ah, 0x10\nsahf\nmov ax, 0x009A\ndaa\nretf", 0x00A0, 0x0000, 0x0000},
       // 6Ah: JPE on the 8086 (taken after XOR: skips the MOV), PUSH imm8 from the 80186 on.
       {"60h-6Fh", "mov bx, sp\nxor ax, ax\ndb 0x6A, 3\nmov ax, 1\nmov sp, bx\nretf", 0, 1, 1},
       // The byte at FFFF:0510 is the byte at 0000:0500 where the address bus ends at 1 MiB;
