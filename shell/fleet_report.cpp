@@ -255,7 +255,7 @@ std::string FleetReport(const std::vector<ComparedItem>& items, const std::vecto
       "td.num{text-align:right;font-family:monospace;white-space:nowrap}.ratio{color:#666}.flag{background:#fde2c8}"
       "h2{margin-top:32px}div.wide{overflow-x:auto}svg.chart{display:block;max-width:100%;height:auto}"
       ".legend{font-size:12px;line-height:1.5}.swatch{display:inline-block;width:10px;height:10px;margin-right:2px}"
-      "table.spread td{font-size:11px}@media print{body{margin:0}div.wide{overflow:visible}}</style></head><body>\n<h1>" +
+      "table.spread td,table.spread th{font-size:9px;padding:1px 2px}@media print{body{margin:0}div.wide{overflow:visible}}</style></head><body>\n<h1>" +
       HtmlEscape(title) + "</h1>\n<table>\n<tr><th>" + HtmlEscape(texts.Get(text::kHost)) + "</th><th>" +
       HtmlEscape(texts.Get(text::kProcessor)) + "</th><th>" + HtmlEscape(texts.Get(text::kMemory)) + "</th><th>" +
       HtmlEscape(texts.Get(text::kProfile)) +
