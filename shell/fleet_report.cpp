@@ -30,7 +30,7 @@ std::string Number(double v, const char* format) {
   return text;
 }
 
-std::string Ratio(double r) { return "\u00D7" + Number(r, "%.3f"); }
+std::string Ratio(double r) { return "\u00D7" + RatioText(r); }
 
 // A host's ratios in one module: the geometric mean and the items' lowest and highest.
 struct HostSpread {
@@ -110,7 +110,7 @@ std::string Chart(const std::vector<const ComparedItem*>& items, const std::vect
       // The value over the bar's end away from 1 (under it when below).
       const double at = *s.mean >= 1 ? std::min(top, y(s.highest)) - 4 : std::max(bottom, y(s.lowest)) + 11;
       svg += "<text class=\"value\" x=\"" + std::to_string(centre) + "\" y=\"" + Number(at, "%.1f") +
-             "\" text-anchor=\"middle\" font-size=\"9\">" + Number(*s.mean, "%.3f") + "</text>\n";
+             "\" text-anchor=\"middle\" font-size=\"9\">" + RatioText(*s.mean) + "</text>\n";
     }
     for (const ComparedItem* item : items) {
       if (!Measured(*item) || !item->ratios[f] || *item->ratios[f] <= 0) continue;
@@ -142,7 +142,7 @@ std::string SpreadTable(const std::vector<const ComparedItem*>& items, const std
   for (const auto& row : rows) {
     html += "<tr><td>" + HtmlEscape(texts.Get(row.label)) + "</td>";
     for (const auto& s : spreads) {
-      const std::string cell = !s.mean ? "-" : Number(row.value ? s.*row.value : *s.mean, "%.3f");
+      const std::string cell = !s.mean ? "-" : RatioText(row.value ? s.*row.value : *s.mean);
       html += "<td class=\"num\">" + cell + "</td>";
     }
     html += "</tr>\n";

@@ -93,7 +93,7 @@ std::string Table(const std::vector<const ComparedItem*>& items, size_t files, c
       if (f > 0) {
         const auto& r = item->ratios[f];
         html += std::string("<td class=\"num") + (item->flagged[f] ? " flag" : "") + "\">" +
-                (r ? Number(*r, "%.3f") : "-") + (item->flagged[f] ? " *" : "") + "</td>";
+                (r ? RatioText(*r) : "-") + (item->flagged[f] ? " *" : "") + "</td>";
       }
     }
     html += "<td>" + HtmlEscape(PlainUnit(*item, texts)) + "</td></tr>\n";
