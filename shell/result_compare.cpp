@@ -48,7 +48,8 @@ std::string FailureReason(const nlohmann::json& test) {
 std::string OutcomeOf(const nlohmann::json& test) {
   if (std::string outcome = Text(test, "outcome"); !outcome.empty()) return outcome;
   if (test.value("succeeded", false)) return "produced";
-  return test.value("cancelled", false) ? "cancelled" : "failed";
+  if (test.value("cancelled", false)) return "cancelled";
+  return Text(test, "reason").empty() ? "failed" : "not applicable";
 }
 
 }  // namespace

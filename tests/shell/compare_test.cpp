@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "shell/fleet.h"
 #include "shell/fleet_report.h"
@@ -128,6 +129,38 @@ TEST_F(ComparisonTest, ATestWithoutItsFiguresShowsHowItEndedAndFiguresSayWhatThe
     EXPECT_NE(page.find("timed on memory (tmpfs), not on storage"), std::string::npos);
     EXPECT_NE(page.find("computed by the software emulation of the coprocessor"), std::string::npos);
   }
+}
+
+// How each test ended, from its outcome, or in files written before tests named theirs,
+// from its flags; what went wrong is its module fault, else its error box, else its
+// last line. Tests that produced their figures or are reserved are no ends.
+TEST(TestEndsTest, EveryTestWithoutItsFiguresOnceWithItsReason) {
+  const nlohmann::json tests = nlohmann::json::parse(R"([
+    {"id": "KORVA ALUSET001", "outcome": "produced"},
+    {"id": "KORVA ALUSET005", "outcome": "reserved"},
+    {"id": "KORVA MEMTIM001", "group": "MEMTIF", "outcome": "not applicable", "reason": "no XMS"},
+    {"id": "KORVA MEMTIM001", "group": "MEMTIF", "outcome": "not applicable", "reason": "no XMS", "run": 2},
+    {"id": "KORVA ALUSET007", "outcome": "failed", "faults": ["stack overflow"], "errors": ["Box"]},
+    {"id": "KORVA ALUSET008", "outcome": "failed", "faults": [], "errors": ["Division by zero"]},
+    {"id": "KORVA ALUSET009", "outcome": "failed", "last_status": "Sieve stopped"},
+    {"id": "KORVA STREAM001", "succeeded": false, "cancelled": true},
+    {"id": "KORVA STREAM022", "succeeded": false, "reason": "no disk"},
+    {"id": "KORVA STREAM043", "succeeded": false},
+    {"id": "KORVA STREAM064", "succeeded": true}
+  ])");
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected{
+      {"MEMTIF", "KORVA MEMTIM001", "not applicable", "no XMS"},
+      {"ALUSET", "KORVA ALUSET007", "failed", "stack overflow"},
+      {"ALUSET", "KORVA ALUSET008", "failed", "Division by zero"},
+      {"ALUSET", "KORVA ALUSET009", "failed", "Sieve stopped"},
+      {"STREAM", "KORVA STREAM001", "cancelled", ""},
+      {"STREAM", "KORVA STREAM022", "not applicable", "no disk"},
+      {"STREAM", "KORVA STREAM043", "failed", ""},
+  };
+  std::vector<std::tuple<std::string, std::string, std::string, std::string>> ends;
+  for (const auto& e : TestEnds(File("a.json", nlohmann::json::array(), tests)))
+    ends.emplace_back(e.group, e.test, e.outcome, e.reason);
+  EXPECT_EQ(ends, expected);
 }
 
 // One count of a coarse figure's clock moves it by 1 ÷ (counts − 1): a ratio within
