@@ -2,6 +2,7 @@
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/cpu_state.h"
+#include "platform/cpu/instruction_forms.h"
 
 namespace vt::cpu {
 namespace {
@@ -81,6 +82,7 @@ class InstructionDecoder {
       return d_;
     }
     d_.op.len = in_.length();
+    if (!FormOf(d_.handler).In(set_)) Invalid();  // a form of other processors
     if (d_.memory_size && d_.op.base == kZeroOffset && d_.op.index == kZeroOffset) d_.handler = DirectForm(d_.handler);
     if (d_.handler == H::invalid || d_.handler == H::no_coprocessor) d_.ends_block = true;
     return d_;
