@@ -1,4 +1,4 @@
-#include "platform/cpu/stack_guard.h"
+#include "platform/cpu/translator/stack_guard.h"
 
 #include <algorithm>
 

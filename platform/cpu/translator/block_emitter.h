@@ -8,10 +8,10 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoder.h"
-#include "platform/cpu/flag_liveness.h"
-#include "platform/cpu/stack_guard.h"
-#include "platform/cpu/translated_block.h"
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/flag_liveness.h"
+#include "platform/cpu/translator/stack_guard.h"
+#include "platform/cpu/translator/translated_block.h"
+#include "platform/cpu/translator/translator.h"
 
 namespace vt::cpu {
 

@@ -1,11 +1,11 @@
 // The block emitter's stack: PUSH and POP forms, ENTER and LEAVE, and the guard that
 // checks a run of stack accesses once.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <algorithm>
 
-#include "platform/cpu/emitter_support.h"
+#include "platform/cpu/translator/emitter_support.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

@@ -1,13 +1,13 @@
 // The block emitter's moves: MOV forms, LEA, XCHG, CBW and CWD, the carry flag, NOP, and
 // the loads of segment registers.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <cstring>
 
 #include "platform/cpu/descriptor.h"
-#include "platform/cpu/emitter_support.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

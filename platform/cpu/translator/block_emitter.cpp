@@ -1,11 +1,11 @@
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <algorithm>
 
-#include "platform/cpu/emitter_support.h"
+#include "platform/cpu/translator/emitter_support.h"
 #include "platform/cpu/instruction_forms.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

@@ -1,4 +1,4 @@
-#include "platform/cpu/flag_liveness.h"
+#include "platform/cpu/translator/flag_liveness.h"
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/instruction_forms.h"
