@@ -105,6 +105,15 @@ enum : uint16_t {
   kDescription = 132,
   kRatioTo = 133,           // %s: the base host
   kBarAxis = 134,           // %s: units
+  kNotApplicableCell = 135,
+  kCancelledCell = 136,
+  kFailedCell = 137,
+  kSoftwareEmulation = 138,
+  kNoResultFilesIn = 139,   // %s: folder
+  kHostFlagLegend = 140,    // %s: the base host
+  kBarLegend = 141,         // %s: the base host
+  kDotsLegend = 142,
+  kColourLegend = 143,      // %s, %s: the base host
 };
 }  // namespace text
 

@@ -164,15 +164,18 @@ TEST_F(AlusetModuleTest, ReplySequencesOfTheThreeKindsOfTest) {
   EXPECT_EQ(shell_->lent_blocks(), 0u);
 }
 
-TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
-  const std::string reason = "Protected mode needs an 80286 or later processor";
+TEST_F(AlusetModuleTest, MixesAreNotApplicableWhereTheProcessorLacksTheirInstructions) {
+  const std::string needs286 = "Protected mode needs an 80286 or later processor";
+  const std::string needs186 = "The integer mix needs an 80186 or later processor";
   const struct {
     const char* processor;
     const char* test;
-    bool applies;
+    std::string reason;  // empty: the test applies
   } cases[] = {
-      {"8088", "KORVA ALUSET001", false}, {"8086", "KORVA ALUSET003", false}, {"80186", "KORVA ALUSET001", false},
-      {"8088", "KORVA ALUSET002", true},  {"80286", "KORVA ALUSET001", true},
+      {"8088", "KORVA ALUSET001", needs286}, {"8086", "KORVA ALUSET003", needs286},
+      {"80186", "KORVA ALUSET001", needs286}, {"8088", "KORVA ALUSET002", needs186},
+      {"8086", "KORVA ALUSET004", needs186},  {"V20", "KORVA ALUSET002", ""},
+      {"80188", "KORVA ALUSET002", ""},       {"80286", "KORVA ALUSET001", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.test) + " on " + c.processor);
@@ -183,13 +186,12 @@ TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
     const TestOutcome outcome = shell_->RunTest(c.test);
     EXPECT_TRUE(outcome.Acceptable());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
-    if (c.applies) {
-      EXPECT_EQ(outcome.not_applicable, "");
+    EXPECT_EQ(outcome.not_applicable, c.reason);
+    if (c.reason.empty()) {
       EXPECT_NE(ReplyText(MSG_RESULT), "");
     } else {
-      EXPECT_EQ(outcome.not_applicable, reason);
       EXPECT_EQ(ReplyIds(), (std::vector<int16_t>{MSG_STATUS, MSG_STATUS, MSG_DONE}));
-      EXPECT_EQ(outcome.last_status, reason);
+      EXPECT_EQ(outcome.last_status, c.reason);
     }
   }
 }
