@@ -195,7 +195,8 @@ std::optional<uint8_t> SingleStepRunner::ChipException(const MooTest& test) cons
 }
 
 std::optional<uint32_t> SingleStepRunner::PushedFlagsAddress(const MooTest& test) const {
-  if (test.exception) return test.exception->flag_address;
+  // Above the return address of the frame the exception pushed (the 80286 captures'
+  // own flag address is one low when SP is odd).
   if (!ChipException(test)) return std::nullopt;
   return Linear(test.FinalReg(kSs), uint16_t(test.FinalReg(kSp) + 4));
 }

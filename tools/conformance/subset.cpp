@@ -99,13 +99,18 @@ std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const Suite
     FormFacts form;
     const std::string cls = facts.ClassOf(tests[i], &form);
     if (form.status == FormStatus::kUndefined || cls.starts_with("excepted")) continue;
-    candidates.push_back(i);
-    features.push_back(Features(tests[i], facts));
-    if (!runner) continue;
-    for (cpu::Engine engine : {cpu::Engine::kInterpreter, cpu::Engine::kTranslator}) {
-      const Outcome outcome = runner->Run(tests[i], form, engine);
-      if (!outcome.passed()) features.back().push_back(std::string(cpu::EngineName(engine)) + ": " + outcome.Signature());
+    std::vector<std::string> f = Features(tests[i], facts);
+    if (runner) {
+      bool runnable = true;
+      for (cpu::Engine engine : {cpu::Engine::kInterpreter, cpu::Engine::kTranslator}) {
+        const Outcome outcome = runner->Run(tests[i], form, engine);
+        runnable &= outcome.end != Outcome::kNoHaltPlace;
+        if (!outcome.passed()) f.push_back(std::string(cpu::EngineName(engine)) + ": " + outcome.Signature());
+      }
+      if (!runnable) continue;
     }
+    candidates.push_back(i);
+    features.push_back(std::move(f));
   }
   std::set<std::string> covered;
   std::vector<bool> taken(candidates.size());

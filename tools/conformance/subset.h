@@ -17,8 +17,9 @@ std::vector<std::string> Features(const MooTest& test, const SuiteFacts& facts);
 // Up to `count` tests of one form that cover all the features its tests show (chosen
 // greedily, the test adding the most features first), filled up to `count` with tests
 // spread evenly over the rest. With a runner, each kind of failure the engines show
-// today counts as a feature too. Undefined forms and the tests the suite sets apart
-// (withdrawn ones, quirks its notes except) are left out. The tests keep their order.
+// today counts as a feature too, and tests the runner cannot end are left out.
+// Undefined forms and the tests the suite sets apart (withdrawn ones, quirks its notes
+// except) are left out. The tests keep their order.
 std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const SuiteFacts& facts, size_t count,
                                   SingleStepRunner* runner = nullptr);
 

@@ -114,7 +114,7 @@ void RunAndRecord(SingleStepRunner& runner, const SuiteFacts& facts, const MooTe
   std::string cls = facts.ClassOf(test, &form);
   const Outcome outcome = runner.Run(test, form, engine);
   // Without a way to stop after one instruction, a jump into its own bytes cannot end.
-  if (outcome.end == Outcome::kNoHaltPlace && cls == kNormalClass) cls = "excepted: jumps into itself";
+  if (outcome.end == Outcome::kNoHaltPlace) cls = "excepted: jumps into itself";
   Tally& t = result.by_class[cls];
   ++t.total;
   result.cycles.push_back(test.cycles);
