@@ -17,6 +17,7 @@ using cpu::Engine;
 using cpu::RunResult;
 
 constexpr uint8_t kHalt = 0xF4;
+constexpr uint8_t kNop = 0x90;
 // A run still going after this long is a runaway: no single instruction takes it.
 constexpr auto kRunawayLimit = std::chrono::seconds(2);
 // Tests between two refills of all memory with HLT (stray writes of failing runs).
@@ -194,6 +195,27 @@ std::optional<uint8_t> SingleStepRunner::ChipException(const MooTest& test) cons
   return through_vector ? std::optional<uint8_t>(0) : std::nullopt;
 }
 
+uint32_t SingleStepRunner::HaltAddress(const MooTest& test) const {
+  // At the final CS:IP on the 8086, just before it on the 80286 (whose captures end
+  // after executing one).
+  return Linear(test.FinalReg(kCs), uint16_t(test.FinalReg(kIp) - (suite_ == Suite::k80286 ? 1 : 0)));
+}
+
+bool SingleStepRunner::UsesItsNextBytes(const MooTest& test) const {
+  const uint32_t at = HaltAddress(test);
+  for (const RamByte& b : test.initial.ram) {
+    // The 8086 captures feed NOPs to the fetches after an instruction: another value
+    // there was read as data.
+    if (suite_ == Suite::k8086 && (b.address & address_mask_) == at && b.value != kNop && b.value != kHalt) return true;
+  }
+  for (const RamByte& b : test.final.ram) {
+    if ((b.address & address_mask_) != at) continue;
+    for (const RamByte& i : test.initial.ram)
+      if ((i.address & address_mask_) == at && i.value != b.value) return true;
+  }
+  return false;
+}
+
 std::optional<uint32_t> SingleStepRunner::PushedFlagsAddress(const MooTest& test) const {
   // Above the return address of the frame the exception pushed (the 80286 captures'
   // own flag address is one low when SP is odd).
@@ -209,10 +231,7 @@ Outcome SingleStepRunner::Run(const MooTest& test, const FormFacts& facts, Engin
   for (const RamByte& b : test.initial.ram) mem[b.address & address_mask_] = b.value;
 
   Outcome out;
-  // The HALT where the chip's run ended: at the final CS:IP on the 8086, just before
-  // it on the 80286 (whose captures end after executing one).
-  const uint16_t end_ip = uint16_t(test.FinalReg(kIp) - (suite_ == Suite::k80286 ? 1 : 0));
-  const uint32_t halt_at = Linear(test.FinalReg(kCs), end_ip);
+  const uint32_t halt_at = HaltAddress(test);
   const uint8_t previous = mem[halt_at];
   bool placed = false;
   if (previous != kHalt) {

@@ -69,6 +69,9 @@ class SingleStepRunner {
   // The exception the chip raised in a test, if any (the 80286 captures name it; on the
   // 8086 a divide error shows as a jump through vector 0).
   std::optional<uint8_t> ChipException(const MooTest& test) const;
+  // Whether the instruction reads or writes the bytes where the next one starts, which
+  // the chip has fetched already: the run's end marker cannot go there unseen.
+  bool UsesItsNextBytes(const MooTest& test) const;
 
  private:
   struct Placed {
@@ -79,6 +82,8 @@ class SingleStepRunner {
   cpu::Cpu& CpuFor(cpu::Engine engine);
   void LoadState(cpu::Cpu& cpu, const CpuSnapshot& initial);
   void Compare(const MooTest& test, const FormFacts& facts, const cpu::Cpu& cpu, Outcome& out);
+  // Where the chip's run ended, marked with a HLT.
+  uint32_t HaltAddress(const MooTest& test) const;
   // Where the instruction's exception pushed the flags, if it raised one.
   std::optional<uint32_t> PushedFlagsAddress(const MooTest& test) const;
   void WatchForRunaways();

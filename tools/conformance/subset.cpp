@@ -101,7 +101,7 @@ std::vector<MooTest> ChooseSubset(const std::vector<MooTest>& tests, const Suite
     if (form.status == FormStatus::kUndefined || cls.starts_with("excepted")) continue;
     std::vector<std::string> f = Features(tests[i], facts);
     if (runner) {
-      bool runnable = true;
+      bool runnable = !runner->UsesItsNextBytes(tests[i]);
       for (cpu::Engine engine : {cpu::Engine::kInterpreter, cpu::Engine::kTranslator}) {
         const Outcome outcome = runner->Run(tests[i], form, engine);
         runnable &= outcome.end != Outcome::kNoHaltPlace;

@@ -115,6 +115,8 @@ void RunAndRecord(SingleStepRunner& runner, const SuiteFacts& facts, const MooTe
   const Outcome outcome = runner.Run(test, form, engine);
   // Without a way to stop after one instruction, a jump into its own bytes cannot end.
   if (outcome.end == Outcome::kNoHaltPlace) cls = "excepted: jumps into itself";
+  // The chip's prefetch queue holds the next bytes; one memory cannot give both.
+  else if (runner.UsesItsNextBytes(test)) cls = "excepted: uses its prefetched bytes";
   Tally& t = result.by_class[cls];
   ++t.total;
   result.cycles.push_back(test.cycles);
