@@ -191,7 +191,7 @@ class InstructionDecoder {
     ReadModRm();
     const bool word = opcode & 1;
     RmOperand(word ? 2 : 1);
-    op().sub = reg_;
+    op().sub = is_8086() && reg_ == alu::kSal ? uint8_t(alu::kSetMinusOne) : reg_;
     if (opcode == 0xD2 || opcode == 0xD3) {
       Set(memory() ? (word ? H::shift_m16_cl : H::shift_m8_cl) : (word ? H::shift_r16_cl : H::shift_r8_cl));
       op().imm = model_.masks_shift_count() ? 0x1F : 0xFF;  // the bits of CL that count

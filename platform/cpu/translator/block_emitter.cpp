@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/alu.h"
 #include "platform/cpu/instruction_forms.h"
 #include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
@@ -76,6 +77,8 @@ bool BlockEmitter::Covered(const DecodedInstruction& d) const {
       return op.base == kZeroOffset && op.index == kZeroOffset;
     case H::enter:
       return (op.imm2 & 31) == 0;
+    case H::shift_m8: case H::shift_m16: case H::shift_r8: case H::shift_r16:
+      return op.sub != alu::kSetMinusOne;
     case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16:
       return !context_.down;
     default:
