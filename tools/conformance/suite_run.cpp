@@ -94,7 +94,7 @@ SuiteFacts SuiteFacts::Read(const std::string& directory) {
 
 std::string SuiteFacts::ClassOf(const MooTest& test, FormFacts* facts) const {
   *facts = metadata.Of(test.bytes);
-  if (revoked.count(test.HashText())) return "excepted: revoked";
+  if (revoked.count(test.HashText())) return "excepted (revoked)";
   if (facts->status != FormStatus::kNormal) return StatusName(facts->status);
   const size_t at = metadata.OpcodeOffset(test.bytes);
   if (metadata.suite() == Suite::k8086 && at < test.bytes.size()) {
@@ -103,7 +103,7 @@ std::string SuiteFacts::ClassOf(const MooTest& test, FormFacts* facts) const {
     const int reg = at + 1 < test.bytes.size() ? (test.bytes[at + 1] >> 3) & 7 : -1;
     const bool repeated = std::any_of(test.bytes.begin(), test.bytes.begin() + long(at),
                                       [](uint8_t b) { return b == 0xF2 || b == 0xF3; });
-    if (repeated && (op == 0xF6 || op == 0xF7) && (reg == 5 || reg == 7)) return "excepted: rep imul/idiv";
+    if (repeated && (op == 0xF6 || op == 0xF7) && (reg == 5 || reg == 7)) return "excepted (rep imul/idiv)";
   }
   return kNormalClass;
 }
@@ -114,9 +114,9 @@ void RunAndRecord(SingleStepRunner& runner, const SuiteFacts& facts, const MooTe
   std::string cls = facts.ClassOf(test, &form);
   const Outcome outcome = runner.Run(test, form, engine);
   // Without a way to stop after one instruction, a jump into its own bytes cannot end.
-  if (outcome.end == Outcome::kNoHaltPlace) cls = "excepted: jumps into itself";
+  if (outcome.end == Outcome::kNoHaltPlace) cls = "excepted (jumps into itself)";
   // The chip's prefetch queue holds the next bytes; one memory cannot give both.
-  else if (runner.UsesItsNextBytes(test)) cls = "excepted: uses its prefetched bytes";
+  else if (runner.UsesItsNextBytes(test)) cls = "excepted (uses its prefetched bytes)";
   Tally& t = result.by_class[cls];
   ++t.total;
   result.cycles.push_back(test.cycles);

@@ -14,7 +14,8 @@ namespace vt::conformance {
 
 // The class a test counts in: "normal" (a documented form, the pass rate that
 // counts), the metadata's other statuses ("alias", "undocumented", "fpu", ...), or
-// "excepted: REASON" for what the suite's notes set apart.
+// "excepted (REASON)" for what the suite's notes set apart and what one run on one
+// memory cannot end or reproduce.
 constexpr const char* kNormalClass = "normal";
 
 struct Tally {
