@@ -17,6 +17,7 @@
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
 #include "strings/code_page_437.h"
+#include "platform/runtime/process_start.h"
 
 using namespace vt;
 using namespace vt::rundown;
@@ -26,6 +27,7 @@ constexpr int kStartFailure = 3;  // a bad command line, or no machine to run on
 }  // namespace
 
 int main(int argc, char** argv) {
+  rt::SettleProcessStart();
   RundownOptions options;
   std::string language;
   CLI::App app("rundown: keeps the screen and the disk busy once a minute and writes the time since its start "
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
   }
   if (!language.empty()) {
     options.language_file = language;
-  } else if (!std::filesystem::exists(kLanguageFileName)) {
+  } else if (std::error_code ec; !std::filesystem::is_regular_file(kLanguageFileName, ec)) {
+    // A FIFO or a directory of that name here is no language file.
     options.language_file = ProgramFiles::OfThisProcess().data + "/" + kLanguageFileName;
   }
 

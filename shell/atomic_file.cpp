@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -100,6 +101,22 @@ std::string AtomicFile::FollowLinks(const std::string& path, std::string* reason
     const std::string next(text, size_t(n));
     at = next[0] == '/' || at.find('/') == std::string::npos ? next : Directory(at) + "/" + next;
   }
+}
+
+int AtomicFile::OwnDescriptorOf(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return -1;
+  std::error_code ec;
+  int lowest = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
+    const int fd = std::atoi(name.c_str());
+    struct stat open {};
+    if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino &&
+        (lowest < 0 || fd < lowest))
+      lowest = fd;
+  }
+  return lowest;
 }
 
 std::string AtomicFile::CheckWritable(const std::string& path) {

@@ -25,6 +25,10 @@ class AtomicFile {
   // neither this user nor the directory's owner, as the kernel's protected links rule
   // has it, or a loop.
   static std::string FollowLinks(const std::string& path, std::string* reason);
+  // The lowest of this process's open descriptors on the file `path` leads to
+  // (/dev/stdout, a /proc/self/fd path, or the file a shell redirected into), or -1.
+  // Such a file is the process's own output: renaming over it would cut it off.
+  static int OwnDescriptorOf(const std::string& path);
 };
 
 }  // namespace vt

@@ -33,6 +33,7 @@
 #include "shell/shipped_profiles.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
+#include "platform/runtime/process_start.h"
 
 using namespace vt;
 
@@ -121,29 +122,28 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   return status;
 }
 
-// The run's result file, kept up to date after every test.
+// The run's result files, kept up to date after every test: the --json file, and the
+// run's own file in the results directory, made when the first test is over, so that a
+// run ended before (even by SIGKILL) leaves none.
 struct RunFiles {
   ResultWriter* writer = nullptr;
   RunRecord* record = nullptr;
+  std::string results_dir, profile, own;
 };
 RunFiles g_run_files;
 
 // Writes the results so far to every result file of the run (the run guard's keeper
 // when a signal ends the shell); the first failure, if any.
-WriteFailure SaveResultsSoFar() {
-  if (!g_run_files.writer || !g_run_files.record || g_run_files.record->tests().empty()) return {};
-  return g_run_files.writer->Save(g_run_files.record->Json());
-}
-
-// The run's file in the results directory, made at its start: a run that ends before
-// its first test did leaves none (a signal too: the keeper writes nothing then).
-struct OwnResultFile {
-  std::string path;
-  const RunRecord& record;
-  ~OwnResultFile() {
-    if (record.tests().empty()) unlink(path.c_str());
+WriteFailure SaveResultsSoFar(bool last) {
+  RunFiles& f = g_run_files;
+  if (!f.writer || !f.record || f.record->tests().empty()) return {};
+  if (f.own.empty()) {
+    if (const std::string reason = CreateResultFile(f.results_dir, f.profile, f.record->Json(), &f.own); !reason.empty())
+      return {f.results_dir + "/", reason};
+    f.writer->Add(f.own);
   }
-};
+  return f.writer->Save(f.record->Json(), last);
+}
 
 std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const MachineProfile& p) {
   std::vector<std::pair<char, std::string>> drives;
@@ -243,9 +243,8 @@ int Run(const Options& o) {
   for (int run = 2; run <= o.runs; ++run)
     for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
 
-  // The result files: the one asked for is checked before the first test and written
-  // from the first test on; the run's own file in the results directory is made now,
-  // and goes again when the run ends before a test did.
+  // The result files: the one asked for, and that a new file can be made in the results
+  // directory, are checked before the first test; both are written from the first test on.
   const std::string results_dir = ResultsDirectory(o.results);
   if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   std::vector<std::string> asked;
@@ -270,16 +269,8 @@ int Run(const Options& o) {
                            }()}};
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
-  std::string own;
-  if (const std::string reason = CreateResultFile(results_dir, profile.name, record.Json(), &own); !reason.empty()) {
-    std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, (results_dir + "/").c_str(), reason.c_str()) << "\n";
-    return kExitUsage;
-  }
-  const OwnResultFile own_file{own, record};
-  std::vector<std::string> paths{own};
-  paths.insert(paths.end(), asked.begin(), asked.end());
-  ResultWriter writer(paths);
-  g_run_files = {&writer, &record};
+  ResultWriter writer(asked);
+  g_run_files = {&writer, &record, results_dir, profile.name, ""};
   // A signal that ends the shell: the table and the file of the tests that had finished;
   // the summary names the tests that had not.
   const auto keeper = guard.KeepResultsWith([&] {
@@ -294,18 +285,17 @@ int Run(const Options& o) {
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
     std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
-    if (record.tests().empty()) unlink(own.c_str());
-    SaveResultsSoFar();
+    SaveResultsSoFar(true);
   });
-  auto save = [&] {
+  // The last save ends the keeper's work: a signal after it has no file to write.
+  auto save = [&](bool last) {
     std::lock_guard lock(guard.mutex());
-    if (const WriteFailure f = SaveResultsSoFar()) {
-      g_run_files = {};
-      throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
-    }
+    const WriteFailure f = SaveResultsSoFar(last);
+    if (f || last) g_run_files = {};
+    if (f) throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
   };
   SkippedFiles skipped;
-  auto earlier = EarlierDurations(results_dir, profile.name, mode, own, &skipped);
+  auto earlier = EarlierDurations(results_dir, profile.name, mode, "", &skipped);
   for (const auto& [file, reason] : skipped)
     std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
 
@@ -361,7 +351,7 @@ int Run(const Options& o) {
         std::lock_guard lock(guard.mutex());
         record.Add(done);
       }
-      save();
+      save(false);
       if (!isatty(1))
         view.Line(" " + texts.Say(text::kTestDone, id.c_str(), RunProgress::Clock(done.seconds).c_str()));
     }
@@ -382,16 +372,13 @@ int Run(const Options& o) {
     }
     record.Finish(true);
   }
-  save();
-  {
-    std::lock_guard lock(guard.mutex());
-    g_run_files = {};
-  }
+  std::fflush(stdout);  // the lines so far come before a result written to the output itself
+  save(true);
 
   std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
-    for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+    for (const auto& p : writer.paths()) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
@@ -467,6 +454,7 @@ std::string VersionText() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rt::SettleProcessStart();
   CLI::App app{"vantor: runs the test modules of the suite on a virtual PC"};
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1);

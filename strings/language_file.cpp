@@ -1,8 +1,19 @@
 #include "strings/language_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/machine.h"
+#include "platform/runtime/regular_file.h"
 
 namespace vt {
+
+LanguageFile::LanguageFile(const char* name) {
+  const int fd = rt::OpenRegularFile(name, O_RDONLY, &problem_);
+  if (fd >= 0 && !(file_ = fdopen(fd, "rb"))) ::close(fd);
+  if (!file_) open_error_ = errno;
+  if (open_error_ && open_error_ != EINVAL) problem_ = std::strerror(open_error_);
+}
 
 void LanguageFile::Close() {
   if (file_) std::fclose(file_);

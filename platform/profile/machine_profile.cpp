@@ -11,9 +11,16 @@
 #include "platform/memory/machine_memory.h"
 #include "platform/profile/fault_kinds.h"
 #include "platform/profile/profile_fields.h"
+#include "platform/profile/toml_key_depth.h"
+#include "platform/runtime/regular_file.h"
 
 namespace vt {
 namespace {
+
+// No field sits deeper than [table] key; the bound leaves room for mistakes the parser
+// names, and keeps its nesting (a table per part) far from the stack's end.
+constexpr size_t kMaxKeyParts = 16;
+constexpr size_t kMaxProfileSettingsBytes = MachineMemory::kStatePage - MachineMemory::kProfileTextOffset - 1;
 
 const char* DisplayName(DisplayAdapter d) {
   switch (d) {
@@ -368,10 +375,25 @@ const Field<MachineProfile> kTables[] = {
 }  // namespace
 
 std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::string* error) {
+  if (text.size() > kMaxProfileBytes) {
+    *error = "profile: larger than " + std::to_string(kMaxProfileBytes) + " bytes";
+    return std::nullopt;
+  }
+  if (const size_t parts = MostDottedKeyParts(text); parts > kMaxKeyParts) {
+    *error = "profile: a dotted key of " + std::to_string(parts) + " parts; no key has more than " +
+             std::to_string(kMaxKeyParts);
+    return std::nullopt;
+  }
   try {
     const toml::table root = toml::parse(text);
     MachineProfile p;
     profile_fields::ReadTable<MachineProfile>(root, "", kTables, p);
+    // The machine keeps the profile's settings for its programs in a fixed space.
+    if (const size_t settings = p.ToToml().size(); settings > kMaxProfileSettingsBytes) {
+      *error = "profile: its settings take " + std::to_string(settings) + " bytes, more than the " +
+               std::to_string(kMaxProfileSettingsBytes) + " a machine holds";
+      return std::nullopt;
+    }
     return p;
   } catch (const toml::parse_error& e) {
     std::ostringstream msg;
@@ -389,14 +411,12 @@ std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::s
     *error = "machine profile " + path + " is a directory, not a file";
     return std::nullopt;
   }
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read machine profile " + path;
+  std::string text;
+  if (!rt::ReadRegularFile(path, kMaxProfileBytes, &text, error)) {
+    *error = "cannot read machine profile " + *error;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto profile = ParseMachineProfile(text.str(), error);
+  auto profile = ParseMachineProfile(text, error);
   if (!profile) {
     *error = path + ": " + *error;
     return std::nullopt;

@@ -30,10 +30,10 @@ std::string Slurp(const fs::path& p) {
 }  // namespace
 
 VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::path& directory,
-                             const std::string& tmp) {
+                             const std::string& tmp, const Streams& streams) {
   static int serial = 0;
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
-  out_ = fs::temp_directory_path() / ("vantor-test-out-" + tag);
+  out_ = streams.out_file.empty() ? fs::temp_directory_path() / ("vantor-test-out-" + tag) : fs::path(streams.out_file);
   err_ = fs::temp_directory_path() / ("vantor-test-err-" + tag);
   std::vector<std::string> argv{std::string(VT_BIN_DIR) + "/vantor"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -52,10 +52,17 @@ VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::pat
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (streams.closed_in_out) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (streams.out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.out_fd, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  keep_out_ = !streams.out_file.empty();
   const int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argv_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start vantor");
@@ -67,7 +74,7 @@ VantorProcess::~VantorProcess() {
     Wait();
   }
   std::error_code ec;
-  fs::remove(out_, ec);
+  if (!keep_out_) fs::remove(out_, ec);
   fs::remove(err_, ec);
 }
 
