@@ -91,6 +91,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       }) {
   if (current_machine) throw std::logic_error("a process has one machine");
   current_machine = this;
+  faults_.ShareFired(memory_.state().faults_fired_in_children, SharedMachineState::kSharedFaults, owner_);
   InstallServices();
   InstallMemoryServices();
   if (owner_) LayOutMemory();
