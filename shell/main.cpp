@@ -21,6 +21,7 @@
 #include "shell/language_strings.h"
 #include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
+#include "shell/printable_text.h"
 #include "shell/result_compare.h"
 #include "shell/result_writer.h"
 #include "shell/results_table.h"
@@ -31,6 +32,7 @@
 #include "shell/screen_files.h"
 #include "shell/shell.h"
 #include "shell/shipped_profiles.h"
+#include "shell/text_columns.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
 #include "platform/runtime/process_start.h"
@@ -113,8 +115,8 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
     std::cout << group << "\n";
     for (const auto& entry : shell.module()->Catalog()) {
       if (!entry.is_test) continue;
-      std::cout << "  " << entry.id << "  " << strings.Text(entry.name_string);
-      if (entry.unit_string) std::cout << "  [" << strings.Text(entry.unit_string) << "]";
+      std::cout << "  KORVA " << ItemLabel(group, entry.id) << "  " << PrintableText(strings.Text(entry.name_string));
+      if (entry.unit_string) std::cout << "  [" << PrintableText(strings.Text(entry.unit_string)) << "]";
       std::cout << "\n";
     }
     shell.UnloadModule();
@@ -159,7 +161,19 @@ struct PlannedTest {
   std::string id;
 };
 
+// A --host-name goes into result files and the tables that show them: one line of
+// plain text, of a length a column can show.
+constexpr size_t kMaxHostName = 64;
+void CheckHostName(const std::string& name) {
+  if (NeedsEscaping(name))
+    throw std::runtime_error("--host-name " + PrintableText(name) + ": control characters or bytes that are no UTF-8");
+  if (Utf8Length(name) > kMaxHostName)
+    throw std::runtime_error("--host-name: " + std::to_string(Utf8Length(name)) + " characters, more than " +
+                             std::to_string(kMaxHostName));
+}
+
 int Run(const Options& o) {
+  CheckHostName(o.host_name);
   RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
@@ -222,20 +236,30 @@ int Run(const Options& o) {
       continue;
     }
     const auto catalog = shell.module()->Catalog();
+    // A test selected twice (ALUSET007 ALUSET007, or ALUSET and ALUSET007) runs once in
+    // each run: --runs repeats the selection.
+    auto add = [&](const std::string& id) {
+      for (const auto& t : plan)
+        if (t.group == group && t.id == id) return;
+      plan.push_back({1, group, id});
+    };
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
-        bool known = false;
-        for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        // A test is named by its id or by the label of its row (MEMTIF001 for MEMTIF's
+        // KORVA MEMTIM001).
+        const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) {
+          return e.is_test && (picks[i].test_id == e.id || ItemLabel(group, e.id) == ShortId(picks[i].test_id));
+        });
         // A test id its module does not have is a bad command line: nothing runs.
-        if (!known) {
+        if (entry == catalog.end()) {
           shell.UnloadModule();
           throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
         }
-        plan.push_back({1, group, picks[i].test_id});
+        add(entry->id);
         continue;
       }
       for (const auto& entry : catalog)
-        if (entry.is_test) plan.push_back({1, group, entry.id});
+        if (entry.is_test) add(entry.id);
     }
     shell.UnloadModule();
   }
@@ -297,7 +321,7 @@ int Run(const Options& o) {
   SkippedFiles skipped;
   auto earlier = EarlierDurations(results_dir, profile.name, mode, "", &skipped);
   for (const auto& [file, reason] : skipped)
-    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str()) << "\n";
 
   RunProgress progress(texts, [&] {
     std::vector<std::string> ids;
@@ -327,7 +351,7 @@ int Run(const Options& o) {
         if (entry.id == id) name = strings.Text(entry.name_string);
       progress.StartTest(i);
       const std::string step = texts.Say(text::kTestOfTests, int16_t(i + 1), int16_t(plan.size()));
-      view.Line(" " + step + ": " + id + "  " + name);
+      view.Line(" " + step + ": " + id + "  " + PrintableText(name));
       TestRun done;
       done.run = plan[i].run;
       done.group = first.group;
@@ -395,10 +419,11 @@ std::vector<SavedResults> LoadAll(const std::vector<std::string>& paths, const S
 
 int Results(const std::string& asked, const ShellTexts& texts) {
   const std::string dir = ResultsDirectory(asked);
+  if (dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   SkippedFiles skipped;
   const auto files = ListResults(dir, &skipped);
   for (const auto& [file, reason] : skipped)
-    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str()) << "\n";
   if (files.empty()) {
     std::cout << texts.Say(text::kNoSavedResults, dir.c_str()) << "\n";
     return 0;
@@ -512,7 +537,7 @@ int main(int argc, char** argv) {
     }
     return Run(o);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << PrintableText(e.what(), true) << "\n";
     return kExitUsage;
   }
 }

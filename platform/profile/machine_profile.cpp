@@ -87,7 +87,8 @@ std::string DisplayProblem(const MachineProfile& p) {
       if (m != DisplayMonitor::kEnhanced) return "an incolor display drives an enhanced monitor";
       break;
     default:
-      if (m != DisplayMonitor::kMonochrome) return std::string(DisplayName(p.display)) + " drives a monochrome monitor";
+      if (m != DisplayMonitor::kMonochrome)
+        return std::string("a ") + DisplayName(p.display) + " display drives a monochrome monitor";
   }
   if (p.second_display == DisplayAdapter::kNone) return "";
   const bool planar = p.display == DisplayAdapter::kVga || p.display == DisplayAdapter::kEga;
@@ -341,7 +342,8 @@ const Field<MachineProfile> kTables[] = {
        profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
        FitMemoryToProcessor(v.Table(), p);
        if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
-       if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
+       if (const std::string problem = DisplayProblem(p); !problem.empty())
+         profile_fields::Refuse(v.source(), "[machine]: " + problem);
        if (p.ramdisk_kb > p.extended_kb + 64) v.Refuse("has ramdisk_kb above extended_kb + 64");
        if (p.xms_free_handles && *p.xms_free_handles > p.xms_handles) v.Refuse("has xms_free_handles above xms_handles");
      }},

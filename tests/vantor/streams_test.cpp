@@ -49,7 +49,7 @@ TEST(StreamsTest, ClosedInputAndOutputStayClosedToTheRun) {
   fs::create_directories(tmp);
   dir.Write("virtual.toml", kVirtualClock);
   VantorProcess v({"run", "ALUSET007", "--quick", "--machine", "virtual.toml"}, dir.path(), tmp.string(),
-                  Streams::Closed());
+                  ProcessSetup::Closed());
   EXPECT_EQ(v.Wait(), 0) << v.Err();
   EXPECT_EQ(SavedTestCounts(dir), std::vector<size_t>{1});
   EXPECT_TRUE(fs::is_empty(tmp));
@@ -60,7 +60,7 @@ TEST(StreamsTest, ItsOwnOutputAsResultFileGetsTheFinalResultsAfterTheLines) {
   dir.Write("virtual.toml", kVirtualClock);
   const fs::path out = dir.path() / "o.txt";
   VantorProcess v({"run", "ALUSET007", "--quick", "--machine", "virtual.toml", "--json", "/dev/stdout"}, dir.path(),
-                  "", Streams::IntoFile(out.string()));
+                  "", ProcessSetup::IntoFile(out.string()));
   ASSERT_EQ(v.Wait(), 0) << v.Err();
   const std::string text = Slurp(out);
   const size_t json = text.find("{\n");
@@ -82,7 +82,7 @@ TEST(StreamsTest, AReaderThatLeavesEndsTheRunKeepingTheFinishedTests) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   VantorProcess v({"run", "ALUSET008", "STREAM001", "--quick", "--set", "Reps=1"}, dir.path(), tmp.string(),
-                  Streams::Onto(ends[1]));
+                  ProcessSetup::Onto(ends[1]));
   close(ends[1]);
   std::string seen;
   char buffer[256];
