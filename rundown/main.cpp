@@ -24,6 +24,7 @@ using namespace vt::rundown;
 
 namespace {
 constexpr int kStartFailure = 3;  // a bad command line, or no machine to run on
+constexpr int kWriteFailure = 4;  // a result file could not be written (a full disk)
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rundown: %s\n", why.c_str());
     if (const std::string problem = BatteryLogProblem(); !problem.empty())
       std::fprintf(stderr, "rundown: no battery log: %s\n", problem.c_str());
-    return code;
+    // The program's own status says the user ended it; a write that failed is no such end.
+    return end == RundownEnd::kWriteError ? kWriteFailure : code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rundown: %s\n", e.what());
     return kStartFailure;

@@ -49,4 +49,22 @@ TEST(RundownCommandLineTest, APowerSupplyThatWouldBlockTheReaderEndsTheStart) {
   std::filesystem::remove_all(dir);
 }
 
+// A result file that cannot be written ends the measurement with its own status, not
+// the one of a user who ended it; the title shows without the "$" that ends its text.
+TEST(RundownCommandLineTest, AResultFileThatCannotBeWrittenHasItsOwnStatus) {
+  char pattern[] = "/tmp/rundown-unwritable-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  std::filesystem::create_directories(dir + "/RUNDOWN.001");
+  const std::string command = "cd " + dir + " && timeout 20 " + VT_RUNDOWN_PROGRAM + " --power-supply " + dir +
+                              "/none </dev/null >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  std::ifstream in(dir + "/out.txt");
+  const std::string out((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(out.find("Battery rundown test - running on power"), std::string::npos) << out;
+  EXPECT_EQ(out.find("running on power $"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
