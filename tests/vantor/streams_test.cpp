@@ -55,7 +55,7 @@ TEST(StreamsTest, ClosedInputAndOutputStayClosedToTheRun) {
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-TEST(StreamsTest, ItsOwnOutputAsResultFileGetsTheFinalResultsAfterTheLines) {
+TEST(StreamsTest, ItsOwnOutputAsResultFileOrPageGetsThemAfterTheLines) {
   TempDir dir("vantor-own-output");
   dir.Write("virtual.toml", kVirtualClock);
   const fs::path out = dir.path() / "o.txt";
@@ -68,9 +68,18 @@ TEST(StreamsTest, ItsOwnOutputAsResultFileGetsTheFinalResultsAfterTheLines) {
   EXPECT_LT(text.find("Test 1 of 1"), json) << text;
   EXPECT_NE(text.find("\"complete\": true", json), std::string::npos) << text;
   EXPECT_NE(text.find("All tests produced their results", json), std::string::npos) << text;
+  // A report to the output is the output's too.
+  const fs::path page = dir.path() / "page.html";
+  dir.Write("o.json", text.substr(json, text.find("\n}\n", json) + 3 - json));
+  VantorProcess report({"report", "o.json", "--html", "/dev/stdout"}, dir.path(), "",
+                       ProcessSetup::IntoFile(page.string()));
+  ASSERT_EQ(report.Wait(), 0) << report.Err();
+  const std::string html = Slurp(page);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html.substr(0, 200);
+  EXPECT_NE(html.find("</html>\nReport written to /dev/stdout"), std::string::npos) << html.substr(html.size() - 200);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names.size(), 3u) << "vantor, o.txt, virtual.toml and nothing else";
+  EXPECT_EQ(names.size(), 5u) << "vantor, o.txt, o.json, page.html, virtual.toml and nothing else";
 }
 
 // A reader that leaves (`| head`) ends the run as SIGTERM does: the finished tests
