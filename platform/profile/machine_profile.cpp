@@ -220,7 +220,12 @@ using profile_fields::Value;
 
 // The keys of each table, one line each with the code that reads it.
 const Field<MachineProfile> kMachineFields[] = {
-    {"name", [](const Value& v, MachineProfile& p) { p.name = v.Text(); }},
+    // The name goes into result files and the tables that show them: one line of text.
+    {"name", [](const Value& v, MachineProfile& p) {
+       p.name = v.Text();
+       if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; }))
+         v.Refuse("must be one line without control characters");
+     }},
     {"processor", [](const Value& v, MachineProfile& p) {
        p.processor = v.OneOf({"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"});
      }},

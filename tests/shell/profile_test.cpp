@@ -64,6 +64,8 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"machine = 5", "line 1: machine must be a table"},
       {"[[fault]]\nkind = \"spawn\"\nwhen = 2", "line 3: unknown key \"when\" in [[fault]]"},
       {"[[drive]]\npath = \"\"", "line 1: a [[drive]] needs a letter"},
+      {"[machine]\nname = \"486\\u001b[2J\"", "line 2: name must be one line without control characters"},
+      {"[machine]\nname = \"a\\nb\"", "line 2: name must be one line without control characters"},
       // Fault kinds that no service counts.
       {"[[fault]]\nkind = \"nonsense\"", "line 2: kind \"nonsense\" is no fault kind; known: dos.XX"},
       {"[[fault]]\nkind = \"disk.writ\"", "no fault kind"},
@@ -104,7 +106,7 @@ TEST(ProfileTest, TextsBeyondTheReadersBoundsAreRefused) {
     EXPECT_NE(error.find(expected), std::string::npos) << error;
   }
   for (const std::string& text : {"[machine]\nname = \"" + repeat("a.", 1000) + "\"\n# " + repeat(".", 1000) + "\n",
-                                  "[machine]\nname = '''" + repeat(".\n", 100) + "'''\n"}) {
+                                  "[machine]\nname = '''" + repeat("a.", 100) + "'''\n# '''\n"}) {
     std::string error;
     EXPECT_TRUE(ParseMachineProfile(text, &error)) << error;
   }
