@@ -53,6 +53,7 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "ALUSET008", "--host-name", "vm\nfake line"}, 2, "--host-name vm\\nfake line: control characters"},
       {{"run", "ALUSET008", "--host-name", "vm\xff"}, 2, "--host-name vm\\xff: control characters or bytes that are no UTF-8"},
       {{"run", "ALUSET008", "--host-name", std::string(65, 'x')}, 2, "--host-name: 65 characters, more than 64"},
+      {{"run", "\x1b[2J"}, 2, "vantor: not a module or test: \"\\e[2J\""},
       {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
