@@ -299,11 +299,11 @@ std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts
     const auto& meta = f.doc["metadata"];
     const int runs = meta.is_object() ? meta.value("runs", 1) : 1;
     // Texts of the file are shown escaped and cut: they may hold anything.
-    out += Column(Printable(f.start(), 25), 25, false) + " " + Column(Printable(f.profile(), 40), 16, false) + " " +
-           Column(Printable(f.mode(), 12), 6, false) + " " +
+    out += Column(PrintableText(f.start(), 25), 25, false) + " " + Column(PrintableText(f.profile(), 40), 16, false) + " " +
+           Column(PrintableText(f.mode(), 12), 6, false) + " " +
            Column(std::to_string(succeeded) + "/" + std::to_string(tests), 7, true) + " " +
            Column(std::to_string(runs), 5, true) + "  " +
-           Printable(std::filesystem::path(f.path).filename().string(), 200) + "\n";
+           PrintableText(std::filesystem::path(f.path).filename().string(), 200) + "\n";
   }
   return out;
 }
