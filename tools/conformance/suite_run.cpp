@@ -29,11 +29,15 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
+// "name [bytes] at CS:IP (test N, hash H):" and what differs; the index and hash find
+// the test in its suite file.
 std::string Example(const MooTest& test, const Outcome& outcome) {
-  char where[32];
-  std::snprintf(where, sizeof where, " at %04X:%04X", test.initial.regs[kCs], test.initial.regs[kIp]);
+  char where[48];
+  std::snprintf(where, sizeof where, " at %04X:%04X (test %u", test.initial.regs[kCs], test.initial.regs[kIp],
+                test.index);
   std::string s = test.name + " [" + HexBytes(test.bytes) + "]" + where;
-  return s + ":" + outcome.Details();
+  if (test.hash != std::array<uint8_t, 20>{}) s += ", hash " + test.HashText();
+  return s + "):" + outcome.Details();
 }
 
 nlohmann::json ToJson(const FormResult& r) {
