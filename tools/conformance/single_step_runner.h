@@ -19,7 +19,7 @@ namespace vt::conformance {
 
 // One register, flag word or memory byte that came out other than on the chip.
 struct Difference {
-  std::string what;  // "ax", "flags", "ram 0F1234"
+  std::string what;  // "ax", "flags", "ram 0F1234", "stray 0F1235" (a byte the chip left alone)
   uint32_t expected = 0, got = 0;
 };
 
@@ -40,7 +40,7 @@ struct Outcome {
 
   bool passed() const { return end == kHalted && host_services == 0 && differences.empty(); }
   // The kind of failure in a few words, for grouping failures: how the run ended
-  // ("fault 13", "host INT") or what differs ("regs flags ram").
+  // ("fault 13", "host INT") or what differs ("regs flags ram", "stray writes").
   std::string Signature() const;
   // The flag bits that came out other than on the chip.
   uint16_t FlagsDiffering() const;
@@ -74,10 +74,6 @@ class SingleStepRunner {
   bool UsesItsNextBytes(const MooTest& test) const;
 
  private:
-  struct Placed {
-    uint32_t address;
-    uint8_t previous;
-  };
   uint32_t Linear(uint16_t segment, uint32_t offset) const { return ((uint32_t(segment) << 4) + offset) & address_mask_; }
   cpu::Cpu& CpuFor(cpu::Engine engine);
   void LoadState(cpu::Cpu& cpu, const CpuSnapshot& initial);
