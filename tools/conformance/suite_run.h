@@ -25,7 +25,7 @@ struct Tally {
 struct FailureGroup {
   uint32_t count = 0;
   uint16_t flags = 0;  // every flag that differed in one of them
-  std::vector<std::string> examples;  // "name [bytes] at CS:IP: differences"
+  std::vector<std::string> examples;  // "name [bytes] at CS:IP (test N, hash H): differences"
 };
 
 // One form's results on one engine.
