@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/dos/drive_map.h"
 #include "shell/atomic_file.h"
@@ -31,14 +32,13 @@
 #include "shell/screen_files.h"
 #include "shell/shell.h"
 #include "shell/shipped_profiles.h"
+#include "shell/test_listing.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
 
 using namespace vt;
 
 namespace {
-
-constexpr uint32_t kQuickFactor = 10;
 
 // Ctrl-C cancels the running test through its cancel sequence. The live lines leave
 // the screen while the user is asked.
@@ -71,6 +71,7 @@ struct Options {
   std::vector<std::string> settings;
   std::string on_error = "ask";
   bool ask = false;  // ask every dialog field on a terminal, also those --set gives
+  bool batch = false;  // ask nothing, also on a terminal: every field its default
   std::string lang;
   std::string screens;
   std::string results;  // results directory (default: under XDG_DATA_HOME)
@@ -91,7 +92,8 @@ std::unique_ptr<Machine> MakeMachine(const std::string& asked, MachineProfile* p
   return Machine::Create(*profile);
 }
 
-int List(const std::vector<std::string>& groups_asked, const std::string& lang) {
+// `vantor list` (every module built when none is named) and `vantor info`.
+int List(const std::vector<std::string>& words, const std::string& lang, bool info) {
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), Machine::Create(profile));
   LanguageStrings strings;
@@ -99,24 +101,16 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   OptionPolicy policy({}, OptionPolicy::OnError::kCancel);
   Shell shell(program, policy, &strings, nullptr);
   const std::string dir = Machine::ProgramDirectory();
-  std::vector<std::string> groups = groups_asked.empty() ? AvailableGroups(dir) : groups_asked;
+  TestListing listing(shell, strings, dir);
   int status = 0;
-  for (auto group : groups) {
-    for (char& c : group) c = char(std::toupper(uint8_t(c)));
+  for (const auto& word : words.empty() ? AvailableGroups(dir) : words) {
     std::string error;
-    if (!LoadBuiltModule(shell, dir, group, &error)) {
+    const std::string said = info ? listing.Info(word, &error) : listing.List(word, &error);
+    if (!error.empty()) {
       std::cerr << "vantor: " << error << "\n";
       status = 1;
-      continue;
     }
-    std::cout << group << "\n";
-    for (const auto& entry : shell.module()->Catalog()) {
-      if (!entry.is_test) continue;
-      std::cout << "  " << entry.id << "  " << strings.Text(entry.name_string);
-      if (entry.unit_string) std::cout << "  [" << strings.Text(entry.unit_string) << "]";
-      std::cout << "\n";
-    }
-    shell.UnloadModule();
+    std::cout << said;
   }
   return status;
 }
@@ -157,6 +151,7 @@ struct PlannedTest {
   int run;
   std::string group;
   std::string id;
+  uint32_t min_ticks;
 };
 
 int Run(const Options& o) {
@@ -173,7 +168,8 @@ int Run(const Options& o) {
     if (eq == std::string::npos || eq == 0) throw std::runtime_error("--set takes NAME=VALUE, not \"" + s + "\"");
     settings[s.substr(0, eq)] = s.substr(eq + 1);
   }
-  const bool terminal = isatty(0) && isatty(1);
+  // A batch run asks nothing: every dialog field keeps its default, error boxes cancel.
+  const bool terminal = isatty(0) && isatty(1) && !o.batch;
   const bool ask = o.on_error == "ask" && terminal;
   LanguageStrings strings;
   OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
@@ -224,24 +220,23 @@ int Run(const Options& o) {
     const auto catalog = shell.module()->Catalog();
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
-        bool known = false;
-        for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
         // A test id its module does not have is a bad command line: nothing runs.
-        if (!known) {
+        const CatalogEntry* entry = FindEntry(catalog, picks[i].test_id);
+        if (!entry || !entry->is_test) {
           shell.UnloadModule();
-          throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
+          throw std::runtime_error(UnknownTestText(catalog, picks[i].test_id, group, texts));
         }
-        plan.push_back({1, group, picks[i].test_id});
+        plan.push_back({1, group, picks[i].test_id, FindEntry(catalog, picks[i].test_id)->min_ticks});
         continue;
       }
       for (const auto& entry : catalog)
-        if (entry.is_test) plan.push_back({1, group, entry.id});
+        if (entry.is_test) plan.push_back({1, group, entry.id, entry.min_ticks});
     }
     shell.UnloadModule();
   }
   const size_t per_run = plan.size();
   for (int run = 2; run <= o.runs; ++run)
-    for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
+    for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id, plan[i].min_ticks});
 
   // The result files: the one asked for is checked before the first test and written
   // from the first test on; the run's own file in the results directory is made now,
@@ -305,15 +300,21 @@ int Run(const Options& o) {
     }
   };
   SkippedFiles skipped;
-  auto earlier = EarlierDurations(results_dir, profile.name, mode, own, &skipped);
+  std::set<std::string> planned_ids;
+  std::vector<PlannedTime> planned_times;
+  for (const auto& t : plan) {
+    planned_ids.insert(t.id);
+    planned_times.push_back({t.id, t.min_ticks});
+  }
+  const auto earlier =
+      EarlierDurations({results_dir, profile.name, profile.ToToml(), mode, own}, planned_ids, &skipped);
   for (const auto& [file, reason] : skipped)
     std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
-
-  RunProgress progress(texts, [&] {
-    std::vector<std::string> ids;
-    for (const auto& t : plan) ids.push_back(t.id);
-    return ids;
-  }(), std::move(earlier));
+  const uint32_t quick_factor = o.quick ? kQuickFactor : 1;
+  auto expected = ExpectedSeconds(planned_times, earlier, quick_factor, !profile.virtual_clock);
+  if (!plan.empty())
+    view.Line(ExpectedDurationText(expected, planned_times, quick_factor, profile.clock_step_us, texts));
+  RunProgress progress(texts, std::move(expected));
   view.SetProgress([&] { return progress.Line(); });
 
   for (size_t i = 0; i < plan.size();) {
@@ -472,7 +473,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::vector<std::string> list_groups;
   auto* list = app.add_subcommand("list", "List the modules and their tests");
-  list->add_option("MODULE", list_groups, "Modules to list (default: all present)");
+  list->add_option("MODULE", list_groups, "Modules or tests to list (default: every module built)");
+  auto* info = app.add_subcommand("info", "What a test measures, its unit, its duration and what the machine needs");
+  info->add_option("TEST", list_groups, "Tests or modules (ALUSET007, ALUSET)")->required();
   Options o;
   auto* run = app.add_subcommand("run", "Run tests: a module name runs its group; a test id runs one test");
   run->add_option("SELECTION", o.selection, "Modules (ALUSET) or tests (ALUSET007, \"KORVA ALUSET007\")");
@@ -482,7 +485,11 @@ int main(int argc, char** argv) {
                   "Machine profile: a TOML file or the name of a shipped profile (vantor profiles); "
                   "default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number); a field it gives is not asked");
-  run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
+  auto* ask = run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
+  run->add_flag("--batch", o.batch,
+                "Ask nothing, also on a terminal: every dialog field keeps its default (or its --set value), "
+                "error boxes cancel (unless --on-error says)")
+      ->excludes(ask);
   run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
@@ -503,11 +510,11 @@ int main(int argc, char** argv) {
   report->add_option("--html", html, "The page to write")->required();
   for (auto* sub : {compare, report})
     sub->add_option("--base", base, "The host the ratios are taken to (default: the first file's)");
-  for (auto* sub : {list, run, results, compare, report, profiles})
+  for (auto* sub : {list, info, run, results, compare, report, profiles})
     sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
-    if (*list) return List(list_groups, o.lang);
+    if (*list || *info) return List(list_groups, o.lang, bool(*info));
     if (*results || *compare || *report || *profiles) {
       // The language strings live in machine memory.
       rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));

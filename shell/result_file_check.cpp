@@ -48,8 +48,9 @@ const char* Mismatch(const json& v, Holds holds) {
     case Holds::kDivisor: return WholeIn(v, 0, 65535) ? "" : "must be a whole number from 0 to 65535";
     case Holds::kValue: return v.is_null() || v.is_number_unsigned() ? "" : "must be a whole number from 0 or null";
     case Holds::kSeconds:
-      return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0 ? ""
-                                                                                      : "must be a number from 0";
+      // No test lasts 115 days: a larger time is no duration.
+      return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e7 ? ""
+                                                                             : "must be a number of seconds from 0 to 1e7";
   }
   return "";
 }

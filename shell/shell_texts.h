@@ -105,6 +105,17 @@ enum : uint16_t {
   kDescription = 132,
   kRatioTo = 133,           // %s: the base host
   kBarAxis = 134,           // %s: units
+  kExpectedDuration = 135,  // %s: h:mm:ss
+  kVirtualClockDuration = 136,  // %s step in microseconds, %s h:mm:ss, %s clock steps
+  kMinimumTime = 137,       // %s: h:mm:ss
+  kInfoModule = 138,
+  kInfoMeasures = 139,
+  kInfoUnit = 140,
+  kInfoDuration = 141,
+  kInfoNeeds = 142,
+  kNoMinimumTime = 143,
+  kMinimumAndQuick = 144,   // %s, %s: h:mm:ss
+  kStreamMeasures = 145,    // then what each group measures and needs, in pairs
 };
 }  // namespace text
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -90,8 +91,19 @@ TEST_F(LanguageTest, TheGermanFileGivesGermanUnitsAndLines) {
   TearDown();
   Open(VT_LANGUAGE_FILE_DE);
   EXPECT_EQ(MakeReadable(305306, Id(5, 3), "KORVA ALUSET007", 0, "", *texts_).unit, "pro Sekunde");
-  RunProgress progress(*texts_, {"A", "B"}, {});
+  RunProgress progress(*texts_, {std::nullopt, 2.0});
   EXPECT_EQ(progress.Line(61, 1), "Test 1 von 2  0:01:01 vergangen  Restzeit unbekannt");
+}
+
+// Before the first test: the run's duration, or on a virtual clock what its minimum times
+// take in clock steps (a step of 1 us makes 10 s of minimum time ten million of them).
+TEST_F(LanguageTest, TheRunSaysItsExpectedDurationFirst) {
+  const std::vector<PlannedTime> plan{{"A", 182}, {"B", 0}, {"C", 364}};
+  EXPECT_EQ(ExpectedDurationText(ExpectedSeconds(plan, {{"B", 30.0}}, 1, true), plan, 1, 10000, *texts_),
+            "Expected duration: about 0:01:00");
+  EXPECT_EQ(ExpectedDurationText(ExpectedSeconds(plan, {{"C", 4.0}}, 1, false), plan, 1, 1, *texts_),
+            "Expected duration unknown: the virtual clock moves 1 microseconds at every clock read and DOS call, "
+            "so the tests' 0:00:10 of minimum time take 9996423 of them, as fast as this host does them");
 }
 
 // A list longer than any fixed buffer (a suite ended early) is said whole.
@@ -467,35 +479,64 @@ TEST_F(LanguageTest, ARunRecordKeepsEveryRunAndItsStatistics) {
   EXPECT_DOUBLE_EQ(doc["summary"][0]["min"].get<double>(), 1000);
 }
 
-TEST_F(TempDir, EstimatesComeFromTheLatestEarlierRunOfTheSameProfileAndMode) {
-  auto save = [&](const std::string& name, const std::string& profile, const std::string& start, double seconds) {
-    nlohmann::json doc{{"metadata", {{"profile", profile}, {"mode", "quick"}, {"start", start}}},
+// Each test's time comes from the newest run of the same machine and mode that has it;
+// a test that did not go to its end says nothing about its time.
+TEST_F(TempDir, EstimatesComeFromTheNewestEarlierRunsOfTheSameMachineAndMode) {
+  auto save = [&](const std::string& name, const std::string& profile, const std::string& toml, double a,
+                  const std::string& b_outcome) {
+    nlohmann::json doc{{"metadata", {{"profile", profile}, {"profile_toml", toml}, {"mode", "quick"}}},
                        {"results", nlohmann::json::array()},
-                       {"tests", {{{"id", "A"}, {"succeeded", true}, {"duration_s", seconds}},
-                                  {{"id", "B"}, {"succeeded", false}, {"duration_s", 1.0}}}}};
+                       {"tests", {{{"id", "A"}, {"succeeded", true}, {"outcome", "produced"}, {"duration_s", a}},
+                                  {{"id", "B"}, {"succeeded", false}, {"outcome", b_outcome}, {"duration_s", 2.0}},
+                                  {{"id", "C"}, {"succeeded", false}, {"outcome", "failed"}, {"duration_s", 9.0}}}}};
     std::ofstream((dir_ / name).string()) << doc.dump();
   };
-  save("1.json", "default", "2026-12-20T09:00:00+0000", 10);
-  save("2.json", "default", "2026-12-20T09:30:00+0000", 20);
-  save("3.json", "other", "2026-12-20T09:40:00+0000", 30);
-  save("4.json", "default", "2026-12-20T09:50:00+0000", 40);  // the run's own file
-  std::ofstream((dir_ / "5.json").string()) << "{ not json";
-  const auto d = EarlierDurations(dir_.string(), "default", "quick", (dir_ / "4.json").string());
+  save("20261220-090000-default.json", "default", "t", 10, "reserved");
+  save("20261220-093000-default.json", "default", "t", 20, "failed");
+  save("20261220-093000-default-2.json", "default", "t", 25, "failed");  // the same second, later
+  save("20261220-094000-other.json", "other", "t", 30, "reserved");
+  save("20261220-094500-default.json", "default", "changed step", 35, "reserved");  // another machine
+  save("copied.json", "default", "t", 45, "reserved");  // not named for a run of this profile
+  save("20261220-095000-default.json", "default", "t", 40, "reserved");  // the run's own file
+  const EarlierRuns runs{dir_.string(), "default", "t", "quick", (dir_ / "20261220-095000-default.json").string()};
+  const auto d = EarlierDurations(runs, {"A", "B", "C"});
   ASSERT_EQ(d.count("A"), 1u);
-  EXPECT_DOUBLE_EQ(d.at("A"), 20);
-  EXPECT_EQ(d.count("B"), 0u);  // a test that failed says nothing about its time
-  EXPECT_EQ(ListResults(dir_.string()).size(), 4u);
+  EXPECT_DOUBLE_EQ(d.at("A"), 25);
+  EXPECT_DOUBLE_EQ(d.at("B"), 2);  // reserved in an older run
+  EXPECT_EQ(d.count("C"), 0u);     // it failed every time
 
+  // A duration no test can have leaves its file out, named with the field.
+  std::ofstream((dir_ / "20261220-094900-default.json").string())
+      << R"({"metadata": {"profile": "default", "mode": "quick"}, "results": [],
+            "tests": [{"id": "A", "succeeded": true, "duration_s": 1e300}]})";
+  SkippedFiles skipped;
+  EXPECT_DOUBLE_EQ(EarlierDurations(runs, {"A"}, &skipped).at("A"), 25);
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_NE(skipped[0].second.find("tests[0].duration_s"), std::string::npos) << skipped[0].second;
+}
+
+// The time left adds up each test ahead: its earlier time, else (real clock) its minimum.
+TEST(RunProgressTest, TimeLeftAddsTheTestsAheadAndIsUnknownWithoutATime) {
+  const std::vector<PlannedTime> plan{{"A", 0}, {"B", 182}, {"A", 0}};
   ShellTexts texts(nullptr);
-  RunProgress progress(texts, {"A", "A", "B"}, d);
-  progress.StartTest(0);
-  EXPECT_FALSE(progress.SecondsLeft(5));  // B has no earlier time
-  progress.StartTest(1);
-  EXPECT_FALSE(progress.SecondsLeft(5));
-  RunProgress known(texts, {"A", "A"}, d);
-  known.StartTest(0);
-  EXPECT_DOUBLE_EQ(*known.SecondsLeft(5), 35);
-  EXPECT_DOUBLE_EQ(*known.SecondsLeft(25), 20);  // an overrun counts as done
+  RunProgress real(texts, ExpectedSeconds(plan, {{"A", 20.0}}, 1, true));
+  real.StartTest(0);
+  EXPECT_NEAR(*real.SecondsLeft(5), 15 + 182 * 65536.0 / 1193182 + 20, 1e-9);
+  real.StartTest(2);
+  EXPECT_DOUBLE_EQ(*real.SecondsLeft(25), 0);  // an overrun counts as done
+  EXPECT_NEAR(*ExpectedSeconds(plan, {}, kQuickFactor, true)[1], 18 * 65536.0 / 1193182, 1e-9);
+  RunProgress virtual_clock(texts, ExpectedSeconds(plan, {{"A", 20.0}}, 1, false));
+  virtual_clock.StartTest(0);
+  EXPECT_FALSE(virtual_clock.SecondsLeft(5));  // B's minimum says nothing on a virtual clock
+  virtual_clock.StartTest(2);
+  EXPECT_DOUBLE_EQ(*virtual_clock.SecondsLeft(5), 15);
+}
+
+TEST(RunProgressTest, ClockTextsStayInRangeForAnyTime) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00:00"}, {59.5, "0:01:00"}, {3599.4, "0:59:59"}, {-5, "0:00:00"}, {std::nan(""), "0:00:00"},
+      {1e300, "99999:59:59"}, {HUGE_VAL, "99999:59:59"}, {-HUGE_VAL, "0:00:00"}};
+  for (const auto& [seconds, said] : cases) EXPECT_EQ(RunProgress::Clock(seconds), said) << seconds;
 }
 
 // A run's file is made whole under a name of its own, never over another run's.

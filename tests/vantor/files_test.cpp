@@ -121,7 +121,7 @@ TEST(FilesTest, ABadResultFileIsNamedWithItsFieldAndNeverStopsARun) {
     const char* says;
   } cases[] = {
       {"/tests/0/succeeded", "yes", "tests[0].succeeded must be true or false"},
-      {"/tests/0/duration_s", "long", "tests[0].duration_s must be a number from 0"},
+      {"/tests/0/duration_s", "long", "tests[0].duration_s must be a number of seconds from 0 to 1e7"},
       {"/results/0/name", 5, "results[0].name must be text"},
       {"/results/0/test", nullptr, "results[0].test must be text"},
       {"/results/0/divisor", "x", "results[0].divisor must be a whole number from 0 to 65535"},
