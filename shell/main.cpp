@@ -13,6 +13,7 @@
 
 #include "platform/dos/drive_map.h"
 #include "shell/atomic_file.h"
+#include "shell/build_facts.h"
 #include "shell/command_checks.h"
 #include "shell/console_view.h"
 #include "shell/fleet.h"
@@ -23,6 +24,7 @@
 #include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
 #include "shell/result_compare.h"
+#include "shell/result_file_check.h"
 #include "shell/result_writer.h"
 #include "shell/results_table.h"
 #include "shell/run_guard.h"
@@ -146,6 +148,12 @@ std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const Mac
   return drives;
 }
 
+// The line above the results table when a build that is not a release build measured.
+std::string BuildWarning(const ShellTexts& texts) {
+  const std::string build = ThisBuild().Label();
+  return build.empty() ? "" : texts.Say(text::kNotAReleaseBuild, build.c_str()) + "\n";
+}
+
 // One planned test: which run, which group and its id.
 struct PlannedTest {
   int run;
@@ -252,10 +260,12 @@ int Run(const Options& o) {
   const std::string mode = o.quick ? "quick" : "full";
   const std::string version = VT_VERSION;
   const size_t plus = version.find('+');
-  nlohmann::json metadata{{"profile", profile.name},
+  nlohmann::json metadata{{"format_version", kResultFormatVersion},
+                          {"profile", profile.name},
                           {"profile_toml", profile.ToToml()},
                           {"mode", mode},
                           {"versions", {{"vantor", version}}},
+                          {"build", ThisBuild().ToJson()},
                           {"version", version.substr(0, plus)},
                           {"commit", plus == std::string::npos ? "" : version.substr(plus + 1)},
                           {"host", [&] {
@@ -287,7 +297,7 @@ int Run(const Options& o) {
         unfinished.push_back(t.id);
     }
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
-    std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
+    std::fputs(("\n" + BuildWarning(texts) + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
     if (record.tests().empty()) unlink(own.c_str());
     SaveResultsSoFar();
@@ -389,7 +399,7 @@ int Run(const Options& o) {
     g_run_files = {};
   }
 
-  std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
+  std::cout << "\n" << BuildWarning(texts) << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
     for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";

@@ -116,6 +116,7 @@ enum : uint16_t {
   kNoMinimumTime = 143,
   kMinimumAndQuick = 144,   // %s, %s: h:mm:ss
   kStreamMeasures = 145,    // then what each group measures and needs, in pairs
+  kNotAReleaseBuild = 157,  // %s: the build
 };
 }  // namespace text
 

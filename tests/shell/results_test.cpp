@@ -556,6 +556,36 @@ TEST_F(TempDir, NewFilesAreNamedByTimeAndASafeProfileNameAndNeverShared) {
             std::string::npos);
 }
 
+// The processors the process may use (taskset), their governors and the distribution,
+// read from a tree of the files the kernel and the system give.
+TEST_F(TempDir, HostFactsSayWhichProcessorsTheRunMayUseAndHowTheyAreClocked) {
+  auto write = [&](const std::string& path, const std::string& text) {
+    fs::create_directories((dir_ / path).parent_path());
+    std::ofstream((dir_ / path).string()) << text;
+  };
+  write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Test CPU\nprocessor\t: 1\n");
+  write("proc/meminfo", "MemTotal:       1024 kB\n");
+  write("proc/self/status", "Name:\tvantor\nCpus_allowed:\tf0\nCpus_allowed_list:\t4-7\n");
+  for (int c = 4; c <= 7; ++c)
+    write("cpu/cpu" + std::to_string(c) + "/cpufreq/scaling_governor", c < 6 ? "performance\n" : "powersave\n");
+  write("os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+  const FactSources from{(dir_ / "proc").string(), (dir_ / "cpu").string(), (dir_ / "os-release").string()};
+  const HostFacts h = ReadHostFacts({}, from);
+  EXPECT_EQ(h.cores, 2u);
+  EXPECT_EQ(h.cpus_allowed, "4-7");
+  EXPECT_EQ(h.cpus_allowed_count, 4u);
+  EXPECT_EQ(h.governor, "performance on 4,5; powersave on 6,7");
+  EXPECT_EQ(h.distribution, "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_FALSE(h.architecture.empty());
+  write("cpu/cpu6/cpufreq/scaling_governor", "performance\n");
+  write("cpu/cpu7/cpufreq/scaling_governor", "performance\n");
+  EXPECT_EQ(ReadHostFacts({}, from).governor, "performance");
+
+  const std::pair<const char*, std::vector<unsigned>> lists[] = {
+      {"0", {0}}, {"0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}}, {"", {}}, {"3-1", {}}, {"x", {}}, {"1-2-3", {}}};
+  for (const auto& [list, cpus] : lists) EXPECT_EQ(CpuList(list), cpus) << list;
+}
+
 TEST(HostFactsTest, ADirectoryBelongsToTheLongestMountThatHoldsIt) {
   const std::string mountinfo =
       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"

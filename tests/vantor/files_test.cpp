@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_schema.h"
 #include "vantor_process.h"
 
 namespace vt::testing_vantor {
@@ -103,6 +104,39 @@ TEST(FilesTest, AReportIsNeverWrittenOverAResultFile) {
   EXPECT_EQ(Slurp(dir.path() / "a.json"), a);
   EXPECT_EQ(Slurp(dir.path() / "b.json"), b);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "a-link"));
+}
+
+// The schema holds every field a run writes and catches what the format does not have;
+// a file of a later format version is not read.
+TEST(FilesTest, TheSchemaTellsAResultFileFromOnesThatDifferFromTheFormat) {
+  TempDir dir("vantor-schema");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess run(QuickRun({"--json", "good.json"}), dir.path());
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const auto good = nlohmann::json::parse(Slurp(dir.path() / "good.json"));
+  const testing::JsonSchema schema(nlohmann::json::parse(Slurp(VT_RESULT_SCHEMA)));
+  ASSERT_EQ(schema.Check(good), "");
+  const std::pair<const char*, nlohmann::json> changes[] = {
+      {"/metadata/format_version", 2},     {"/metadata/bogus", 1},          {"/tests/0/outcome", "maybe"},
+      {"/results/0/value", -1},            {"/results/0/divisor", 70000},   {"/metadata/host/cores", "15"},
+      {"/tests/0/duration_s", 1e300},      {"/summary/0/mean", "x"},
+  };
+  for (const auto& [pointer, value] : changes) {
+    auto doc = good;
+    doc[nlohmann::json::json_pointer(pointer)] = value;
+    EXPECT_NE(schema.Check(doc), "") << pointer;
+  }
+  auto missing = good;
+  missing["metadata"].erase("host");
+  EXPECT_NE(schema.Check(missing), "");
+
+  auto later = good;
+  later["metadata"]["format_version"] = 2;
+  std::ofstream((dir.path() / "later.json").string()) << later.dump();
+  VantorProcess compare({"compare", "later.json", "good.json"}, dir.path());
+  EXPECT_EQ(compare.Wait(), 2);
+  EXPECT_NE(compare.Err().find("metadata.format_version is not a format this vantor reads"), std::string::npos)
+      << compare.Err();
 }
 
 // A hostile or damaged result file: named with its field and left out by `results`
