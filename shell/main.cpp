@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "shell/build_facts.h"
 #include "shell/command_checks.h"
 #include "shell/console_view.h"
+#include "shell/csv_export.h"
 #include "shell/fleet.h"
 #include "shell/fleet_report.h"
 #include "shell/host_facts.h"
@@ -154,6 +157,33 @@ std::string BuildWarning(const ShellTexts& texts) {
   return build.empty() ? "" : texts.Say(text::kNotAReleaseBuild, build.c_str()) + "\n";
 }
 
+// `--json -`: the result file goes to standard output, written once when the run ends
+// (or a signal ends it), and everything else the run says goes to standard error.
+class DocumentOnStandardOutput {
+ public:
+  void Take() {
+    fd_ = dup(STDOUT_FILENO);
+    if (fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) throw std::runtime_error("cannot take standard output");
+  }
+  bool taken() const { return fd_ >= 0; }
+  // The whole text, once; false when it could not be written.
+  bool Write(const std::string& text) {
+    if (fd_ < 0) return true;
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    close(fd_);
+    fd_ = -1;
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // One planned test: which run, which group and its id.
 struct PlannedTest {
   int run;
@@ -163,6 +193,11 @@ struct PlannedTest {
 };
 
 int Run(const Options& o) {
+  DocumentOnStandardOutput document;
+  if (o.json == "-") {
+    std::fflush(stdout);
+    document.Take();
+  }
   RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
@@ -252,7 +287,7 @@ int Run(const Options& o) {
   const std::string results_dir = ResultsDirectory(o.results);
   if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   std::vector<std::string> asked;
-  if (!o.json.empty()) asked.push_back(o.json);
+  if (!o.json.empty() && !document.taken()) asked.push_back(o.json);
   if (const WriteFailure f = ResultWriter(asked).Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
@@ -301,6 +336,7 @@ int Run(const Options& o) {
     std::fflush(stdout);
     if (record.tests().empty()) unlink(own.c_str());
     SaveResultsSoFar();
+    if (!record.tests().empty()) document.Write(record.Json());
   });
   auto save = [&] {
     std::lock_guard lock(guard.mutex());
@@ -403,6 +439,15 @@ int Run(const Options& o) {
   for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
     for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+  std::cout.flush();
+  std::fflush(stdout);
+  if (!record.tests().empty()) {
+    std::lock_guard lock(guard.mutex());
+    if (!document.Write(record.Json())) {
+      std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, "-", std::strerror(errno)) << "\n";
+      return kExitUsage;
+    }
+  }
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
@@ -452,6 +497,19 @@ int Compare(const std::vector<std::string>& paths, const std::string& base, cons
   return 0;
 }
 
+// `vantor export`: a result file's figures as CSV, on standard output or into `out`.
+int Export(const std::string& path, const std::string& out, const ShellTexts& texts) {
+  const std::string csv = ResultsCsv(LoadAll({path}, texts).front());
+  if (out.empty() || out == "-") {
+    std::cout << csv;
+    return 0;
+  }
+  if (IsResultFileToKeep(out, {path})) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
+  if (const std::string reason = AtomicFile::Write(out, csv); !reason.empty())
+    throw std::runtime_error(out + ": " + reason);
+  return 0;
+}
+
 int Report(const std::vector<std::string>& paths, const std::string& base, const std::string& out,
            const ShellTexts& texts) {
   const std::vector<std::string> inputs = ResultFilePaths(paths);
@@ -490,7 +548,7 @@ int main(int argc, char** argv) {
   auto* run = app.add_subcommand("run", "Run tests: a module name runs its group; a test id runs one test");
   run->add_option("SELECTION", o.selection, "Modules (ALUSET) or tests (ALUSET007, \"KORVA ALUSET007\")");
   run->add_flag("--quick", o.quick, "Scale minimum times down (results are marked quick)");
-  run->add_option("--json", o.json, "Write the results to this JSON file");
+  run->add_option("--json", o.json, "Write the results to this JSON file (-: standard output, the rest to standard error)");
   run->add_option("--machine", o.machine,
                   "Machine profile: a TOML file or the name of a shipped profile (vantor profiles); "
                   "default: the built-in machine");
@@ -518,14 +576,18 @@ int main(int argc, char** argv) {
   std::string html;
   report->add_option("FILE", files, "Result files, or folders of them (one per host)")->required()->expected(1, -1);
   report->add_option("--html", html, "The page to write")->required();
+  auto* export_csv = app.add_subcommand("export", "Write a result file's figures as CSV");
+  std::string export_file, csv_out;
+  export_csv->add_option("FILE", export_file, "The result file")->required();
+  export_csv->add_option("--out", csv_out, "The CSV file to write (default: standard output)");
   for (auto* sub : {compare, report})
     sub->add_option("--base", base, "The host the ratios are taken to (default: the first file's)");
-  for (auto* sub : {list, info, run, results, compare, report, profiles})
+  for (auto* sub : {list, info, run, results, compare, report, profiles, export_csv})
     sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
     if (*list || *info) return List(list_groups, o.lang, bool(*info));
-    if (*results || *compare || *report || *profiles) {
+    if (*results || *compare || *report || *profiles || *export_csv) {
       // The language strings live in machine memory.
       rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
       LanguageStrings strings;
@@ -537,6 +599,7 @@ int main(int argc, char** argv) {
         return 0;
       }
       if (*compare) return Compare(files, base, texts);
+      if (*export_csv) return Export(export_file, csv_out, texts);
       return Report(files, base, html, texts);
     }
     return Run(o);

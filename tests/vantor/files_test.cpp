@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/json_schema.h"
@@ -137,6 +138,42 @@ TEST(FilesTest, TheSchemaTellsAResultFileFromOnesThatDifferFromTheFormat) {
   EXPECT_EQ(compare.Wait(), 2);
   EXPECT_NE(compare.Err().find("metadata.format_version is not a format this vantor reads"), std::string::npos)
       << compare.Err();
+}
+
+// `--json -` puts the result file alone on standard output (the rest goes to standard
+// error, no file named "-"); `export` gives its figures as CSV with the exact raw values.
+TEST(FilesTest, AResultFileGoesToStandardOutputAndExportsAsCsv) {
+  TempDir dir("vantor-stdout");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess run({"run", "ALUSET008", "MEMTIM001", "--quick", "--machine", "virtual.toml", "--json", "-"},
+                    dir.path());
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const auto doc = nlohmann::json::parse(run.Out(), nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << run.Out();
+  EXPECT_EQ(doc["metadata"]["complete"], true);
+  EXPECT_EQ(doc["tests"].size(), 2u);
+  EXPECT_NE(run.Err().find("ALUSET008 Prime number sieve"), std::string::npos) << run.Err();
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
+
+  dir.Write("run.json", run.Out());
+  VantorProcess csv({"export", "run.json"}, dir.path());
+  ASSERT_EQ(csv.Wait(), 0) << csv.Err();
+  std::istringstream lines(csv.Out());
+  std::string header, first;
+  std::getline(lines, header);
+  EXPECT_EQ(header, "group,test,id,name,run,value,divisor,unit,plain_value,plain_unit,measured,coarse,note,"
+                    "injected_faults,on_memory\r");
+  size_t rows = 0;
+  bool quoted_name = false;
+  for (std::string line; std::getline(lines, line); ++rows) {
+    const auto& item = doc["results"][rows];
+    EXPECT_NE(line.find("," + item["value"].dump() + ","), std::string::npos) << line;
+    quoted_name |= line.find(",\"Extended memory read, 8-bit\",") != std::string::npos;
+  }
+  EXPECT_EQ(rows, doc["results"].size());
+  EXPECT_TRUE(quoted_name) << csv.Out();
+  VantorProcess over({"export", "run.json", "--out", "run.json"}, dir.path());
+  EXPECT_EQ(over.Wait(), 2);
 }
 
 // A hostile or damaged result file: named with its field and left out by `results`
