@@ -562,7 +562,7 @@ int main(int argc, char** argv) {
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   run->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
-  run->add_option("--runs", o.runs, "Run the selection this many times")->check(CLI::Range(1, 1000));
+  run->add_option("--runs", o.runs, "Run the selection this many times")->check(WholeNumberFrom(1, 1000));
   run->add_option("--host-name", o.host_name, "The host's name in the result file (default: its hostname)");
   auto* profiles = app.add_subcommand("profiles", "List the shipped machine profiles (names for --machine)");
   auto* results = app.add_subcommand("results", "List the saved result files");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -391,7 +393,7 @@ std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::s
   }
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read machine profile " + path;
+    *error = "cannot read machine profile " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
   std::ostringstream text;
