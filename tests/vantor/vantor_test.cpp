@@ -104,6 +104,21 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   EXPECT_EQ(doc["tests"][1]["outcome"], "produced");
 }
 
+// The file says which build measured, and the table of one that is no release build
+// (this suite runs under both) starts with a line that says so.
+TEST(VantorTest, ANonReleaseBuildSaysSoAboveItsFigures) {
+  TempDir dir("vantor-build");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--json", "out.json"}, dir.path());
+  ASSERT_EQ(v.Wait(), 0) << v.Err();
+  const auto build = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"))["metadata"]["build"];
+  EXPECT_FALSE(build["compiler"].get<std::string>().empty());
+  const bool said = v.Out().find("\nNot a release build (") != std::string::npos;
+  EXPECT_EQ(said, !build["release"].get<bool>()) << build.dump() << "\n" << v.Out();
+  EXPECT_EQ(build["release"].get<bool>(), !build["sanitizers"].get<bool>() && build["type"] == "Release")
+      << build.dump();
+}
+
 // A module may go on past failed calls; the shell saw them: the faults that fired are in
 // the test's record and on every figure it measured under them.
 TEST(VantorTest, FiguresTakenUnderInjectedFaultsSaySo) {
