@@ -515,6 +515,25 @@ TEST_F(TempDir, EstimatesComeFromTheNewestEarlierRunsOfTheSameMachineAndMode) {
   EXPECT_NE(skipped[0].second.find("tests[0].duration_s"), std::string::npos) << skipped[0].second;
 }
 
+// However large the history, the estimate reads a few of the newest files, each of a
+// bounded size: an older run, or a file beyond the size, is not looked at.
+TEST_F(TempDir, TheEstimateReadsOnlyTheNewestFewFilesOfBoundedSize) {
+  auto save = [&](const std::string& name, const std::string& id) {
+    nlohmann::json doc{{"metadata", {{"profile", "default"}, {"mode", "quick"}}},
+                       {"results", nlohmann::json::array()},
+                       {"tests", {{{"id", id}, {"succeeded", true}, {"outcome", "produced"}, {"duration_s", 3.0}}}}};
+    std::ofstream((dir_ / name).string()) << doc.dump();
+  };
+  save("20261220-080000-default.json", "OLD");
+  for (int i = 0; i < 10; ++i) save("20261220-09000" + std::to_string(i) + "-default.json", "NEW");
+  std::ofstream((dir_ / "20261220-100000-default.json").string()) << std::string(9 << 20, '[');
+  SkippedFiles skipped;
+  const auto d = EarlierDurations({dir_.string(), "default", "", "quick", ""}, {"OLD", "NEW"}, &skipped);
+  EXPECT_EQ(d.count("NEW"), 1u);
+  EXPECT_EQ(d.count("OLD"), 0u);  // the eleventh file back
+  EXPECT_TRUE(skipped.empty()) << skipped[0].first;  // the large file was not read
+}
+
 // The time left adds up each test ahead: its earlier time, else (real clock) its minimum.
 TEST(RunProgressTest, TimeLeftAddsTheTestsAheadAndIsUnknownWithoutATime) {
   const std::vector<PlannedTime> plan{{"A", 0}, {"B", 182}, {"A", 0}};
