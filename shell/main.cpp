@@ -357,10 +357,10 @@ int Run(const Options& o) {
   for (const auto& [file, reason] : skipped)
     std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
   const uint32_t quick_factor = o.quick ? kQuickFactor : 1;
-  auto expected = ExpectedSeconds(planned_times, earlier, quick_factor, !profile.virtual_clock);
   if (!plan.empty())
-    view.Line(ExpectedDurationText(expected, planned_times, quick_factor, profile.clock_step_us, texts));
-  RunProgress progress(texts, std::move(expected));
+    view.Line(ExpectedDurationText(planned_times, earlier, quick_factor, !profile.virtual_clock,
+                                   profile.clock_step_us, texts));
+  RunProgress progress(texts, ExpectedSeconds(planned_times, earlier, quick_factor, !profile.virtual_clock));
   view.SetProgress([&] { return progress.Line(); });
 
   for (size_t i = 0; i < plan.size();) {

@@ -32,12 +32,15 @@ std::vector<std::optional<double>> ExpectedSeconds(const std::vector<PlannedTime
   return expected;
 }
 
-std::string ExpectedDurationText(const std::vector<std::optional<double>>& expected,
-                                 const std::vector<PlannedTime>& plan, uint32_t quick_factor,
-                                 uint32_t clock_step_us, const ShellTexts& texts) {
+std::string ExpectedDurationText(const std::vector<PlannedTime>& plan, const std::map<std::string, double>& earlier,
+                                 uint32_t quick_factor, bool real_clock, uint32_t clock_step_us,
+                                 const ShellTexts& texts) {
+  const auto expected = ExpectedSeconds(plan, earlier, quick_factor, real_clock);
   double known = 0, minimum = 0;
   bool all_known = true;
-  for (size_t i = 0; i < plan.size() && i < expected.size(); ++i) {
+  int untimed = 0;  // no earlier time and no minimum time: counted as 0
+  for (size_t i = 0; i < plan.size(); ++i) {
+    untimed += !earlier.count(plan[i].id) && plan[i].min_ticks == 0;
     if (expected[i]) {
       known += *expected[i];
     } else {
@@ -45,7 +48,9 @@ std::string ExpectedDurationText(const std::vector<std::optional<double>>& expec
       all_known = false;
     }
   }
-  if (all_known) return texts.Say(text::kExpectedDuration, RunProgress::Clock(known).c_str());
+  if (all_known && untimed == 0) return texts.Say(text::kExpectedDuration, RunProgress::Clock(known).c_str());
+  if (all_known)
+    return texts.Say(text::kExpectedAtLeast, RunProgress::Clock(known).c_str(), std::to_string(untimed).c_str());
   char step[16], steps[32];
   std::snprintf(step, sizeof step, "%u", unsigned(clock_step_us));
   std::snprintf(steps, sizeof steps, "%.0f", minimum * 1e6 / std::max(1u, unsigned(clock_step_us)));

@@ -29,11 +29,12 @@ std::vector<std::optional<double>> ExpectedSeconds(const std::vector<PlannedTime
                                                    const std::map<std::string, double>& earlier,
                                                    uint32_t quick_factor, bool real_clock);
 
-// The run's expected duration, said before its first test; on a virtual clock without
-// earlier times, how many clock steps the tests' minimum times take.
-std::string ExpectedDurationText(const std::vector<std::optional<double>>& expected,
-                                 const std::vector<PlannedTime>& plan, uint32_t quick_factor,
-                                 uint32_t clock_step_us, const ShellTexts& texts);
+// The run's expected duration, said before its first test: "at least" while tests
+// without a minimum time have no earlier time; on a virtual clock without earlier
+// times, how many clock steps the tests' minimum times take.
+std::string ExpectedDurationText(const std::vector<PlannedTime>& plan, const std::map<std::string, double>& earlier,
+                                 uint32_t quick_factor, bool real_clock, uint32_t clock_step_us,
+                                 const ShellTexts& texts);
 
 // Where a run stands: test k of n, the time since the run began, and the time left as
 // the expected seconds of the tests still ahead add up.

@@ -117,6 +117,7 @@ enum : uint16_t {
   kMinimumAndQuick = 144,   // %s, %s: h:mm:ss
   kStreamMeasures = 145,    // then what each group measures and needs, in pairs
   kNotAReleaseBuild = 157,  // %s: the build
+  kExpectedAtLeast = 158,   // %s h:mm:ss, %s the tests without a time
 };
 }  // namespace text
 

@@ -99,9 +99,10 @@ TEST_F(LanguageTest, TheGermanFileGivesGermanUnitsAndLines) {
 // take in clock steps (a step of 1 us makes 10 s of minimum time ten million of them).
 TEST_F(LanguageTest, TheRunSaysItsExpectedDurationFirst) {
   const std::vector<PlannedTime> plan{{"A", 182}, {"B", 0}, {"C", 364}};
-  EXPECT_EQ(ExpectedDurationText(ExpectedSeconds(plan, {{"B", 30.0}}, 1, true), plan, 1, 10000, *texts_),
-            "Expected duration: about 0:01:00");
-  EXPECT_EQ(ExpectedDurationText(ExpectedSeconds(plan, {{"C", 4.0}}, 1, false), plan, 1, 1, *texts_),
+  EXPECT_EQ(ExpectedDurationText(plan, {{"B", 30.0}}, 1, true, 10000, *texts_), "Expected duration: about 0:01:00");
+  EXPECT_EQ(ExpectedDurationText(plan, {}, kQuickFactor, true, 10000, *texts_),
+            "Expected duration: at least 0:00:03 (tests with neither a minimum time nor an earlier run: 1)");
+  EXPECT_EQ(ExpectedDurationText(plan, {{"C", 4.0}}, 1, false, 1, *texts_),
             "Expected duration unknown: the virtual clock moves 1 microseconds at every clock read and DOS call, "
             "so the tests' 0:00:10 of minimum time take 9996423 of them, as fast as this host does them");
 }

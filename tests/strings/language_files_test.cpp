@@ -31,7 +31,7 @@ const FormatUse kFormats[] = {
     {0, 112, {S}},        {0, 113, {S}},        {0, 114, {S, S}},     {0, 115, {S, S}},     {0, 117, {S}},
     {0, 118, {S}},        {0, 122, {S, S}},     {0, 123, {S}},        {0, 124, {S}},        {0, 125, {S, S}},
     {0, 126, {S}},        {0, 127, {S}},        {0, 128, {S, S}},     {0, 133, {S}},        {0, 134, {S}},
-    {0, 135, {S}},        {0, 136, {S, S, S}},  {0, 137, {S}},        {0, 144, {S, S}},        {0, 157, {S}},
+    {0, 135, {S}},        {0, 136, {S, S, S}},  {0, 137, {S}},        {0, 144, {S, S}},        {0, 157, {S}},        {0, 158, {S, S}},
 };
 
 // Dialog texts and message lines: the most characters their buffers take.
@@ -44,7 +44,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {158, 0, 0, 16, 0, 22, 0, 27, 165, 21, 17, 57, 12};
+const uint16_t kCounts[] = {159, 0, 0, 16, 0, 22, 0, 27, 165, 21, 17, 57, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:
