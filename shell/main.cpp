@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -269,7 +269,7 @@ int Run(const Options& o) {
           shell.UnloadModule();
           throw std::runtime_error(UnknownTestText(catalog, picks[i].test_id, group, texts));
         }
-        plan.push_back({1, group, picks[i].test_id, FindEntry(catalog, picks[i].test_id)->min_ticks});
+        plan.push_back({1, group, picks[i].test_id, entry->min_ticks});
         continue;
       }
       for (const auto& entry : catalog)
@@ -504,7 +504,7 @@ int Export(const std::string& path, const std::string& out, const ShellTexts& te
     std::cout << csv;
     return 0;
   }
-  if (IsResultFileToKeep(out, {path})) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
+  if (IsResultFileToKeep(out, {path})) throw std::runtime_error("the CSV is not written over the result file " + out);
   if (const std::string reason = AtomicFile::Write(out, csv); !reason.empty())
     throw std::runtime_error(out + ": " + reason);
   return 0;
