@@ -4,7 +4,6 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
