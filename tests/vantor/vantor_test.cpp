@@ -104,6 +104,21 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   EXPECT_EQ(doc["tests"][1]["outcome"], "produced");
 }
 
+// On a virtual clock the first run cannot know its time; the next one takes every test's
+// from it, the reserved test's too.
+TEST(VantorTest, ASecondRunKnowsItsDurationFromTheFirst) {
+  TempDir dir("vantor-estimate");
+  dir.Write("virtual.toml", kVirtualClock);
+  const std::vector<std::string> args{"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml"};
+  VantorProcess first(args, dir.path());
+  ASSERT_EQ(first.Wait(), 0) << first.Err();
+  EXPECT_NE(first.Out().find("Expected duration unknown: the virtual clock moves 10000 microseconds"),
+            std::string::npos) << first.Out();
+  VantorProcess second(args, dir.path());
+  ASSERT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_EQ(second.Out().rfind("Expected duration: about ", 0), 0u) << second.Out();
+}
+
 // The file says which build measured, and the table of one that is no release build
 // (this suite runs under both) starts with a line that says so.
 TEST(VantorTest, ANonReleaseBuildSaysSoAboveItsFigures) {
