@@ -83,11 +83,14 @@ struct CatalogEntry {
   uint32_t unit_string;  // 0 when the item has no unit
   bool is_test;          // false: a result item reported by a test
   uint16_t divisor;      // plain value = value / divisor (0 or 1: the value as it is)
+  // Ticks the test's timed loops run at least with its default parameters, before any
+  // quick scaling; 0 for a test that times a fixed amount of work or none.
+  uint32_t min_ticks;
 };
 
 // What a module's shared object exports through vt_module_image().
 struct ModuleImage {
-  static constexpr uint32_t kAbi = 1;
+  static constexpr uint32_t kAbi = 2;
   uint32_t abi;
   const char* group;           // "ALUSET"
   int16_t language_module;     // module of the language file

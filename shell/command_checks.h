@@ -16,8 +16,16 @@ constexpr int kExitTestsFailed = 1;  // a test failed, was cancelled, a module i
 constexpr int kExitUsage = 2;        // bad command line, profile, language file or result file
 
 // Parses the command line; a status to exit with when the run must not go on (help or
-// version: 0 after printing it; an argument error: kExitUsage after its message).
+// version: 0 after printing it; an argument error: kExitUsage after its message). A
+// first word that is no subcommand is named with the nearest one.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
+
+// The subcommand of `names` nearest to `word` (at most two letters changed, added, left
+// out or swapped); "" when none is that near.
+std::string NearestName(const std::string& word, const std::vector<std::string>& names);
+
+// A check of an option that takes a whole number from `low` to `high`.
+CLI::Validator WholeNumberFrom(int low, int high);
 
 // At the end of the run: every --set that matched no field of any dialog shown in it,
 // said as an error of the run's command line (in the language's texts).

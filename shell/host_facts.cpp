@@ -1,7 +1,9 @@
 #include "shell/host_facts.h"
 
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,7 +99,56 @@ bool FindMount(const std::string& mountinfo, const std::string& path, DriveFacts
   return found;
 }
 
-HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives, const std::string& proc) {
+std::vector<unsigned> CpuList(const std::string& list) {
+  std::vector<unsigned> cpus;
+  std::istringstream parts(Trim(list));
+  for (std::string part; std::getline(parts, part, ',');) {
+    unsigned first = 0, last = 0;
+    char dash = 0, extra = 0;
+    std::istringstream range(part);
+    if (!(range >> first)) return {};
+    last = first;
+    if (range >> dash && (dash != '-' || !(range >> last) || range >> extra)) return {};
+    if (last < first || last - first > 65536) return {};
+    for (unsigned c = first; c <= last; ++c) cpus.push_back(c);
+  }
+  return cpus;
+}
+
+namespace {
+
+// "performance", or each governor with its processors when they differ.
+std::string Governors(const std::vector<unsigned>& cpus, const std::string& cpu_sys) {
+  std::vector<std::pair<std::string, std::string>> seen;  // governor, its processors
+  for (unsigned c : cpus) {
+    const std::string g = Trim(ReadAll(cpu_sys + "/cpu" + std::to_string(c) + "/cpufreq/scaling_governor"));
+    if (g.empty()) continue;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == g; });
+    if (it == seen.end()) seen.emplace_back(g, std::to_string(c));
+    else it->second += "," + std::to_string(c);
+  }
+  if (seen.size() == 1) return seen[0].first;
+  std::string said;
+  for (const auto& [g, on] : seen) said += (said.empty() ? "" : "; ") + g + " on " + on;
+  return said;
+}
+
+// PRETTY_NAME of an os-release text, unquoted.
+std::string Distribution(const std::string& os_release) {
+  std::istringstream in(os_release);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    std::string v = Trim(line.substr(12));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  return "";
+}
+
+}  // namespace
+
+HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives, const FactSources& from) {
+  const std::string& proc = from.proc;
   HostFacts h;
   const std::string cpuinfo = ReadAll(proc + "/cpuinfo");
   h.processor = Field(cpuinfo, "model name");
@@ -108,6 +159,13 @@ HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives,
   h.memory_kb = mem.empty() ? 0 : std::stoull(mem);
   h.name = Trim(ReadAll(proc + "/sys/kernel/hostname"));
   h.kernel = Trim(ReadAll(proc + "/sys/kernel/ostype")) + " " + Trim(ReadAll(proc + "/sys/kernel/osrelease"));
+  utsname uts {};
+  if (uname(&uts) == 0) h.architecture = uts.machine;
+  h.distribution = Distribution(ReadAll(from.os_release));
+  h.cpus_allowed = Field(ReadAll(proc + "/self/status"), "Cpus_allowed_list");
+  const std::vector<unsigned> allowed = CpuList(h.cpus_allowed);
+  h.cpus_allowed_count = unsigned(allowed.size());
+  h.governor = Governors(allowed, from.cpu_sys);
   const std::string mountinfo = ReadAll(proc + "/self/mountinfo");
   for (const auto& [letter, dir] : drives) {
     DriveFacts d;
@@ -122,7 +180,16 @@ HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives,
 }
 
 nlohmann::json HostFacts::ToJson() const {
-  nlohmann::json j{{"name", name}, {"processor", processor}, {"cores", cores}, {"memory_kb", memory_kb}, {"kernel", kernel}};
+  nlohmann::json j{{"name", name},
+                   {"processor", processor},
+                   {"cores", cores},
+                   {"cpus_allowed", cpus_allowed},
+                   {"cpus_allowed_count", cpus_allowed_count},
+                   {"governor", governor},
+                   {"memory_kb", memory_kb},
+                   {"kernel", kernel},
+                   {"architecture", architecture},
+                   {"distribution", distribution}};
   j["drives"] = nlohmann::json::array();
   for (const auto& d : drives)
     j["drives"].push_back({{"letter", std::string(1, d.letter)},

@@ -4,16 +4,21 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/dos/drive_map.h"
 #include "shell/atomic_file.h"
+#include "shell/build_facts.h"
 #include "shell/command_checks.h"
 #include "shell/console_view.h"
+#include "shell/csv_export.h"
 #include "shell/fleet.h"
 #include "shell/fleet_report.h"
 #include "shell/host_facts.h"
@@ -23,6 +28,7 @@
 #include "shell/module_catalog.h"
 #include "shell/printable_text.h"
 #include "shell/result_compare.h"
+#include "shell/result_file_check.h"
 #include "shell/result_writer.h"
 #include "shell/results_table.h"
 #include "shell/run_guard.h"
@@ -33,6 +39,7 @@
 #include "shell/shell.h"
 #include "shell/shipped_profiles.h"
 #include "shell/text_columns.h"
+#include "shell/test_listing.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
 #include "platform/runtime/process_start.h"
@@ -40,8 +47,6 @@
 using namespace vt;
 
 namespace {
-
-constexpr uint32_t kQuickFactor = 10;
 
 // Ctrl-C cancels the running test through its cancel sequence. The live lines leave
 // the screen while the user is asked.
@@ -74,6 +79,7 @@ struct Options {
   std::vector<std::string> settings;
   std::string on_error = "ask";
   bool ask = false;  // ask every dialog field on a terminal, also those --set gives
+  bool batch = false;  // ask nothing, also on a terminal: every field its default
   std::string lang;
   std::string screens;
   std::string results;  // results directory (default: under XDG_DATA_HOME)
@@ -94,7 +100,8 @@ std::unique_ptr<Machine> MakeMachine(const std::string& asked, MachineProfile* p
   return Machine::Create(*profile);
 }
 
-int List(const std::vector<std::string>& groups_asked, const std::string& lang) {
+// `vantor list` (every module built when none is named) and `vantor info`.
+int List(const std::vector<std::string>& words, const std::string& lang, bool info) {
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), Machine::Create(profile));
   LanguageStrings strings;
@@ -102,24 +109,16 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   OptionPolicy policy({}, OptionPolicy::OnError::kCancel);
   Shell shell(program, policy, &strings, nullptr);
   const std::string dir = Machine::ProgramDirectory();
-  std::vector<std::string> groups = groups_asked.empty() ? AvailableGroups(dir) : groups_asked;
+  TestListing listing(shell, strings, dir);
   int status = 0;
-  for (auto group : groups) {
-    for (char& c : group) c = char(std::toupper(uint8_t(c)));
+  for (const auto& word : words.empty() ? AvailableGroups(dir) : words) {
     std::string error;
-    if (!LoadBuiltModule(shell, dir, group, &error)) {
+    const std::string said = info ? listing.Info(word, &error) : listing.List(word, &error);
+    if (!error.empty()) {
       std::cerr << "vantor: " << error << "\n";
       status = 1;
-      continue;
     }
-    std::cout << group << "\n";
-    for (const auto& entry : shell.module()->Catalog()) {
-      if (!entry.is_test) continue;
-      std::cout << "  KORVA " << ItemLabel(group, entry.id) << "  " << PrintableText(strings.Text(entry.name_string));
-      if (entry.unit_string) std::cout << "  [" << PrintableText(strings.Text(entry.unit_string)) << "]";
-      std::cout << "\n";
-    }
-    shell.UnloadModule();
+    std::cout << PrintableText(said, 0, true);
   }
   return status;
 }
@@ -154,11 +153,45 @@ std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const Mac
   return drives;
 }
 
+// The line above the results table when a build that is not a release build measured.
+std::string BuildWarning(const ShellTexts& texts) {
+  const std::string build = ThisBuild().Label();
+  return build.empty() ? "" : texts.Say(text::kNotAReleaseBuild, build.c_str()) + "\n";
+}
+
+// `--json -`: the result file goes to standard output, written once when the run ends
+// (or a signal ends it), and everything else the run says goes to standard error.
+class DocumentOnStandardOutput {
+ public:
+  void Take() {
+    fd_ = dup(STDOUT_FILENO);
+    if (fd_ < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) throw std::runtime_error("cannot take standard output");
+  }
+  bool taken() const { return fd_ >= 0; }
+  // The whole text, once; false when it could not be written.
+  bool Write(const std::string& text) {
+    if (fd_ < 0) return true;
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    close(fd_);
+    fd_ = -1;
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // One planned test: which run, which group and its id.
 struct PlannedTest {
   int run;
   std::string group;
   std::string id;
+  uint32_t min_ticks;
 };
 
 // A --host-name goes into result files and the tables that show them: one line of
@@ -174,6 +207,11 @@ void CheckHostName(const std::string& name) {
 
 int Run(const Options& o) {
   CheckHostName(o.host_name);
+  DocumentOnStandardOutput document;
+  if (o.json == "-") {
+    std::fflush(stdout);
+    document.Take();
+  }
   RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
@@ -187,7 +225,8 @@ int Run(const Options& o) {
     if (eq == std::string::npos || eq == 0) throw std::runtime_error("--set takes NAME=VALUE, not \"" + s + "\"");
     settings[s.substr(0, eq)] = s.substr(eq + 1);
   }
-  const bool terminal = isatty(0) && isatty(1);
+  // A batch run asks nothing: every dialog field keeps its default, error boxes cancel.
+  const bool terminal = isatty(0) && isatty(1) && !o.batch;
   const bool ask = o.on_error == "ask" && terminal;
   LanguageStrings strings;
   OpenLanguageFile(strings, LanguageStrings::Locate(o.lang));
@@ -238,41 +277,45 @@ int Run(const Options& o) {
     const auto catalog = shell.module()->Catalog();
     // A test selected twice (ALUSET007 ALUSET007, or ALUSET and ALUSET007) runs once in
     // each run: --runs repeats the selection.
-    auto add = [&](const std::string& id) {
+    auto add = [&](const CatalogEntry& entry) {
       for (const auto& t : plan)
-        if (t.group == group && t.id == id) return;
-      plan.push_back({1, group, id});
+        if (t.group == group && t.id == entry.id) return;
+      plan.push_back({1, group, entry.id, entry.min_ticks});
     };
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
         // A test is named by its id or by the label of its row (MEMTIF001 for MEMTIF's
         // KORVA MEMTIM001).
-        const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) {
-          return e.is_test && (picks[i].test_id == e.id || ItemLabel(group, e.id) == ShortId(picks[i].test_id));
-        });
-        // A test id its module does not have is a bad command line: nothing runs.
-        if (entry == catalog.end()) {
-          shell.UnloadModule();
-          throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
+        const CatalogEntry* entry = FindEntry(catalog, picks[i].test_id);
+        if (!entry || !entry->is_test) {
+          const auto labelled = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) {
+            return e.is_test && ItemLabel(group, e.id) == ShortId(picks[i].test_id);
+          });
+          entry = labelled == catalog.end() ? nullptr : &*labelled;
         }
-        add(entry->id);
+        // A test id its module does not have is a bad command line: nothing runs.
+        if (!entry) {
+          shell.UnloadModule();
+          throw std::runtime_error(UnknownTestText(catalog, picks[i].test_id, group, texts));
+        }
+        add(*entry);
         continue;
       }
       for (const auto& entry : catalog)
-        if (entry.is_test) add(entry.id);
+        if (entry.is_test) add(entry);
     }
     shell.UnloadModule();
   }
   const size_t per_run = plan.size();
   for (int run = 2; run <= o.runs; ++run)
-    for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
+    for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id, plan[i].min_ticks});
 
   // The result files: the one asked for, and that a new file can be made in the results
   // directory, are checked before the first test; both are written from the first test on.
   const std::string results_dir = ResultsDirectory(o.results);
   if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   std::vector<std::string> asked;
-  if (!o.json.empty()) asked.push_back(o.json);
+  if (!o.json.empty() && !document.taken()) asked.push_back(o.json);
   if (const WriteFailure f = ResultWriter(asked).Prepare(results_dir, o.results.empty())) {
     std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()) << "\n";
     return kExitUsage;
@@ -280,10 +323,12 @@ int Run(const Options& o) {
   const std::string mode = o.quick ? "quick" : "full";
   const std::string version = VT_VERSION;
   const size_t plus = version.find('+');
-  nlohmann::json metadata{{"profile", profile.name},
+  nlohmann::json metadata{{"format_version", kResultFormatVersion},
+                          {"profile", profile.name},
                           {"profile_toml", profile.ToToml()},
                           {"mode", mode},
                           {"versions", {{"vantor", version}}},
+                          {"build", ThisBuild().ToJson()},
                           {"version", version.substr(0, plus)},
                           {"commit", plus == std::string::npos ? "" : version.substr(plus + 1)},
                           {"host", [&] {
@@ -307,9 +352,10 @@ int Run(const Options& o) {
         unfinished.push_back(t.id);
     }
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
-    std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
+    std::fputs(("\n" + BuildWarning(texts) + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
     SaveResultsSoFar(true);
+    if (!record.tests().empty()) document.Write(record.Json());
   });
   // The last save ends the keeper's work: a signal after it has no file to write.
   auto save = [&](bool last) {
@@ -319,15 +365,21 @@ int Run(const Options& o) {
     if (f) throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
   };
   SkippedFiles skipped;
-  auto earlier = EarlierDurations(results_dir, profile.name, mode, "", &skipped);
+  std::set<std::string> planned_ids;
+  std::vector<PlannedTime> planned_times;
+  for (const auto& t : plan) {
+    planned_ids.insert(t.id);
+    planned_times.push_back({t.id, t.min_ticks});
+  }
+  const auto earlier =
+      EarlierDurations({results_dir, profile.name, profile.ToToml(), mode, ""}, planned_ids, &skipped);
   for (const auto& [file, reason] : skipped)
     std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str()) << "\n";
-
-  RunProgress progress(texts, [&] {
-    std::vector<std::string> ids;
-    for (const auto& t : plan) ids.push_back(t.id);
-    return ids;
-  }(), std::move(earlier));
+  const uint32_t quick_factor = o.quick ? kQuickFactor : 1;
+  if (!plan.empty())
+    view.Line(ExpectedDurationText(planned_times, earlier, quick_factor, !profile.virtual_clock,
+                                   profile.clock_step_us, texts));
+  RunProgress progress(texts, ExpectedSeconds(planned_times, earlier, quick_factor, !profile.virtual_clock));
   view.SetProgress([&] { return progress.Line(); });
 
   for (size_t i = 0; i < plan.size();) {
@@ -399,10 +451,19 @@ int Run(const Options& o) {
   std::fflush(stdout);  // the lines so far come before a result written to the output itself
   save(true);
 
-  std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
+  std::cout << "\n" << BuildWarning(texts) << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
     for (const auto& p : writer.paths()) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+  std::cout.flush();
+  std::fflush(stdout);
+  if (!record.tests().empty()) {
+    std::lock_guard lock(guard.mutex());
+    if (!document.Write(record.Json())) {
+      std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, "-", std::strerror(errno)) << "\n";
+      return kExitUsage;
+    }
+  }
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
@@ -442,6 +503,19 @@ int Compare(const std::vector<std::string>& paths, const std::string& base, cons
   return 0;
 }
 
+// `vantor export`: a result file's figures as CSV, on standard output or into `out`.
+int Export(const std::string& path, const std::string& out, const ShellTexts& texts) {
+  const std::string csv = ResultsCsv(LoadComparedFiles({path}, texts).front());
+  if (out.empty() || out == "-") {
+    std::cout << csv;
+    return 0;
+  }
+  if (IsResultFileToKeep(out, {path})) throw std::runtime_error("the CSV is not written over the result file " + out);
+  if (const std::string reason = AtomicFile::Write(out, csv); !reason.empty())
+    throw std::runtime_error(out + ": " + reason);
+  return 0;
+}
+
 int Report(const std::vector<std::string>& paths, const std::string& base, const std::string& out,
            const ShellTexts& texts) {
   const std::vector<std::string> inputs = ResultFilePaths(paths);
@@ -474,22 +548,28 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::vector<std::string> list_groups;
   auto* list = app.add_subcommand("list", "List the modules and their tests");
-  list->add_option("MODULE", list_groups, "Modules to list (default: all present)");
+  list->add_option("MODULE", list_groups, "Modules or tests to list (default: every module built)");
+  auto* info = app.add_subcommand("info", "What a test measures, its unit, its duration and what the machine needs");
+  info->add_option("TEST", list_groups, "Tests or modules (ALUSET007, ALUSET)")->required();
   Options o;
   auto* run = app.add_subcommand("run", "Run tests: a module name runs its group; a test id runs one test");
   run->add_option("SELECTION", o.selection, "Modules (ALUSET) or tests (ALUSET007, \"KORVA ALUSET007\")");
   run->add_flag("--quick", o.quick, "Scale minimum times down (results are marked quick)");
-  run->add_option("--json", o.json, "Write the results to this JSON file");
+  run->add_option("--json", o.json, "Write the results to this JSON file (-: standard output, the rest to standard error)");
   run->add_option("--machine", o.machine,
                   "Machine profile: a TOML file or the name of a shipped profile (vantor profiles); "
                   "default: the built-in machine");
   run->add_option("--set", o.settings, "Dialog value NAME=VALUE (label or field number); a field it gives is not asked");
-  run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
+  auto* ask = run->add_flag("--ask", o.ask, "On a terminal, ask every dialog field, also those --set gives (as defaults)");
+  run->add_flag("--batch", o.batch,
+                "Ask nothing, also on a terminal: every dialog field keeps its default (or its --set value), "
+                "error boxes cancel (unless --on-error says)")
+      ->excludes(ask);
   run->add_option("--screens", o.screens, "Write a PNG of every complete test screen into this directory");
   run->add_option("--on-error", o.on_error, "Error boxes: ask (on a terminal), cancel, continue")
       ->check(CLI::IsMember({"ask", "cancel", "continue"}));
   run->add_option("--results", o.results, "Results directory (default: $XDG_DATA_HOME/vantor/results)");
-  run->add_option("--runs", o.runs, "Run the selection this many times")->check(CLI::Range(1, 1000));
+  run->add_option("--runs", o.runs, "Run the selection this many times")->check(WholeNumberFrom(1, 1000));
   run->add_option("--host-name", o.host_name, "The host's name in the result file (default: its hostname)");
   auto* profiles = app.add_subcommand("profiles", "List the shipped machine profiles (names for --machine)");
   auto* results = app.add_subcommand("results", "List the saved result files");
@@ -503,14 +583,18 @@ int main(int argc, char** argv) {
   std::string html;
   report->add_option("FILE", files, "Result files, or folders of them (one per host)")->required()->expected(1, -1);
   report->add_option("--html", html, "The page to write")->required();
+  auto* export_csv = app.add_subcommand("export", "Write a result file's figures as CSV");
+  std::string export_file, csv_out;
+  export_csv->add_option("FILE", export_file, "The result file")->required();
+  export_csv->add_option("--out", csv_out, "The CSV file to write (default: standard output)");
   for (auto* sub : {compare, report})
     sub->add_option("--base", base, "The host the ratios are taken to (default: the first file's)");
-  for (auto* sub : {list, run, results, compare, report, profiles})
+  for (auto* sub : {list, info, run, results, compare, report, profiles, export_csv})
     sub->add_option("--lang", o.lang, "Language file (default: VOXSTR.LNG)");
   if (const auto status = ParseCommandLine(app, argc, argv)) return *status;
   try {
-    if (*list) return List(list_groups, o.lang);
-    if (*results || *compare || *report || *profiles) {
+    if (*list || *info) return List(list_groups, o.lang, bool(*info));
+    if (*results || *compare || *report || *profiles || *export_csv) {
       // The language strings live in machine memory.
       rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
       LanguageStrings strings;
@@ -522,6 +606,7 @@ int main(int argc, char** argv) {
         return 0;
       }
       if (*compare) return Compare(files, base, texts);
+      if (*export_csv) return Export(export_file, csv_out, texts);
       return Report(files, base, html, texts);
     }
     return Run(o);

@@ -48,4 +48,19 @@ std::vector<std::string> AvailableGroups(const std::string& directory) {
   return groups;
 }
 
+const CatalogEntry* FindEntry(const std::vector<CatalogEntry>& catalog, const std::string& id) {
+  for (const auto& entry : catalog)
+    if (id == entry.id) return &entry;
+  return nullptr;
+}
+
+const CatalogEntry* TestReporting(const std::vector<CatalogEntry>& catalog, const std::string& id) {
+  const CatalogEntry* test = nullptr;
+  for (const auto& entry : catalog) {
+    if (entry.is_test) test = &entry;
+    else if (id == entry.id) return test;
+  }
+  return nullptr;
+}
+
 }  // namespace vt

@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Holds { kText, kFlag, kRuns, kDivisor, kValue, kSeconds };
+enum class Holds { kText, kFlag, kRuns, kDivisor, kValue, kSeconds, kFormatVersion };
 
 struct FieldRule {
   const char* name;
@@ -19,7 +19,7 @@ struct FieldRule {
 // The fields the readers take from each part of the file.
 constexpr FieldRule kMetadataFields[] = {
     {"start", Holds::kText}, {"date", Holds::kText}, {"profile", Holds::kText},
-    {"mode", Holds::kText},  {"runs", Holds::kRuns},
+    {"mode", Holds::kText},  {"runs", Holds::kRuns}, {"format_version", Holds::kFormatVersion},
 };
 constexpr FieldRule kItemFields[] = {
     {"test", Holds::kText},        {"id", Holds::kText},         {"group", Holds::kText},
@@ -45,11 +45,14 @@ const char* Mismatch(const json& v, Holds holds) {
     case Holds::kFlag: return v.is_boolean() ? "" : "must be true or false";
     case Holds::kRuns:
       return WholeIn(v, 1, std::numeric_limits<int32_t>::max()) ? "" : "must be a whole number from 1";
+    case Holds::kFormatVersion:
+      return WholeIn(v, 1, kResultFormatVersion) ? "" : "is not a format this vantor reads (it reads 1)";
     case Holds::kDivisor: return WholeIn(v, 0, 65535) ? "" : "must be a whole number from 0 to 65535";
     case Holds::kValue: return v.is_null() || v.is_number_unsigned() ? "" : "must be a whole number from 0 or null";
     case Holds::kSeconds:
-      return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0 ? ""
-                                                                                      : "must be a number from 0";
+      // No test lasts 115 days: a larger time is no duration.
+      return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e7 ? ""
+                                                                             : "must be a number of seconds from 0 to 1e7";
   }
   return "";
 }

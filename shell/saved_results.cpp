@@ -140,25 +140,87 @@ std::vector<SavedResults> ListResults(const std::string& dir, SkippedFiles* skip
   return list;
 }
 
-std::map<std::string, double> EarlierDurations(const std::string& dir, const std::string& profile,
-                                               const std::string& mode, const std::string& except,
+namespace {
+
+constexpr size_t kEstimateFiles = 8;
+constexpr off_t kEstimateFileBytes = off_t(8) << 20;
+
+// The result files of `dir` named for runs of `profile` ("20261220-093000-NAME.json",
+// "...-NAME-2.json"), newest first; others are not looked at.
+std::vector<std::string> NewestFilesOf(const std::string& dir, const std::string& profile) {
+  const std::string name = SafeName(profile);
+  struct Named {
+    std::string stamp;
+    long number;
+    std::string path;
+  };
+  std::vector<Named> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    constexpr size_t kStamp = 15;  // 20261220-093000
+    if (file.size() < kStamp + 1 + name.size() + 5 || file.compare(file.size() - 5, 5, ".json") != 0 ||
+        file[8] != '-' || file[kStamp] != '-' || file.compare(kStamp + 1, name.size(), name) != 0)
+      continue;
+    const std::string rest = file.substr(kStamp + 1 + name.size(), file.size() - 5 - kStamp - 1 - name.size());
+    long number = 1;
+    if (!rest.empty()) {
+      if (rest[0] != '-' || rest.size() > 6 || !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(uint8_t(c)); }) ||
+          rest.size() == 1)
+        continue;
+      number = std::stol(rest.substr(1));
+    }
+    files.push_back({file.substr(0, kStamp), number, it->path().string()});
+  }
+  std::sort(files.begin(), files.end(), [](const Named& a, const Named& b) {
+    return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
+  });
+  std::vector<std::string> paths;
+  for (const auto& f : files) paths.push_back(f.path);
+  return paths;
+}
+
+bool WentToItsEnd(const nlohmann::json& test) {
+  const auto outcome = test.find("outcome");
+  if (outcome == test.end() || !outcome->is_string()) return test.value("succeeded", false);
+  return *outcome == "produced" || *outcome == "not applicable" || *outcome == "reserved";
+}
+
+}  // namespace
+
+std::map<std::string, double> EarlierDurations(const EarlierRuns& runs, const std::set<std::string>& wanted,
                                                SkippedFiles* skipped) {
-  const auto list = ListResults(dir, skipped);
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (it->profile() != profile || it->mode() != mode || fs::path(it->path) == fs::path(except)) continue;
+  std::map<std::string, double> durations;
+  size_t read = 0;
+  for (const auto& path : NewestFilesOf(runs.dir, runs.profile)) {
+    if (durations.size() == wanted.size() || read == kEstimateFiles) break;
+    struct stat st {};
+    if (fs::path(path) == fs::path(runs.except) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kEstimateFileBytes)
+      continue;
+    ++read;
+    std::string error;
+    const auto file = LoadResults(path, &error);
+    if (!file) {
+      if (skipped) skipped->emplace_back(path, error);
+      continue;
+    }
+    const auto toml = file->doc["metadata"].find("profile_toml");
+    const bool same_toml = runs.profile_toml.empty() || toml == file->doc["metadata"].end() ||
+                           (toml->is_string() && *toml == runs.profile_toml);
+    if (file->profile() != runs.profile || file->mode() != runs.mode || !same_toml) continue;
     std::map<std::string, std::pair<double, int>> sums;
-    for (const auto& t : it->doc["tests"]) {
-      if (!t.contains("duration_s") || !t.contains("id") || !t.value("succeeded", false)) continue;
-      auto& s = sums[t["id"].get<std::string>()];
+    for (const auto& t : file->doc["tests"]) {
+      if (!t.contains("duration_s") || !t.contains("id") || !WentToItsEnd(t)) continue;
+      const std::string id = t["id"].get<std::string>();
+      if (!wanted.count(id) || durations.count(id)) continue;
+      auto& s = sums[id];
       s.first += t["duration_s"].get<double>();
       ++s.second;
     }
-    if (sums.empty()) continue;
-    std::map<std::string, double> durations;
     for (const auto& [id, s] : sums) durations[id] = s.first / s.second;
-    return durations;
   }
-  return {};
+  return durations;
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,19 @@ bool HoldsResultFile(const std::string& path);
 using SkippedFiles = std::vector<std::pair<std::string, std::string>>;
 std::vector<SavedResults> ListResults(const std::string& dir, SkippedFiles* skipped = nullptr);
 
-// Seconds each test took in the latest earlier run of this profile and mode (the mean
-// over its repeated runs); empty when there is none. `except` is the run's own file.
-std::map<std::string, double> EarlierDurations(const std::string& dir, const std::string& profile,
-                                               const std::string& mode, const std::string& except,
+// The earlier runs a run's estimate looks at: the results directory, the machine (its
+// profile's name and, when given, its TOML text, which must then match the file's),
+// the mode, and the run's own file, which is not one of them.
+struct EarlierRuns {
+  std::string dir, profile, profile_toml, mode, except;
+};
+
+// Seconds each of `wanted` took in the newest earlier runs of this machine and mode:
+// from the newest file that has the test, the mean over its repeated runs, counting the
+// runs that went to their end (produced, not applicable, reserved). Only the newest few
+// files named for the profile are read, each up to a few megabytes, so the time this
+// takes does not grow with the history. An unsound file is left out (named in *skipped).
+std::map<std::string, double> EarlierDurations(const EarlierRuns& runs, const std::set<std::string>& wanted,
                                                SkippedFiles* skipped = nullptr);
 
 }  // namespace vt

@@ -114,6 +114,19 @@ enum : uint16_t {
   kBarLegend = 141,         // %s: the base host
   kDotsLegend = 142,
   kColourLegend = 143,      // %s, %s: the base host
+  kExpectedDuration = 144,  // %s: h:mm:ss
+  kVirtualClockDuration = 145,  // %s step in microseconds, %s h:mm:ss, %s clock steps
+  kMinimumTime = 146,       // %s: h:mm:ss
+  kInfoModule = 147,
+  kInfoMeasures = 148,
+  kInfoUnit = 149,
+  kInfoDuration = 150,
+  kInfoNeeds = 151,
+  kNoMinimumTime = 152,
+  kMinimumAndQuick = 153,   // %s, %s: h:mm:ss
+  kStreamMeasures = 154,    // then what each group measures and needs, in pairs
+  kNotAReleaseBuild = 166,  // %s: the build
+  kExpectedAtLeast = 167,   // %s h:mm:ss, %s the tests without a time
 };
 }  // namespace text
 

@@ -73,17 +73,18 @@ std::vector<ShippedProfile> ShippedProfiles(const std::string& directory) {
 }
 
 std::optional<std::string> ProfilePath(const std::string& asked, const std::string& directory, std::string* error) {
-  // Anything that exists, or that is no plain name, is a path: the loader says what is
-  // wrong with it.
+  // Anything that exists (or cannot be looked at) is a path: the loader says what is
+  // wrong with it. A missing path names the shipped profiles.
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(asked, ec)) || !PlainName(asked)) return asked;
+  if (fs::exists(fs::symlink_status(asked, ec)) || (ec && ec != std::errc::no_such_file_or_directory)) return asked;
+  const bool plain = PlainName(asked);
   const auto shipped = ShippedProfiles(directory);
   for (const auto& p : shipped)
-    if (p.name == asked) return p.path;
+    if (plain && p.name == asked) return p.path;
   std::string names;
   for (const auto& p : shipped) names += (names.empty() ? "" : ", ") + p.name;
-  *error = "--machine " + asked + ": no such file and no machine profile of that name (profiles: " +
-           (names.empty() ? "none in " + directory : names) + ")";
+  *error = "--machine " + asked + (plain ? ": no such file and no machine profile of that name" : ": no such file") +
+           " (profiles: " + (names.empty() ? "none in " + directory : names) + ")";
   return std::nullopt;
 }
 

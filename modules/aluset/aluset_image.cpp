@@ -49,9 +49,12 @@ AlusetData MakeImage(const ImageFixups& f) {
   return g;
 }
 
+// Every test runs its kernel or child for the kernel minimum; the reserved ones nothing.
+uint32_t MinTicks(int test) { return test == 4 || test == 5 ? 0 : uint32_t(kKernelTicks); }
+
 }  // namespace
 
 const ModuleImage kAlusetImage{ModuleImage::kAbi,  "ALUSET", kLanguageModule, sizeof(AlusetData),
-                               ProcessMessage,     Image::LayOut<MakeImage>, TocCatalog<AlusetData>};
+                               ProcessMessage,     Image::LayOut<MakeImage>, TocCatalog<AlusetData, MinTicks>};
 
 }  // namespace vt::aluset

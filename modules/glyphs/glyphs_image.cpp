@@ -35,9 +35,12 @@ GlyphsData MakeImage(const ImageFixups& f) {
   return g;
 }
 
+// Each test runs one kernel for the kernel minimum.
+uint32_t MinTicks(int) { return uint32_t(kKernelTicks); }
+
 }  // namespace
 
 const ModuleImage kGlyphsImage{ModuleImage::kAbi,  "GLYPHS", kLanguageModule, sizeof(GlyphsData),
-                               ProcessMessage,     Image::LayOut<MakeImage>, TocCatalog<GlyphsData>};
+                               ProcessMessage,     Image::LayOut<MakeImage>, TocCatalog<GlyphsData, MinTicks>};
 
 }  // namespace vt::glyphs

@@ -33,9 +33,12 @@ PixelsData MakeImage(const ImageFixups& f) {
   return g;
 }
 
+// Each test runs one kernel for the kernel minimum.
+uint32_t MinTicks(int) { return uint32_t(kKernelTicks); }
+
 }  // namespace
 
 const ModuleImage kPixelsImage{ModuleImage::kAbi, "PIXELS", kLanguageModule, sizeof(PixelsData),
-                               ProcessMessage,    Image::LayOut<MakeImage>, TocCatalog<PixelsData>};
+                               ProcessMessage,    Image::LayOut<MakeImage>, TocCatalog<PixelsData, MinTicks>};
 
 }  // namespace vt::pixels

@@ -280,7 +280,7 @@ void FirstCall(StreamData& g) {
   h.SetProcessFunct(MSG_STRINGS, ILS_SetStringInit);
   g.PromptForParams = 1;
   g.Params.Drive = 'C';
-  g.Params.Reps = 1;
+  g.Params.Reps = kDefaultReps;
   g.statics.rng.INIT(1);
   g.FileCreated = 0;
 }

@@ -23,6 +23,7 @@ constexpr uint16_t kReadBufferBytes = 4096;
 constexpr uint16_t kWriteBufferBytes = 32768;
 constexpr uint32_t kLeastFreeBytes = 262144;
 constexpr int16_t kMaxReps = 10;
+constexpr int16_t kDefaultReps = 1;
 constexpr char kScratchName[] = "X:\\STREAM.TST";
 
 #pragma pack(push, 1)

@@ -101,9 +101,11 @@ TEST_F(ProfilePathTest, APathWinsThenANameAndAnUnknownNameListsTheNames) {
   EXPECT_EQ(ProfilePath("at286", shipped.string(), &error), shipped / "at286.toml");
   EXPECT_EQ(ProfilePath((dir_ / "at286").string(), shipped.string(), &error), dir_ / "at286");
   EXPECT_EQ(ProfilePath((shipped / "pc486.toml").string(), shipped.string(), &error), shipped / "pc486.toml");
-  // What is no plain name is a path, for the loader to read or refuse.
-  EXPECT_EQ(ProfilePath("../profiles/at286", shipped.string(), &error), "../profiles/at286");
-  EXPECT_EQ(ProfilePath("at286.toml", shipped.string(), &error), "at286.toml");
+  // What is no plain name is a path: missing, it is refused with the shipped names.
+  for (const char* path : {"../profiles/at286", "at286.toml"}) {
+    EXPECT_FALSE(ProfilePath(path, shipped.string(), &error)) << path;
+    EXPECT_EQ(error, "--machine " + std::string(path) + ": no such file (profiles: at286, pc486)");
+  }
   EXPECT_FALSE(ProfilePath("at386", shipped.string(), &error));
   EXPECT_NE(error.find("--machine at386: "), std::string::npos) << error;
   EXPECT_NE(error.find("(profiles: at286, pc486)"), std::string::npos) << error;

@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 prefix=$work/usr
 for f in bin/vantor bin/rundown lib/vantor/libvtplatform.so lib/vantor/ALUSET.so lib/vantor/FPUMILL.EXE \
          lib/vantor/ALURN.EXE share/vantor/VOXSTR.LNG share/vantor/de/VOXSTR.LNG share/vantor/profiles/at286.toml \
-         share/man/man1/vantor.1.gz share/man/man1/rundown.1.gz share/bash-completion/completions/vantor; do
+         share/man/man1/vantor.1.gz share/man/man1/rundown.1.gz share/bash-completion/completions/vantor \
+         share/doc/vantor/copyright share/doc/vantor/changelog.gz share/doc/vantor/result-file.schema.json; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 mkdir "$work/elsewhere"

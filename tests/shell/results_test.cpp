@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,20 @@ TEST_F(LanguageTest, TheGermanFileGivesGermanUnitsAndLines) {
   TearDown();
   Open(VT_LANGUAGE_FILE_DE);
   EXPECT_EQ(MakeReadable(305306, Id(5, 3), "KORVA ALUSET007", 0, "", *texts_).unit, "pro Sekunde");
-  RunProgress progress(*texts_, {"A", "B"}, {});
+  RunProgress progress(*texts_, {std::nullopt, 2.0});
   EXPECT_EQ(progress.Line(61, 1), "Test 1 von 2  0:01:01 vergangen  Restzeit unbekannt");
+}
+
+// Before the first test: the run's duration, or on a virtual clock what its minimum times
+// take in clock steps (a step of 1 us makes 10 s of minimum time ten million of them).
+TEST_F(LanguageTest, TheRunSaysItsExpectedDurationFirst) {
+  const std::vector<PlannedTime> plan{{"A", 182}, {"B", 0}, {"C", 364}};
+  EXPECT_EQ(ExpectedDurationText(plan, {{"B", 30.0}}, 1, true, 10000, *texts_), "Expected duration: about 0:01:00");
+  EXPECT_EQ(ExpectedDurationText(plan, {}, kQuickFactor, true, 10000, *texts_),
+            "Expected duration: at least 0:00:03 (tests with neither a minimum time nor an earlier run: 1)");
+  EXPECT_EQ(ExpectedDurationText(plan, {{"C", 4.0}}, 1, false, 1, *texts_),
+            "Expected duration unknown: the virtual clock moves 1 microseconds at every clock read and DOS call, "
+            "so the tests' 0:00:10 of minimum time take 9996423 of them, as fast as this host does them");
 }
 
 // A list longer than any fixed buffer (a suite ended early) is said whole.
@@ -494,35 +507,83 @@ TEST_F(LanguageTest, ARunRecordKeepsEveryRunAndItsStatistics) {
   EXPECT_DOUBLE_EQ(doc["summary"][0]["min"].get<double>(), 1000);
 }
 
-TEST_F(TempDir, EstimatesComeFromTheLatestEarlierRunOfTheSameProfileAndMode) {
-  auto save = [&](const std::string& name, const std::string& profile, const std::string& start, double seconds) {
-    nlohmann::json doc{{"metadata", {{"profile", profile}, {"mode", "quick"}, {"start", start}}},
+// Each test's time comes from the newest run of the same machine and mode that has it;
+// a test that did not go to its end says nothing about its time.
+TEST_F(TempDir, EstimatesComeFromTheNewestEarlierRunsOfTheSameMachineAndMode) {
+  auto save = [&](const std::string& name, const std::string& profile, const std::string& toml, double a,
+                  const std::string& b_outcome) {
+    nlohmann::json doc{{"metadata", {{"profile", profile}, {"profile_toml", toml}, {"mode", "quick"}}},
                        {"results", nlohmann::json::array()},
-                       {"tests", {{{"id", "A"}, {"succeeded", true}, {"duration_s", seconds}},
-                                  {{"id", "B"}, {"succeeded", false}, {"duration_s", 1.0}}}}};
+                       {"tests", {{{"id", "A"}, {"succeeded", true}, {"outcome", "produced"}, {"duration_s", a}},
+                                  {{"id", "B"}, {"succeeded", false}, {"outcome", b_outcome}, {"duration_s", 2.0}},
+                                  {{"id", "C"}, {"succeeded", false}, {"outcome", "failed"}, {"duration_s", 9.0}}}}};
     std::ofstream((dir_ / name).string()) << doc.dump();
   };
-  save("1.json", "default", "2026-12-20T09:00:00+0000", 10);
-  save("2.json", "default", "2026-12-20T09:30:00+0000", 20);
-  save("3.json", "other", "2026-12-20T09:40:00+0000", 30);
-  save("4.json", "default", "2026-12-20T09:50:00+0000", 40);  // the run's own file
-  std::ofstream((dir_ / "5.json").string()) << "{ not json";
-  const auto d = EarlierDurations(dir_.string(), "default", "quick", (dir_ / "4.json").string());
+  save("20261220-090000-default.json", "default", "t", 10, "reserved");
+  save("20261220-093000-default.json", "default", "t", 20, "failed");
+  save("20261220-093000-default-2.json", "default", "t", 25, "failed");  // the same second, later
+  save("20261220-094000-other.json", "other", "t", 30, "reserved");
+  save("20261220-094500-default.json", "default", "changed step", 35, "reserved");  // another machine
+  save("copied.json", "default", "t", 45, "reserved");  // not named for a run of this profile
+  save("20261220-095000-default.json", "default", "t", 40, "reserved");  // the run's own file
+  const EarlierRuns runs{dir_.string(), "default", "t", "quick", (dir_ / "20261220-095000-default.json").string()};
+  const auto d = EarlierDurations(runs, {"A", "B", "C"});
   ASSERT_EQ(d.count("A"), 1u);
-  EXPECT_DOUBLE_EQ(d.at("A"), 20);
-  EXPECT_EQ(d.count("B"), 0u);  // a test that failed says nothing about its time
-  EXPECT_EQ(ListResults(dir_.string()).size(), 4u);
+  EXPECT_DOUBLE_EQ(d.at("A"), 25);
+  EXPECT_DOUBLE_EQ(d.at("B"), 2);  // reserved in an older run
+  EXPECT_EQ(d.count("C"), 0u);     // it failed every time
 
+  // A duration no test can have leaves its file out, named with the field.
+  std::ofstream((dir_ / "20261220-094900-default.json").string())
+      << R"({"metadata": {"profile": "default", "mode": "quick"}, "results": [],
+            "tests": [{"id": "A", "succeeded": true, "duration_s": 1e300}]})";
+  SkippedFiles skipped;
+  EXPECT_DOUBLE_EQ(EarlierDurations(runs, {"A"}, &skipped).at("A"), 25);
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_NE(skipped[0].second.find("tests[0].duration_s"), std::string::npos) << skipped[0].second;
+}
+
+// However large the history, the estimate reads a few of the newest files, each of a
+// bounded size: an older run, or a file beyond the size, is not looked at.
+TEST_F(TempDir, TheEstimateReadsOnlyTheNewestFewFilesOfBoundedSize) {
+  auto save = [&](const std::string& name, const std::string& id) {
+    nlohmann::json doc{{"metadata", {{"profile", "default"}, {"mode", "quick"}}},
+                       {"results", nlohmann::json::array()},
+                       {"tests", {{{"id", id}, {"succeeded", true}, {"outcome", "produced"}, {"duration_s", 3.0}}}}};
+    std::ofstream((dir_ / name).string()) << doc.dump();
+  };
+  save("20261220-080000-default.json", "OLD");
+  for (int i = 0; i < 10; ++i) save("20261220-09000" + std::to_string(i) + "-default.json", "NEW");
+  std::ofstream((dir_ / "20261220-100000-default.json").string()) << std::string(9 << 20, '[');
+  SkippedFiles skipped;
+  const auto d = EarlierDurations({dir_.string(), "default", "", "quick", ""}, {"OLD", "NEW"}, &skipped);
+  EXPECT_EQ(d.count("NEW"), 1u);
+  EXPECT_EQ(d.count("OLD"), 0u);  // the eleventh file back
+  EXPECT_TRUE(skipped.empty()) << skipped[0].first;  // the large file was not read
+}
+
+// The time left adds up each test ahead: its earlier time, else (real clock) its minimum.
+TEST(RunProgressTest, TimeLeftAddsTheTestsAheadAndIsUnknownWithoutATime) {
+  const std::vector<PlannedTime> plan{{"A", 0}, {"B", 182}, {"A", 0}};
   ShellTexts texts(nullptr);
-  RunProgress progress(texts, {"A", "A", "B"}, d);
-  progress.StartTest(0);
-  EXPECT_FALSE(progress.SecondsLeft(5));  // B has no earlier time
-  progress.StartTest(1);
-  EXPECT_FALSE(progress.SecondsLeft(5));
-  RunProgress known(texts, {"A", "A"}, d);
-  known.StartTest(0);
-  EXPECT_DOUBLE_EQ(*known.SecondsLeft(5), 35);
-  EXPECT_DOUBLE_EQ(*known.SecondsLeft(25), 20);  // an overrun counts as done
+  RunProgress real(texts, ExpectedSeconds(plan, {{"A", 20.0}}, 1, true));
+  real.StartTest(0);
+  EXPECT_NEAR(*real.SecondsLeft(5), 15 + 182 * 65536.0 / 1193182 + 20, 1e-9);
+  real.StartTest(2);
+  EXPECT_DOUBLE_EQ(*real.SecondsLeft(25), 0);  // an overrun counts as done
+  EXPECT_NEAR(*ExpectedSeconds(plan, {}, kQuickFactor, true)[1], 18 * 65536.0 / 1193182, 1e-9);
+  RunProgress virtual_clock(texts, ExpectedSeconds(plan, {{"A", 20.0}}, 1, false));
+  virtual_clock.StartTest(0);
+  EXPECT_FALSE(virtual_clock.SecondsLeft(5));  // B's minimum says nothing on a virtual clock
+  virtual_clock.StartTest(2);
+  EXPECT_DOUBLE_EQ(*virtual_clock.SecondsLeft(5), 15);
+}
+
+TEST(RunProgressTest, ClockTextsStayInRangeForAnyTime) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00:00"}, {59.5, "0:01:00"}, {3599.4, "0:59:59"}, {-5, "0:00:00"}, {std::nan(""), "0:00:00"},
+      {1e300, "99999:59:59"}, {HUGE_VAL, "99999:59:59"}, {-HUGE_VAL, "0:00:00"}};
+  for (const auto& [seconds, said] : cases) EXPECT_EQ(RunProgress::Clock(seconds), said) << seconds;
 }
 
 // A run's file is made whole under a name of its own, never over another run's.
@@ -540,6 +601,36 @@ TEST_F(TempDir, NewFilesAreNamedByTimeAndASafeProfileNameAndNeverShared) {
   std::string p;
   EXPECT_NE(CreateResultFile((dir_ / "missing").string(), "x", "{}", &p).find("No such file or directory"),
             std::string::npos);
+}
+
+// The processors the process may use (taskset), their governors and the distribution,
+// read from a tree of the files the kernel and the system give.
+TEST_F(TempDir, HostFactsSayWhichProcessorsTheRunMayUseAndHowTheyAreClocked) {
+  auto write = [&](const std::string& path, const std::string& text) {
+    fs::create_directories((dir_ / path).parent_path());
+    std::ofstream((dir_ / path).string()) << text;
+  };
+  write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Test CPU\nprocessor\t: 1\n");
+  write("proc/meminfo", "MemTotal:       1024 kB\n");
+  write("proc/self/status", "Name:\tvantor\nCpus_allowed:\tf0\nCpus_allowed_list:\t4-7\n");
+  for (int c = 4; c <= 7; ++c)
+    write("cpu/cpu" + std::to_string(c) + "/cpufreq/scaling_governor", c < 6 ? "performance\n" : "powersave\n");
+  write("os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+  const FactSources from{(dir_ / "proc").string(), (dir_ / "cpu").string(), (dir_ / "os-release").string()};
+  const HostFacts h = ReadHostFacts({}, from);
+  EXPECT_EQ(h.cores, 2u);
+  EXPECT_EQ(h.cpus_allowed, "4-7");
+  EXPECT_EQ(h.cpus_allowed_count, 4u);
+  EXPECT_EQ(h.governor, "performance on 4,5; powersave on 6,7");
+  EXPECT_EQ(h.distribution, "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_FALSE(h.architecture.empty());
+  write("cpu/cpu6/cpufreq/scaling_governor", "performance\n");
+  write("cpu/cpu7/cpufreq/scaling_governor", "performance\n");
+  EXPECT_EQ(ReadHostFacts({}, from).governor, "performance");
+
+  const std::pair<const char*, std::vector<unsigned>> lists[] = {
+      {"0", {0}}, {"0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}}, {"", {}}, {"3-1", {}}, {"x", {}}, {"1-2-3", {}}};
+  for (const auto& [list, cpus] : lists) EXPECT_EQ(CpuList(list), cpus) << list;
 }
 
 TEST(HostFactsTest, ADirectoryBelongsToTheLongestMountThatHoldsIt) {

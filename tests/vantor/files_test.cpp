@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/json_schema.h"
 #include "vantor_process.h"
 
 namespace vt::testing_vantor {
@@ -105,6 +107,75 @@ TEST(FilesTest, AReportIsNeverWrittenOverAResultFile) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "a-link"));
 }
 
+// The schema holds every field a run writes and catches what the format does not have;
+// a file of a later format version is not read.
+TEST(FilesTest, TheSchemaTellsAResultFileFromOnesThatDifferFromTheFormat) {
+  TempDir dir("vantor-schema");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess run(QuickRun({"--json", "good.json"}), dir.path());
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const auto good = nlohmann::json::parse(Slurp(dir.path() / "good.json"));
+  const testing::JsonSchema schema(nlohmann::json::parse(Slurp(VT_RESULT_SCHEMA)));
+  ASSERT_EQ(schema.Check(good), "");
+  const std::pair<const char*, nlohmann::json> changes[] = {
+      {"/metadata/format_version", 2},     {"/metadata/bogus", 1},          {"/tests/0/outcome", "maybe"},
+      {"/results/0/value", -1},            {"/results/0/divisor", 70000},   {"/metadata/host/cores", "15"},
+      {"/tests/0/duration_s", 1e300},      {"/summary/0/mean", "x"},
+  };
+  for (const auto& [pointer, value] : changes) {
+    auto doc = good;
+    doc[nlohmann::json::json_pointer(pointer)] = value;
+    EXPECT_NE(schema.Check(doc), "") << pointer;
+  }
+  auto missing = good;
+  missing["metadata"].erase("host");
+  EXPECT_NE(schema.Check(missing), "");
+
+  auto later = good;
+  later["metadata"]["format_version"] = 2;
+  std::ofstream((dir.path() / "later.json").string()) << later.dump();
+  VantorProcess compare({"compare", "later.json", "good.json"}, dir.path());
+  EXPECT_EQ(compare.Wait(), 2);
+  EXPECT_NE(compare.Err().find("metadata.format_version is not a format this vantor reads"), std::string::npos)
+      << compare.Err();
+}
+
+// `--json -` puts the result file alone on standard output (the rest goes to standard
+// error, no file named "-"); `export` gives its figures as CSV with the exact raw values.
+TEST(FilesTest, AResultFileGoesToStandardOutputAndExportsAsCsv) {
+  TempDir dir("vantor-stdout");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess run({"run", "ALUSET008", "MEMTIM001", "--quick", "--machine", "virtual.toml", "--json", "-"},
+                    dir.path());
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const auto doc = nlohmann::json::parse(run.Out(), nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << run.Out();
+  EXPECT_EQ(doc["metadata"]["complete"], true);
+  EXPECT_EQ(doc["tests"].size(), 2u);
+  EXPECT_NE(run.Err().find("ALUSET008 Prime number sieve"), std::string::npos) << run.Err();
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
+
+  dir.Write("run.json", run.Out());
+  VantorProcess csv({"export", "run.json"}, dir.path());
+  ASSERT_EQ(csv.Wait(), 0) << csv.Err();
+  std::istringstream lines(csv.Out());
+  std::string header, first;
+  std::getline(lines, header);
+  EXPECT_EQ(header, "group,test,id,name,run,value,divisor,unit,plain_value,plain_unit,measured,coarse,note,"
+                    "injected_faults,on_memory\r");
+  size_t rows = 0;
+  bool quoted_name = false;
+  for (std::string line; std::getline(lines, line); ++rows) {
+    const auto& item = doc["results"][rows];
+    EXPECT_NE(line.find("," + item["value"].dump() + ","), std::string::npos) << line;
+    quoted_name |= line.find(",\"Extended memory read, 8-bit\",") != std::string::npos;
+  }
+  EXPECT_EQ(rows, doc["results"].size());
+  EXPECT_TRUE(quoted_name) << csv.Out();
+  VantorProcess over({"export", "run.json", "--out", "run.json"}, dir.path());
+  EXPECT_EQ(over.Wait(), 2);
+}
+
 // A hostile or damaged result file: named with its field and left out by `results`
 // and by a run's time estimate (which goes on), refused by compare and report.
 TEST(FilesTest, ABadResultFileIsNamedWithItsFieldAndNeverStopsARun) {
@@ -121,7 +192,7 @@ TEST(FilesTest, ABadResultFileIsNamedWithItsFieldAndNeverStopsARun) {
     const char* says;
   } cases[] = {
       {"/tests/0/succeeded", "yes", "tests[0].succeeded must be true or false"},
-      {"/tests/0/duration_s", "long", "tests[0].duration_s must be a number from 0"},
+      {"/tests/0/duration_s", "long", "tests[0].duration_s must be a number of seconds from 0 to 1e7"},
       {"/results/0/name", 5, "results[0].name must be text"},
       {"/results/0/test", nullptr, "results[0].test must be text"},
       {"/results/0/divisor", "x", "results[0].divisor must be a whole number from 0 to 65535"},

@@ -84,6 +84,19 @@ TEST(TerminalTest, ARunWithEveryFieldGivenAsksNothing) {
   EXPECT_NE(run.output.find("Repetitions (1-10): 1"), std::string::npos) << run.output;
 }
 
+// --batch on a terminal: no field is asked (each keeps its default), and the run says
+// what it is expected to take before its first test.
+TEST(TerminalTest, ABatchRunAsksNothingAndSaysItsDurationFirst) {
+  TempDir dir("vantor-terminal");
+  dir.Write("virtual.toml", "[machine]\nclock = \"virtual\"\n");
+  const TerminalRun run =
+      RunOnTerminal({"run", "STREAM127", "ALUSET008", "--quick", "--machine", "virtual.toml", "--batch"}, dir.path(), 80);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("(empty keeps it"), std::string::npos) << run.output;
+  const size_t expected = run.output.find("Expected duration unknown: the virtual clock moves 10000 microseconds");
+  EXPECT_LT(expected, run.output.find("STREAM127  File of 256 KB")) << run.output;
+}
+
 // A live line that wrapped would take two rows, and the next redraw would leave one.
 TEST(TerminalTest, TheLiveLinesFitANarrowTerminal) {
   TempDir dir("vantor-terminal-narrow");

@@ -1,5 +1,6 @@
 #include "vantor_process.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,11 +8,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/json_schema.h"
 
 extern char** environ;
 
@@ -27,7 +31,50 @@ std::string Slurp(const fs::path& p) {
   return text.str();
 }
 
+// The value after `option` in `args`; "" when it is not there.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) return args[i + 1];
+  return "";
+}
+
+std::vector<fs::path> JsonFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  return files;
+}
+
+bool RegularFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+const testing::JsonSchema& ResultSchema() {
+  static const testing::JsonSchema schema(nlohmann::json::parse(Slurp(VT_RESULT_SCHEMA)));
+  return schema;
+}
+
 }  // namespace
+
+void VantorProcess::CheckWrittenFiles() const {
+  if (!run_) return;
+  std::vector<fs::path> written;
+  for (const auto& f : JsonFiles(results_dir_))
+    if (std::find(files_before_.begin(), files_before_.end(), f) == files_before_.end()) written.push_back(f);
+  if (!json_.empty() && RegularFile(json_) && Slurp(json_) != json_before_) written.push_back(json_);
+  for (const auto& f : written) {
+    if (!RegularFile(f)) continue;
+    const auto doc = nlohmann::json::parse(Slurp(f), nullptr, false);
+    if (doc.is_discarded()) {
+      ADD_FAILURE() << f << " is no JSON";
+      continue;
+    }
+    if (const std::string why = ResultSchema().Check(doc); !why.empty())
+      ADD_FAILURE() << f << " does not match docs/result-file.schema.json: " << why;
+  }
+}
 
 VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::path& directory,
                              const std::string& tmp, const ProcessSetup& setup) {
@@ -35,6 +82,12 @@ VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::pat
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
   out_ = setup.out_file.empty() ? fs::temp_directory_path() / ("vantor-test-out-" + tag) : fs::path(setup.out_file);
   err_ = fs::temp_directory_path() / ("vantor-test-err-" + tag);
+  run_ = !args.empty() && args[0] == "run";
+  const std::string results = OptionValue(args, "--results"), json = OptionValue(args, "--json");
+  results_dir_ = results.empty() ? directory / "vantor" / "results" : directory / results;
+  files_before_ = JsonFiles(results_dir_);
+  if (!json.empty() && json != "-") json_ = directory / json;
+  if (!json_.empty() && RegularFile(json_)) json_before_ = Slurp(json_);
   std::vector<std::string> argv{std::string(VT_BIN_DIR) + "/vantor"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env;
@@ -86,6 +139,7 @@ int VantorProcess::Wait() {
   }
   ended_ = true;
   status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+  CheckWrittenFiles();
   return status_;
 }
 

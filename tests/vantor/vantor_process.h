@@ -40,7 +40,15 @@ class VantorProcess {
   std::string Err() const;
 
  private:
+  // Every result file a run wrote (its new file in the results directory, the --json
+  // file) must match the format's schema: a mismatch fails the test.
+  void CheckWrittenFiles() const;
+
   pid_t pid_ = -1;
+  bool run_ = false;
+  std::filesystem::path results_dir_, json_;
+  std::vector<std::filesystem::path> files_before_;
+  std::string json_before_;
   bool ended_ = false;
   bool keep_out_ = false;
   int status_ = 0;

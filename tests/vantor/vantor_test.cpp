@@ -37,9 +37,14 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
   const Case cases[] = {
       {{"run", "--bogus"}, 2, "The following argument was not expected: --bogus"},
       {{"run", "--on-error", "sometimes"}, 2, "--on-error"},
-      {{"frobnicate"}, 2, "A subcommand is required"},
+      {{"frobnicate"}, 2, "vantor: no subcommand \"frobnicate\" (subcommands: list, info, run,"},
+      {{"rnu", "ALUSET"}, 2, "vantor: no subcommand \"rnu\"; did you mean run?"},
+      {{}, 2, "vantor: a subcommand is required (subcommands: list,"},
+      {{"run", "--runs", "abc"}, 2, "--runs: takes a whole number from 1 to 1000, not \"abc\""},
+      {{"run", "--runs", "0"}, 2, "--runs: takes a whole number from 1 to 1000, not \"0\""},
+      {{"run", "--machine", "my486.toml"}, 2, "--machine my486.toml: no such file (profiles: at286,"},
       {{"run", "--machine", "."}, 2, "machine profile . is a directory"},
-      {{"run", "--machine", "nothing.toml"}, 2, "cannot read machine profile nothing.toml"},
+      {{"run", "--machine", "sub/nothing.toml"}, 2, "--machine sub/nothing.toml: no such file"},
       {{"run", "--machine", "wrong_type.toml"}, 2, "line 2: extended_kb must be a whole number"},
       {{"run", "--machine", "unknown.toml"}, 2, "line 2: unknown table [machinery]"},
       {{"run", "--machine", "bad_fault.toml"}, 2, "\"disk.writ\" is no fault kind"},
@@ -55,7 +60,10 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "ALUSET008", "--host-name", std::string(65, 'x')}, 2, "--host-name: 65 characters, more than 64"},
       {{"run", "\x1b[2J"}, 2, "vantor: not a module or test: \"\\x1B[2J\""},
       {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
-      {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
+      {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: no module ZIGZAG (modules: STREAM, SEEKER,"},
+      {{"list", "FOO"}, 1, "vantor: \"FOO\" is no module or test id"},
+      {{"list", "ALUSET099"}, 1, "vantor: Unknown test KORVA ALUSET099 in ALUSET"},
+      {{"run", "STREAM003"}, 2, "KORVA STREAM003 is a result of the test KORVA STREAM001, which reports it"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
        1,
        "--set Bogus=1 matches no field of the dialogs shown (Drive letter, Repetitions"},
@@ -105,6 +113,36 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   EXPECT_EQ(doc["tests"][0]["outcome"], "reserved");
   EXPECT_EQ(doc["tests"][0]["succeeded"], false) << "it produced nothing";
   EXPECT_EQ(doc["tests"][1]["outcome"], "produced");
+}
+
+// On a virtual clock the first run cannot know its time; the next one takes every test's
+// from it, the reserved test's too.
+TEST(VantorTest, ASecondRunKnowsItsDurationFromTheFirst) {
+  TempDir dir("vantor-estimate");
+  dir.Write("virtual.toml", kVirtualClock);
+  const std::vector<std::string> args{"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml"};
+  VantorProcess first(args, dir.path());
+  ASSERT_EQ(first.Wait(), 0) << first.Err();
+  EXPECT_NE(first.Out().find("Expected duration unknown: the virtual clock moves 10000 microseconds"),
+            std::string::npos) << first.Out();
+  VantorProcess second(args, dir.path());
+  ASSERT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_EQ(second.Out().rfind("Expected duration: about ", 0), 0u) << second.Out();
+}
+
+// The file says which build measured, and the table of one that is no release build
+// (this suite runs under both) starts with a line that says so.
+TEST(VantorTest, ANonReleaseBuildSaysSoAboveItsFigures) {
+  TempDir dir("vantor-build");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--json", "out.json"}, dir.path());
+  ASSERT_EQ(v.Wait(), 0) << v.Err();
+  const auto build = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"))["metadata"]["build"];
+  EXPECT_FALSE(build["compiler"].get<std::string>().empty());
+  const bool said = v.Out().find("\nNot a release build (") != std::string::npos;
+  EXPECT_EQ(said, !build["release"].get<bool>()) << build.dump() << "\n" << v.Out();
+  EXPECT_EQ(build["release"].get<bool>(), !build["sanitizers"].get<bool>() && build["type"] == "Release")
+      << build.dump();
 }
 
 // A module may go on past failed calls; the shell saw them: the faults that fired are in

@@ -1,0 +1,46 @@
+#include "shell/csv_export.h"
+
+#include <vector>
+
+namespace vt {
+namespace {
+
+std::string Field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// A field of an item as its text: strings as they are, numbers as JSON writes them
+// (whole raw values in full), flags as true/false, a missing field empty.
+std::string Cell(const nlohmann::json& item, const char* key) {
+  const auto v = item.find(key);
+  if (v == item.end() || v->is_null()) return "";
+  if (v->is_string()) return v->get<std::string>();
+  if (v->is_array()) {
+    std::string joined;
+    for (const auto& e : *v) joined += (joined.empty() ? "" : "; ") + (e.is_string() ? e.get<std::string>() : e.dump());
+    return joined;
+  }
+  return v->dump();
+}
+
+}  // namespace
+
+std::string ResultsCsv(const SavedResults& file) {
+  static const std::vector<const char*> kColumns{"group", "test", "id", "name", "run", "value", "divisor", "unit",
+                                                 "plain_value", "plain_unit", "measured", "coarse", "note",
+                                                 "injected_faults", "on_memory"};
+  std::string out;
+  for (const char* c : kColumns) out += std::string(out.empty() ? "" : ",") + c;
+  out += "\r\n";
+  for (const auto& item : file.doc["results"]) {
+    std::string line;
+    for (size_t i = 0; i < kColumns.size(); ++i) line += (i ? "," : "") + Field(Cell(item, kColumns[i]));
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace vt
