@@ -23,6 +23,7 @@
 #include "shell/module_catalog.h"
 #include "shell/result_compare.h"
 #include "shell/result_writer.h"
+#include "shell/results_list.h"
 #include "shell/results_table.h"
 #include "shell/run_guard.h"
 #include "shell/run_progress.h"
@@ -31,6 +32,7 @@
 #include "shell/screen_files.h"
 #include "shell/shell.h"
 #include "shell/shipped_profiles.h"
+#include "shell/text_columns.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
 
@@ -288,8 +290,9 @@ int Run(const Options& o) {
       const bool finished = std::any_of(record.tests().begin(), record.tests().end(), [&](const TestRun& r) {
         return r.outcome.id == t.id && r.run == t.run && r.group == t.group;
       });
-      if (!finished && std::find(unfinished.begin(), unfinished.end(), t.id) == unfinished.end())
-        unfinished.push_back(t.id);
+      const std::string label = ItemLabel(t.group, t.id);
+      if (!finished && std::find(unfinished.begin(), unfinished.end(), label) == unfinished.end())
+        unfinished.push_back(label);
     }
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
     std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);

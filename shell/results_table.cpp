@@ -127,35 +127,37 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   }
 
   // Every test without its results says why: it does not apply here, it is reserved,
-  // it failed or was cancelled.
+  // it failed or was cancelled. A test is named by the build it ran in (MEMTIF013).
   size_t produced = 0;
   std::vector<std::string> not_applicable, reserved, without;
   for (const auto& t : record.tests()) {
     const TestOutcome& o = t.outcome;
+    const std::string label = ItemLabel(t.group, o.id);
     switch (o.Kind()) {
       case OutcomeKind::kProduced:
         ++produced;
         continue;
       case OutcomeKind::kNotApplicable:
-        out += texts.Say(text::kTestNotApplicable, o.id.c_str(), o.not_applicable.c_str()) + "\n";
-        AddOnce(not_applicable, o.id);
+        out += texts.Say(text::kTestNotApplicable, label.c_str(), o.not_applicable.c_str()) + "\n";
+        AddOnce(not_applicable, label);
         continue;
       case OutcomeKind::kReserved:
-        out += texts.Say(text::kTestReserved, o.id.c_str()) + "\n";
-        AddOnce(reserved, o.id);
+        out += texts.Say(text::kTestReserved, label.c_str()) + "\n";
+        AddOnce(reserved, label);
         continue;
       case OutcomeKind::kCancelled:
+        out += texts.Say(text::kTestCancelled, label.c_str());
+        break;
       case OutcomeKind::kFailed:
+        out += o.had_error              ? texts.Say(text::kTestEndedWithError, label.c_str())
+               : !o.faults.empty()      ? texts.Say(text::kTestModuleFault, label.c_str())
+               : o.results > 0          ? texts.Say(text::kTestMeasuredNothing, label.c_str(), o.measured_nothing.c_str())
+                                        : texts.Say(text::kTestWithoutResult, label.c_str());
         break;
     }
-    const uint16_t why = o.cancelled ? text::kTestCancelled
-                         : o.had_error ? text::kTestEndedWithError
-                         : !o.faults.empty() ? text::kTestModuleFault
-                                             : text::kTestWithoutResult;
-    out += texts.Say(why, o.id.c_str());
     for (const auto& f : o.faults) out += "; " + f;
     out += "\n";
-    AddOnce(without, o.id);
+    AddOnce(without, label);
   }
   for (const auto& group : not_run) AddOnce(without, group);
   const size_t total = record.tests().size();

@@ -9,6 +9,7 @@
 #include "platform/time/machine_wait.h"
 #include "shell/host_facts.h"
 #include "shell/shell_texts.h"
+#include "shell/unit_conversion.h"
 #include "strings/code_page_437.h"
 
 namespace vt {
@@ -146,11 +147,22 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   std::string memory_fs;
   for (const char letter : outcome.drives)
     if (memory_fs.empty()) memory_fs = MemoryFileSystemOfDrive(letter);
+  // A test whose figures all measured nothing (addresses are no measurement either way)
+  // produced no result; the first such figure's reason says why.
+  bool measured = false, any_figure = false;
+  std::string nothing;
   for (auto& item : results_.items()) {
     if (item.test != test_id) continue;
     item.faults = outcome.injected;
     item.memory_fs = memory_fs;
+    const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
+    if (!item.has_value || (rule && rule->hex)) continue;
+    any_figure = true;
+    measured |= !item.NoMeasurement();
+    if (item.NoMeasurement() && nothing.empty())
+      nothing = item.no_figure.empty() ? ShellTexts(strings_).Get(text::kNoCountOfItsClock) : item.no_figure;
   }
+  if (any_figure && !measured) outcome.measured_nothing = nothing;
   current_ = nullptr;
   results_.outcomes().push_back(outcome);
   return outcome;
@@ -340,7 +352,7 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
     // Without a person to watch, a warning that keeps coming back (a pass repeated
     // after each recoverable fault) ends the test as well.
     if (!policy_.interactive() && ++warnings_in_test_ >= kMaxWarningsUnattended) {
-      Fault("warnings came back " + std::to_string(kMaxWarningsUnattended) + " times; test cancelled");
+      Fault("warnings came back " + std::to_string(kMaxWarningsUnattended) + " times; the test was ended");
       h.SetCancelFlag();
     }
     return;
@@ -352,7 +364,7 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
   if (policy_.CancelOnError(message)) {
     h.SetCancelFlag();
   } else if (!policy_.interactive() && ++errors_in_test_[message] >= kMaxSameErrorUnattended) {
-    Fault("the same error came back " + std::to_string(kMaxSameErrorUnattended) + " times; test cancelled");
+    Fault("the same error came back " + std::to_string(kMaxSameErrorUnattended) + " times; the test was ended");
     h.SetCancelFlag();
   }
 }

@@ -65,7 +65,6 @@ enum : uint16_t {
   kNoSavedResults = 92,     // %s: directory
   kProfile = 93,
   kMode = 94,
-  kTests = 95,
   kFile = 96,
   kDialogHint = 97,
   kTestDone = 98,           // %s test id, %s h:mm:ss
@@ -105,6 +104,17 @@ enum : uint16_t {
   kDescription = 132,
   kRatioTo = 133,           // %s: the base host
   kBarAxis = 134,           // %s: units
+  kTestMeasuredNothing = 135,  // %s test, %s why
+  kNoCountOfItsClock = 136,
+  kProducedCount = 137,        // %d, and so on for each outcome
+  kNotApplicableCount = 138,
+  kReservedCount = 139,
+  kFailedCount = 140,
+  kCancelledCount = 141,
+  kOutcomes = 142,
+  kBytesPerSecondStem = 143,   // the units that take an SI prefix
+  kSecondsStem = 144,
+  kSiPrefixes = 145,           // 10^-9 .. 10^-3, 10^3 .. 10^24, blank-separated
 };
 }  // namespace text
 

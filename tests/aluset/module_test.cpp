@@ -181,7 +181,8 @@ TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
     s.processor = c.processor;
     Start(s);
     const TestOutcome outcome = shell_->RunTest(c.test);
-    EXPECT_TRUE(outcome.Acceptable());
+    // (ALURN.EXE here is the stand-in that is killed: its test runs, and fails.)
+    EXPECT_EQ(outcome.Kind() == OutcomeKind::kNotApplicable, !c.applies);
     EXPECT_EQ(shell_->lent_blocks(), 0u);
     if (c.applies) {
       EXPECT_EQ(outcome.not_applicable, "");
@@ -212,8 +213,11 @@ TEST_F(AlusetModuleTest, IntegerMixChildGetsTheLentBlockAsBase16Text) {
 
 TEST_F(AlusetModuleTest, AChildKilledAfterItsStartLeavesTheMarker) {
   Start({});
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET002").Succeeded());
+  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET002");
   EXPECT_EQ(Value("KORVA ALUSET002"), 4210752250u);
+  // The marker is no score: the test measured nothing.
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
+  EXPECT_FALSE(outcome.measured_nothing.empty());
 }
 
 TEST_F(AlusetModuleTest, FpumillWritesIntoAModuleLoadedAbove8000h) {

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/dos/program_exec.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 namespace {
@@ -82,6 +83,7 @@ TEST_F(ShellTest, ARefusedLoanIsShownAndTheCancelSequenceEndsTheTest) {
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
   EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed) << "the error decides, not the cancel that followed";
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "The shell lent no memory");
   const auto requests = Requests();
@@ -96,6 +98,7 @@ TEST_F(ShellTest, AnErrorThatKeepsComingBackEndsAnUnattendedTest) {
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
   EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
   ASSERT_EQ(outcome.faults.size(), 1u);
   EXPECT_NE(outcome.faults[0].find("came back 3 times"), std::string::npos);
   EXPECT_EQ(policy_.errors_seen.size(), 4u);  // the refusal, then the step's error three times
@@ -106,7 +109,7 @@ TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   policy_.cancel_before_request = 5;  // after the loan was answered
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
-  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kCancelled);
   const auto& t = shell_->transcript();
   bool cancelling = false;
   int frees = 0;
@@ -122,6 +125,32 @@ TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   EXPECT_EQ(frees, 1);
   EXPECT_EQ(shell_->lent_blocks(), 0u);
   EXPECT_TRUE(shell_->results().items().empty());
+}
+
+// A test whose only figure stands for nothing, or whose interval took no count of its
+// clock, measured nothing: it failed, and says why.
+TEST_F(ShellTest, ATestWhoseFiguresAllMeasuredNothingFailedWithTheReason) {
+  const struct {
+    const char* no_figure;
+    std::optional<rt::ResultBasis> basis;
+    const char* reason;  // "" produced
+  } cases[] = {
+      {"range not found", std::nullopt, "range not found"},
+      {"", rt::ResultBasis{0, "timer count", 1e-6}, "0:136"},
+      {"", rt::ResultBasis{2, "timer count", 1e-6}, ""},  // coarse, but measured
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (*c.no_figure) rt::NoteNoFigure("KORVA TSTMOD001", c.no_figure);
+    if (c.basis) rt::NoteResultBasis("KORVA TSTMOD001", *c.basis);
+    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+    EXPECT_EQ(outcome.Kind(), *c.reason ? OutcomeKind::kFailed : OutcomeKind::kProduced);
+    EXPECT_EQ(outcome.measured_nothing, c.reason);
+    if (*c.reason) {
+      EXPECT_EQ(ResultStore::OutcomeJson(outcome)["reason"], c.reason);
+    }
+  }
 }
 
 TEST_F(ShellTest, SpawnFailuresReachTheModuleAsTheirStatus) {

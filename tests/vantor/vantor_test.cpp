@@ -83,9 +83,9 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   VantorProcess v({"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml", "--json", "out.json"},
                   dir.path());
   EXPECT_EQ(v.Wait(), 0) << v.Err();
-  EXPECT_NE(v.Out().find("Test KORVA ALUSET005 is reserved and measures nothing\n"
+  EXPECT_NE(v.Out().find("Test ALUSET005 is reserved and measures nothing\n"
                          "1 of 2 tests produced their results\n"
-                         "Reserved: KORVA ALUSET005\n"
+                         "Reserved: ALUSET005\n"
                          "All tests that apply to this machine produced their results\n"),
             std::string::npos)
       << v.Out();
@@ -139,7 +139,9 @@ TEST(VantorTest, AWarningThatKeepsComingBackEndsItsTestUnattended) {
   VantorProcess v({"run", "SEEKER002", "--quick", "--machine", "seek.toml", "--set", "Disk=1", "--set", "Reps=1"},
                   dir.path());
   EXPECT_EQ(v.Wait(), 1) << v.Err();
-  EXPECT_NE(v.Out().find("Test KORVA SEEKER002 cancelled; warnings came back 10 times"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("Test SEEKER002: module fault; warnings came back 10 times; the test was ended"),
+            std::string::npos)
+      << v.Out();
 }
 
 // An injected fault is for the program under test: the shell's own allocations (the
