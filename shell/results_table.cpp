@@ -78,11 +78,12 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const ReadableValue v = plain(item, raw);
     return scale ? SiNumber(v.number, *scale) : v.value;
   };
+  const UnitSymbols symbols = UnitSymbols::Of(texts);
   std::vector<std::optional<SiScale>> scales;
   size_t unit_width = TextWidth(texts.Get(text::kUnit));
   for (const auto& row : rows) {
     const ReadableValue mean = plain(*row.item, row.values.empty() ? 0 : Summarize(row.values).mean);
-    scales.push_back(ItemSiScale(mean.number, mean.unit, row.item->unit_string, row.item->id));
+    scales.push_back(ItemSiScale(mean.number, mean.unit, row.item->unit_string, row.item->id, symbols));
     unit_width = std::max(unit_width, TextWidth(scales.back() ? scales.back()->unit : mean.unit));
   }
   std::string out = Column(texts.Get(text::kResult), 9);
