@@ -7,6 +7,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
 #include "platform/time/machine_wait.h"
+#include "shell/dialog_keys.h"
 #include "shell/host_facts.h"
 #include "shell/shell_texts.h"
 #include "shell/unit_conversion.h"
@@ -84,6 +85,7 @@ void Shell::OnCriticalError(Regs& r) {
 bool Shell::LoadModule(const std::string& path, std::string* error) {
   UnloadModule();
   module_ = LoadedModule::Load(path, error);
+  test_module_ = -1;
   if (!module_) return false;
   catalog_ = module_->Catalog();
   data().Endpoint.EnableSend(module_->funcaddr());
@@ -239,6 +241,7 @@ void Shell::Handle(MSG_HANDLER& h) {
     case MSG_STRINGS_WANTED: {
       int16_t module = 0;
       rt::Scan(text.c_str(), "%d", &module);
+      test_module_ = module;
       FarPtr vantor{}, tests{};
       if (strings_) {
         if (!strings_->LoadTestModule(module)) Fault(ShellTexts(strings_).Say(text::kLanguageModuleMissing, module));
@@ -395,7 +398,8 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
         case DLG_FIELD::kNumber8: value = std::to_string(mem.Read<uint8_t>(f.Value)); break;
         default: value = std::to_string(mem.Read<int16_t>(f.Value)); break;
       }
-      request.fields.push_back({text_at(f.Label, 40), f.ValueType, value});
+      const std::string label = text_at(f.Label, 40);
+      request.fields.push_back({label, f.ValueType, value, DialogFieldKey(strings_, test_module_, label)});
     }
     auto values = policy_.EditDialog(request);
     if (!values) {

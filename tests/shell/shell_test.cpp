@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "platform/dos/program_exec.h"
+#include "shell/dialog_keys.h"
+#include "shell/language_strings.h"
 #include "platform/runtime/result_note.h"
 
 namespace vt {
@@ -234,6 +236,40 @@ TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
   };
   for (const auto& [settings, expected] : cases)
     EXPECT_EQ(*OptionPolicy(settings, OptionPolicy::OnError::kCancel).EditDialog(r), expected);
+}
+
+// The English names and the fields' keys name the fields of a dialog in any language;
+// the fields shown say their keys.
+TEST(OptionPolicyTest, KeysNameTheFieldsInEveryLanguage) {
+  const DialogRequest r{"Test des Plattendurchsatzes", "",
+                        {{"Laufwerksbuchstabe:", 1, "C", "drive"}, {"Wiederholungen (1-10):", 3, "1", "repetitions"}}, 1};
+  const std::pair<std::map<std::string, std::string>, std::vector<std::string>> cases[] = {
+      {{{"Drive", "D"}, {"Reps", "5"}}, {"D", "5"}},
+      {{{"drive", "E"}, {"repetitions", "7"}}, {"E", "7"}},
+      {{{"Laufwerk", "F"}, {"Wiederh", "2"}}, {"F", "2"}},  // the language's own labels still
+  };
+  for (const auto& [settings, expected] : cases) {
+    OptionPolicy policy(settings, OptionPolicy::OnError::kCancel);
+    EXPECT_EQ(*policy.EditDialog(r), expected);
+    EXPECT_TRUE(policy.use().Unmatched(true).empty());
+  }
+  OptionPolicy policy({{"Bogus", "1"}}, OptionPolicy::OnError::kCancel);
+  policy.EditDialog(r);
+  EXPECT_EQ(policy.use().Labels(), "Laufwerksbuchstabe [drive], Wiederholungen (1-10) [repetitions]");
+}
+
+// A field's key comes from the language string its label was made of.
+TEST(DialogKeysTest, ALabelOfTheLanguageFileGivesItsKey) {
+  rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
+  LanguageStrings strings;
+  ASSERT_TRUE(strings.Open(VT_LANGUAGE_FILE_DE));
+  const std::tuple<int16_t, const char*, const char*> cases[] = {
+      {8, "Laufwerksbuchstabe:", "drive"}, {8, "Wiederholungen (1-10):", "repetitions"},
+      {7, "Nummer der Festplatte:", "disk"}, {7, "Laufwerksbuchstabe:", "drive"},
+      {7, "Drive letter:", ""},  // not this language's label
+      {5, "Laufwerksbuchstabe:", ""},
+  };
+  for (const auto& [module, label, key] : cases) EXPECT_EQ(DialogFieldKey(&strings, module, label), key) << label;
 }
 
 TEST(OptionPolicyTest, AValueMustFitItsFieldWhole) {

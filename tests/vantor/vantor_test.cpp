@@ -47,7 +47,7 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
        1,
-       "--set Bogus=1 matches no field of the dialogs shown (Drive letter, Repetitions"},
+       "--set Bogus=1 matches no field of the dialogs shown (Drive letter [drive], Repetitions"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "9=1"}, 1, "--set 9=1 matches no field"},
       {{"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--set", "Reps=2"},
        1,
@@ -62,6 +62,17 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
     EXPECT_EQ(v.Wait(), c.status) << line << "\n" << v.Err();
     EXPECT_NE(v.Err().find(c.says), std::string::npos) << line << "\n" << v.Err();
   }
+}
+
+// In German the dialogs' fields keep their English names and keys for --set.
+TEST(VantorTest, SettingsNameTheFieldsInEveryLanguage) {
+  TempDir dir("vantor-german-set");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--lang",
+                   std::string(VT_BIN_DIR) + "/de/VOXSTR.LNG", "--set", "Drive=C", "--set", "Reps=1"},
+                  dir.path());
+  EXPECT_EQ(v.Wait(), 0) << v.Out() << v.Err();
+  EXPECT_EQ(v.Err().find("--set"), std::string::npos) << v.Err();
 }
 
 // The tests that can run do; the table's last line names the module that could not.
