@@ -126,6 +126,9 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   dialog_attempt_ = 0;
   errors_in_test_.clear();
   warnings_in_test_ = 0;
+  // On a virtual clock every test starts at a tick's start: its figures repeat whatever
+  // ran before it.
+  program_.machine().AdvanceToTickBoundary();
   rt::TakeNotApplicable();  // stale notes belong to no test
   rt::TakeHostError();
   program_.machine().faults().TakeFired();

@@ -20,6 +20,14 @@ class FaultInjector {
   // The code segment of the host program whose own calls no fault counts (0: none).
   void ExemptProgram(uint16_t code_segment) { exempt_ = code_segment; }
 
+  // Whether the event comes from the exempt program: its own code runs, or a built-in
+  // handler (in the BIOS ROM segment) that it called.
+  bool FromHost() const {
+    if (!exempt_) return false;
+    const uint16_t running = CodeTable::CurrentSegment();
+    return (running == kBuiltinSegment ? CodeTable::CallerSegment() : running) == exempt_;
+  }
+
   // Counts one occurrence of `kind`; returns the fault's code when it must fail.
   std::optional<int32_t> Hit(const std::string& kind) {
     if (faults_.empty() || FromHost()) return std::nullopt;
@@ -39,13 +47,6 @@ class FaultInjector {
   std::map<std::string, uint32_t> TakeFired() { return std::exchange(fired_, {}); }
 
  private:
-  // Whether the event comes from the exempt program: its own code runs, or a built-in
-  // handler (in the BIOS ROM segment) that it called.
-  bool FromHost() const {
-    if (!exempt_) return false;
-    const uint16_t running = CodeTable::CurrentSegment();
-    return (running == kBuiltinSegment ? CodeTable::CallerSegment() : running) == exempt_;
-  }
   static constexpr uint16_t kBuiltinSegment = 0xF000;
 
   uint16_t exempt_ = 0;

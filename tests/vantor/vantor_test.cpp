@@ -5,6 +5,7 @@
 #include <sys/statfs.h>
 
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "vantor_process.h"
@@ -62,6 +63,26 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
     EXPECT_EQ(v.Wait(), c.status) << line << "\n" << v.Err();
     EXPECT_NE(v.Err().find(c.says), std::string::npos) << line << "\n" << v.Err();
   }
+}
+
+// On a virtual clock a figure is the same whatever ran before it, and in every run.
+TEST(VantorTest, AVirtualFigureRepeatsWhateverTheSelectionAndOrder) {
+  TempDir dir("vantor-repeat");
+  dir.Write("virtual.toml", kVirtualClock);
+  std::set<uint64_t> values;
+  size_t figures = 0;
+  for (const std::vector<std::string>& selection :
+       {std::vector<std::string>{"ALUSET001"}, {"PIXELS001", "ALUSET001", "--runs", "2"}, {"ALUSET007", "ALUSET001"}}) {
+    std::vector<std::string> args{"run", "--quick", "--machine", "virtual.toml", "--json", "out.json"};
+    args.insert(args.begin() + 1, selection.begin(), selection.end());
+    VantorProcess v(args, dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Out() << v.Err();
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+    for (const auto& r : doc["results"])
+      if (r["id"] == "KORVA ALUSET001") values.insert(r["value"].get<uint64_t>()), ++figures;
+  }
+  EXPECT_EQ(figures, 4u);
+  EXPECT_EQ(values.size(), 1u) << *values.begin() << " .. " << *values.rbegin();
 }
 
 // In German the dialogs' fields keep their English names and keys for --set.
