@@ -12,6 +12,7 @@ FigureMarks FigureMarks::Of(const ResultItem& item) {
   m.basis = item.basis;
   m.faults = item.faults;
   m.memory_fs = item.memory_fs;
+  m.emulation = item.emulation;
   return m;
 }
 
@@ -30,6 +31,7 @@ FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
       if (kind.is_string()) m.faults.push_back(kind.get<std::string>());
   if (const auto n = saved.find("no_figure"); n != saved.end() && n->is_string()) m.no_figure = n->get<std::string>();
   if (const auto fs = saved.find("on_memory"); fs != saved.end() && fs->is_string()) m.memory_fs = fs->get<std::string>();
+  if (const auto e = saved.find("emulation"); e != saved.end() && e->is_string()) m.emulation = e->get<std::string>();
   return m;
 }
 
@@ -40,6 +42,7 @@ void FigureMarks::Merge(const FigureMarks& run) {
   for (const auto& f : run.faults)
     if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
   if (memory_fs.empty()) memory_fs = run.memory_fs;
+  if (emulation.empty()) emulation = run.emulation;
 }
 
 std::string FigureMarks::Note(const ShellTexts& texts) const {
@@ -56,6 +59,7 @@ std::string FigureMarks::Note(const ShellTexts& texts) const {
     add(texts.Say(text::kUnderInjectedFaults, kinds.c_str()));
   }
   if (!memory_fs.empty()) add(texts.Say(text::kMeasuredOnMemory, memory_fs.c_str()));
+  if (!emulation.empty()) add(emulation);
   return note;
 }
 

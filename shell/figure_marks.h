@@ -13,13 +13,15 @@ namespace vt {
 
 // What a figure rests on, as the tables say it: no measurement at all (its interval
 // took no count of its clock), coarse (fewer than 100 counts), taken under injected
-// faults, or timed on memory where storage was meant.
+// faults, timed on memory where storage was meant, or on the coprocessor's software
+// emulation where the coprocessor was meant.
 struct FigureMarks {
   bool measured = true;
   std::string no_figure;  // the module's reason when the value stands for nothing
   std::optional<rt::ResultBasis> basis;  // over repeated runs: the fewest counts
   std::vector<std::string> faults;
   std::string memory_fs;
+  std::string emulation;  // the module's text when the figure was taken on the software emulation
 
   static FigureMarks Of(const ResultItem& item);
   // From an item of a result file; fields it lacks (older files) mark nothing.

@@ -27,6 +27,7 @@ struct ResultItem {
   std::vector<std::string> faults;       // injected faults that fired during its test
   std::string memory_fs;                 // the file system when the storage it timed was memory
   std::string no_figure;                 // why the value stands for nothing measured
+  std::string emulation;                 // the module's text: taken on the software emulation
 
   // Figures on fewer counts than this are coarse: one count more or less moves them by 1 %.
   static constexpr uint64_t kFineCounts = 100;

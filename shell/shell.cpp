@@ -299,6 +299,7 @@ void Shell::RecordResult(const char* text, bool interim) {
     item.note = Cp437ToUtf8(rt::TakeResultNote(item_id));
     item.basis = rt::TakeResultBasis(item_id);
     item.no_figure = Cp437ToUtf8(rt::TakeNoFigure(item_id));
+    item.emulation = Cp437ToUtf8(rt::TakeEmulation(item_id));
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);

@@ -1,6 +1,8 @@
 // ALUSET.so driven through the shell's loop, as vantor drives it: reply sequences,
 // cancels, spawn failures, children that finish, are killed, or are missing.
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -39,6 +41,7 @@ class AlusetModuleTest : public testing::Test {
     uint16_t paragraphs_below = 0;      // memory taken before the module is loaded
     bool exchange_strings = true;       // run the strings exchange before the test
     const char* processor = "80486";
+    bool fpu = true;
   };
 
   void Start(const Setup& s) {
@@ -47,6 +50,7 @@ class AlusetModuleTest : public testing::Test {
     p.start_time = "10:00:00";
     p.faults = s.faults;
     p.processor = s.processor;
+    p.fpu = s.fpu;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
     Machine& m = program_->machine();
     if (s.real_clock)
@@ -257,6 +261,28 @@ TEST_F(AlusetModuleTest, EmulatedMixScoresFarBelowTheCoprocessor) {
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET009").Succeeded());
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET010").Succeeded());
   EXPECT_LT(uint64_t(Value("KORVA ALUSET009")) * 10, Value("KORVA ALUSET010"));
+}
+
+// The floating-point mix that means the coprocessor says so when it ran on the
+// emulation; the one that forces the emulation says it by its name.
+TEST_F(AlusetModuleTest, AMixOnTheEmulationWhereTheCoprocessorWasMeantSaysSo) {
+  const std::string note = "on the software emulation: the machine has no coprocessor";
+  const std::tuple<bool, const char*, bool> cases[] = {
+      {false, "KORVA ALUSET010", true},
+      {true, "KORVA ALUSET010", false},
+      {false, "KORVA ALUSET009", false},
+  };
+  for (const auto& [fpu, test, noted] : cases) {
+    SCOPED_TRACE(std::string(test) + (fpu ? " with" : " without") + " a coprocessor");
+    TearDown();
+    Setup s;
+    s.fpu = fpu;
+    Start(s);
+    ASSERT_TRUE(shell_->RunTest(test).Succeeded());
+    const ResultItem& item = shell_->results().items().back();
+    EXPECT_EQ(item.emulation, noted ? note : "");
+    EXPECT_EQ(ResultStore::ItemJson(item).value("emulation", ""), noted ? note : "");
+  }
 }
 
 TEST_F(AlusetModuleTest, CancelWhileABlockIsHeldGivesItBackFirst) {

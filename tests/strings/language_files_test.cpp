@@ -43,7 +43,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {146, 0, 0, 16, 0, 22, 0, 27, 165, 21, 17, 58, 12};
+const uint16_t kCounts[] = {146, 0, 0, 16, 0, 23, 0, 27, 165, 21, 17, 58, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:
