@@ -9,6 +9,15 @@ namespace vt {
 // an 8086-class processor pushes SP after decrementing it, the 80286 and later push it
 // as it was; only the 80386 family lets a program set FLAGS bits 12-14.
 
+// An 80186, 80188 or later: shift counts are taken modulo 32, and the instructions the
+// 80186 added (ENTER, LEAVE, PUSH immediate, ...) exist. (The NEC V20 and V30 have those
+// instructions but shift by all of CL; the programs of the time told them apart from the
+// 8086 by other means, which this check leaves to MEMTIM's processor probe.)
+inline bool Has80186Instructions() {
+  const ProcessorModel& cpu = Machine::Current().processor();
+  return cpu.ShiftLeft(0xFFFF, 33) != 0 || cpu.is_nec();
+}
+
 // An 80286 or later: protected mode exists.
 inline bool HasProtectedMode() {
   constexpr uint16_t kSp = 0xFFFE;

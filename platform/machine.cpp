@@ -91,6 +91,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       }) {
   if (current_machine) throw std::logic_error("a process has one machine");
   current_machine = this;
+  if (!processor_.has_hma()) memory_.WrapAtOneMiB();
   InstallServices();
   InstallMemoryServices();
   if (owner_) LayOutMemory();

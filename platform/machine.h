@@ -118,6 +118,13 @@ class alignas(64) Machine {
     IntThroughCodeTable(n, vector, regs);
   }
   static constexpr uint8_t kDosVector = 0x21;
+  // Whether vector n leads into guest code: neither its built-in handler nor a host
+  // function this process knows.
+  bool VectorIsGuestCode(uint8_t n) const {
+    FarProc vector;
+    std::memcpy(&vector, memory_.base() + uint32_t(n) * 4, sizeof vector);
+    return !(vector == BuiltinVector(n)) && code_.Resolve<InterruptHandler>(vector) == nullptr;
+  }
   FarProc Vector(uint8_t n);
   void SetVector(uint8_t n, FarProc handler);
   // The fixed address of vector n's built-in handler, the same in every process.

@@ -13,6 +13,7 @@ FigureMarks FigureMarks::Of(const ResultItem& item) {
   m.faults = item.faults;
   m.memory_fs = item.memory_fs;
   m.emulation = item.emulation;
+  m.emulated = !item.emulation.empty();
   return m;
 }
 
@@ -31,7 +32,11 @@ FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
       if (kind.is_string()) m.faults.push_back(kind.get<std::string>());
   if (const auto n = saved.find("no_figure"); n != saved.end() && n->is_string()) m.no_figure = n->get<std::string>();
   if (const auto fs = saved.find("on_memory"); fs != saved.end() && fs->is_string()) m.memory_fs = fs->get<std::string>();
-  if (const auto e = saved.find("emulation"); e != saved.end() && e->is_string()) m.emulation = e->get<std::string>();
+  if (const auto e = saved.find("emulated"); e != saved.end()) {
+    if (e->is_boolean()) m.emulated = e->get<bool>();
+    if (e->is_string()) m.emulation = e->get<std::string>();
+    m.emulated |= !m.emulation.empty();
+  }
   return m;
 }
 
@@ -42,6 +47,7 @@ void FigureMarks::Merge(const FigureMarks& run) {
   for (const auto& f : run.faults)
     if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
   if (memory_fs.empty()) memory_fs = run.memory_fs;
+  emulated |= run.emulated;
   if (emulation.empty()) emulation = run.emulation;
 }
 
@@ -58,8 +64,15 @@ std::string FigureMarks::Note(const ShellTexts& texts) const {
     for (const auto& f : faults) kinds += (kinds.empty() ? "" : ", ") + f;
     add(texts.Say(text::kUnderInjectedFaults, kinds.c_str()));
   }
-  if (!memory_fs.empty()) add(texts.Say(text::kMeasuredOnMemory, memory_fs.c_str()));
-  if (!emulation.empty()) add(emulation);
+  if (const std::string rests_on = RestsOn(texts); !rests_on.empty()) add(rests_on);
+  return note;
+}
+
+std::string FigureMarks::RestsOn(const ShellTexts& texts) const {
+  std::string note;
+  if (!memory_fs.empty()) note = texts.Say(text::kMeasuredOnMemory, memory_fs.c_str());
+  if (emulated)
+    note += (note.empty() ? "" : "; ") + (emulation.empty() ? texts.Get(text::kSoftwareEmulation) : emulation);
   return note;
 }
 

@@ -7,7 +7,9 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
 
+#include "shell/printable_text.h"
 #include "shell/result_store.h"
 #include "shell/si_format.h"
 #include "shell/text_columns.h"
@@ -36,6 +38,23 @@ std::vector<std::string> ResultFilePaths(const std::vector<std::string>& paths) 
   return out;
 }
 
+std::vector<SavedResults> LoadComparedFiles(const std::vector<std::string>& paths, const ShellTexts& texts) {
+  std::vector<SavedResults> files;
+  for (const auto& p : ResultFilePaths(paths)) {
+    std::error_code ec;
+    // ResultFilePaths keeps a folder only when it holds no result file.
+    if (fs::is_directory(p, ec)) throw std::runtime_error(texts.Say(text::kNoResultFilesIn, Printable(p, kLongestText).c_str()));
+    std::string error;
+    auto r = LoadResults(p, &error);
+    if (!r)
+      throw std::runtime_error(texts.Say(text::kNotAResultFile, Printable(p, kLongestText).c_str(), Printable(error, kLongestText).c_str()));
+    MakePrintable(r->doc, kLongestText);
+    r->path = Printable(r->path, kLongestText);
+    files.push_back(std::move(*r));
+  }
+  return files;
+}
+
 namespace {
 
 // The host a file names ("" in files written before they named it).
@@ -53,22 +72,19 @@ std::string HostOf(const SavedResults& f) {
   return host.empty() ? fs::path(f.path).stem().string() : host;
 }
 
-std::string Ratio(const std::optional<double>& r) {
-  if (!r) return "-";
-  char text[16];
-  std::snprintf(text, sizeof text, "%.3f", *r);
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::string> HostNames(const std::vector<SavedResults>& files) {
+  std::vector<std::string> hosts;
+  for (const auto& f : files) hosts.push_back(Printable(HostOf(f), kLongestHostName));
+  const std::set<std::string> named(hosts.begin(), hosts.end());
+  std::set<std::string> taken;
   std::vector<std::string> names;
-  std::map<std::string, int> seen;
-  for (const auto& f : files) {
-    const std::string host = HostOf(f);
-    const int n = ++seen[host];
-    names.push_back(n == 1 ? host : host + "#" + std::to_string(n));
+  for (const auto& host : hosts) {
+    std::string name = host;
+    for (int n = 2; taken.count(name) || (name != host && named.count(name)); ++n) name = host + "#" + std::to_string(n);
+    taken.insert(name);
+    names.push_back(name);
   }
   return names;
 }
@@ -99,11 +115,6 @@ ReadableValue ReadableMean(const ComparedItem& item, double raw, const ShellText
   return MakeReadable(RoundedRaw(raw), item.unit_string, item.id, item.divisor, item.unit, texts);
 }
 
-bool Measured(const ComparedItem& item) {
-  const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
-  return !(rule && rule->hex);
-}
-
 std::optional<double> ModuleRatio(const std::vector<const ComparedItem*>& items, size_t file) {
   double log_sum = 0;
   int count = 0;
@@ -116,55 +127,63 @@ std::optional<double> ModuleRatio(const std::vector<const ComparedItem*>& items,
   return std::exp(log_sum / count);
 }
 
-std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector<std::string>& hosts,
-                       const ShellTexts& texts) {
+std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
+                       const std::vector<std::string>& hosts, const ShellTexts& texts) {
   std::vector<std::string> names{texts.Get(text::kName)};
   for (const auto& item : items) names.push_back(item.name);
   const size_t name_width = NameColumnWidth(names, 24, 40);
+  // The cells first: each host's column is as wide as its name and its widest cell.
+  std::vector<std::vector<std::string>> values(items.size()), ratios(items.size());
+  std::vector<std::string> units;
   std::vector<size_t> widths;
   for (const auto& h : hosts) widths.push_back(std::max<size_t>(8, TextWidth(h)));
-  const auto head = [&](size_t first) {
-    std::string line = Column(texts.Get(text::kResult), 9);
-    AddCells(line, {Column(texts.Get(text::kName), name_width)});
-    for (size_t f = first; f < hosts.size(); ++f) AddCells(line, {Column(hosts[f], widths[f], true)});
-    return line;
-  };
-
-  std::string out = head(0);
-  AddCells(out, {texts.Get(text::kUnit)}) += '\n';
-  for (const auto& item : items) {
-    out += Column(ItemLabel(item.group, item.id), 9);
-    AddCells(out, {Column(Cut(item.name, name_width), name_width)});
+  for (size_t i = 0; i < items.size(); ++i) {
+    const ComparedItem& item = items[i];
     // One scale per row: the first host's value (else the row's first) chooses it.
     std::optional<ReadableValue> chooser;
     for (const auto& s : item.files)
       if (s && !chooser) chooser = ReadableMean(item, s->mean, texts);
     const std::optional<SiScale> scale =
         chooser ? ItemSiScale(chooser->number, chooser->unit, item.unit_string, item.id) : std::nullopt;
+    units.push_back(scale ? scale->unit : PlainUnit(item, texts));
     for (size_t f = 0; f < hosts.size(); ++f) {
-      const auto& s = item.files[f];
-      std::string cell = "-";
-      if (s) {
-        const ReadableValue r = ReadableMean(item, s->mean, texts);
-        cell = (scale ? SiNumber(r.number, *scale) : r.value) + (item.Coarse(f) ? "~" : "");
-      }
-      AddCells(out, {Column(cell, widths[f], true)});
+      std::string cell = FigureCell(item, f, texts);
+      if (const auto& s = item.files[f]; s && scale)
+        cell = SiNumber(ReadableMean(item, s->mean, texts).number, *scale) + (item.Coarse(f) ? "~" : "");
+      values[i].push_back(cell);
+      ratios[i].push_back((item.ratios[f] ? RatioText(*item.ratios[f]) : "-") + (item.flagged[f] ? "*" : " "));
+      widths[f] = std::max({widths[f], TextWidth(values[i][f]), f > 0 ? TextWidth(ratios[i][f]) : 0});
     }
-    AddCells(out, {scale ? scale->unit : PlainUnit(item, texts)}) += '\n';
   }
-  if (const std::string notes = LeftOutNotes(items, texts, hosts); !notes.empty()) out += '\n' + notes;
-  if (hosts.size() < 2) return out;
+  const auto head = [&](size_t first) {
+    std::string line = Column(texts.Get(text::kResult), 9);
+    AddCells(line, {Column(texts.Get(text::kName), name_width)});
+    for (size_t f = first; f < hosts.size(); ++f) AddCells(line, {Column(hosts[f], widths[f], true)});
+    return line;
+  };
+  const auto row = [&](const ComparedItem& item) {
+    return Column(ItemLabel(item.group, item.id), 9) + " " + Column(Cut(item.name, name_width), name_width);
+  };
 
-  out += '\n';
-  out.append(texts.Say(text::kRatioTo, hosts[0].c_str())).append(1, '\n').append(head(1)).append(1, '\n');
-  for (const auto& item : items) {
-    if (!Measured(item)) continue;
-    out += Column(ItemLabel(item.group, item.id), 9);
-    AddCells(out, {Column(Cut(item.name, name_width), name_width)});
-    for (size_t f = 1; f < hosts.size(); ++f)
-      AddCells(out, {Column(Ratio(item.ratios[f]) + (item.flagged[f] ? "*" : " "), widths[f], true)});
-    out += '\n';
+  std::string out = head(0);
+  AddCells(out, {texts.Get(text::kUnit)}) += '\n';
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += row(items[i]);
+    for (size_t f = 0; f < hosts.size(); ++f) AddCells(out, {Column(values[i][f], widths[f], true)});
+    AddCells(out, {units[i]}) += '\n';
   }
+  if (hosts.size() > 1) {
+    out += '\n';
+    out.append(texts.Say(text::kRatioTo, hosts[0].c_str())).append(1, '\n').append(head(1)).append(1, '\n');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!Measured(items[i])) continue;
+      out += row(items[i]);
+      for (size_t f = 1; f < hosts.size(); ++f) AddCells(out, {Column(ratios[i][f], widths[f], true)});
+      out += '\n';
+    }
+    if (AnyFlagged(items)) out += '\n' + texts.Say(text::kHostFlagLegend, hosts[0].c_str()) + '\n';
+  }
+  if (const std::string notes = ComparisonNotes(items, files, texts, hosts); !notes.empty()) out += '\n' + notes;
   return out;
 }
 

@@ -93,7 +93,7 @@ std::string Table(const std::vector<const ComparedItem*>& items, size_t files, c
       if (f > 0) {
         const auto& r = item->ratios[f];
         html += std::string("<td class=\"num") + (item->flagged[f] ? " flag" : "") + "\">" +
-                (r ? Number(*r, "%.3f") : "-") + (item->flagged[f] ? " *" : "") + "</td>";
+                (r ? RatioText(*r) : "-") + (item->flagged[f] ? " *" : "") + "</td>";
       }
     }
     html += "<td>" + HtmlEscape(PlainUnit(*item, texts)) + "</td></tr>\n";
@@ -137,7 +137,7 @@ std::string HtmlReport(const std::vector<ComparedItem>& items, const std::vector
     html += "<h2>" + HtmlEscape(m.group) + "</h2>\n" + Chart(m.items, files.size(), texts) +
             Table(m.items, files.size(), texts);
   if (AnyFlagged(items)) html += "<p>" + HtmlEscape(texts.Get(text::kFlagLegend)) + "</p>\n";
-  if (const std::string notes = LeftOutNotes(items, texts); !notes.empty())
+  if (const std::string notes = ComparisonNotes(items, files, texts); !notes.empty())
     html += "<pre class=\"notes\">" + HtmlEscape(notes) + "</pre>\n";
   return html + "</body></html>\n";
 }

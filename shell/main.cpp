@@ -398,17 +398,6 @@ int Run(const Options& o) {
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
-std::vector<SavedResults> LoadAll(const std::vector<std::string>& paths, const ShellTexts& texts) {
-  std::vector<SavedResults> files;
-  for (const auto& p : paths) {
-    std::string error;
-    auto r = LoadResults(p, &error);
-    if (!r) throw std::runtime_error(texts.Say(text::kNotAResultFile, p.c_str(), error.c_str()));
-    files.push_back(std::move(*r));
-  }
-  return files;
-}
-
 int Results(const std::string& asked, const ShellTexts& texts) {
   const std::string dir = ResultsDirectory(asked);
   SkippedFiles skipped;
@@ -434,10 +423,10 @@ std::optional<std::vector<SavedResults>> FleetFiles(const std::vector<SavedResul
 }
 
 int Compare(const std::vector<std::string>& paths, const std::string& base, const ShellTexts& texts) {
-  const auto files = LoadAll(ResultFilePaths(paths), texts);
+  const auto files = LoadComparedFiles(paths, texts);
   if (files.size() < 2) throw std::runtime_error("compare takes at least two result files");
   if (const auto fleet = FleetFiles(files, base)) {
-    std::cout << FleetTable(CompareResults(*fleet), HostNames(*fleet), texts);
+    std::cout << FleetTable(CompareResults(*fleet), *fleet, HostNames(*fleet), texts);
     return 0;
   }
   std::cout << CompareTable(CompareResults(files), files, texts);
@@ -447,7 +436,7 @@ int Compare(const std::vector<std::string>& paths, const std::string& base, cons
 int Report(const std::vector<std::string>& paths, const std::string& base, const std::string& out,
            const ShellTexts& texts) {
   const std::vector<std::string> inputs = ResultFilePaths(paths);
-  const auto files = LoadAll(inputs, texts);
+  const auto files = LoadComparedFiles(paths, texts);
   if (files.empty()) throw std::runtime_error("no result files in " + paths.front());
   if (IsResultFileToKeep(out, inputs)) throw std::runtime_error(texts.Say(text::kReportOverResults, out.c_str()));
   const auto fleet = FleetFiles(files, base);

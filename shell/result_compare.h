@@ -13,6 +13,17 @@ namespace vt {
 // Without repeated runs in either file, a difference counts when it exceeds this.
 inline constexpr double kDefaultSpread = 0.05;
 
+// A test of a result file that did not produce its figures there.
+struct TestEnd {
+  std::string group, test;
+  std::string outcome;  // "not applicable", "cancelled", "failed"
+  std::string reason;   // why it does not apply, or what went wrong ("" unknown)
+};
+// The tests of a file that did not apply, were cancelled or failed, each once (the
+// first run that did not produce its figures), in the file's order. Reserved tests
+// measure nothing anywhere and are left out.
+std::vector<TestEnd> TestEnds(const SavedResults& file);
+
 // One result item across several result files.
 struct ComparedItem {
   std::string group;  // the module's group ("STREAM", "MEMTIF")
@@ -25,6 +36,9 @@ struct ComparedItem {
   // Per file: what its figures rest on. A figure that is no comparable measurement
   // (nothing measured, injected faults) has no statistics, so no ratio and no bar.
   std::vector<std::optional<FigureMarks>> marks;
+  // Per file without a figure of the item: how its test ended there, when it did not
+  // produce its figures.
+  std::vector<std::optional<TestEnd>> ends;
   bool LeftOut(size_t file) const { return marks[file] && !marks[file]->Comparable(); }
   bool Coarse(size_t file) const { return marks[file] && marks[file]->Coarse(); }
 };
@@ -38,18 +52,29 @@ std::vector<ModuleItems> ByModule(const std::vector<ComparedItem>& items);
 // Whether any file's ratio of any item is flagged beyond the spread.
 bool AnyFlagged(const std::vector<ComparedItem>& items);
 
-// A figure's cell: its plain value, "~" after a coarse one, "-" for none.
+// Items whose figures are measurements (an address shown in hex is none): the ones a
+// ratio and a chart take.
+bool Measured(const ComparedItem& item);
+
+// A figure's cell: its plain value, "~" after a coarse one; "(none)" for a figure that
+// measured nothing; "n/a", "cancelled" or "failed" when its test did not produce it;
+// "-" when the file does not hold it.
 std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& texts);
-// The lines that say which figures were left out of the ratios and why, and what "~"
-// means; "" when there is nothing to say. Files are named by `names` (hosts) when
-// given, else by their number.
-std::string LeftOutNotes(const std::vector<ComparedItem>& items, const ShellTexts& texts,
-                         const std::vector<std::string>& names = {});
+// A ratio in at most 7 characters: "1.034", "1.2e+04".
+std::string RatioText(double ratio);
+// The lines under a comparison: the figures left out of the ratios and why, what the
+// figures of a test rest on (memory for storage, an emulation), the tests that did not
+// produce their figures and why, and what "~" means; "" when there is nothing to say.
+// Files are named by `names` (hosts) when given, else by their number.
+std::string ComparisonNotes(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
+                            const ShellTexts& texts, const std::vector<std::string>& names = {});
 
 // The items of every file, in the order the files first show them. A file's ratio
 // and flag compare its mean with the first file's: flagged when |ratio − 1| is larger
 // than the larger relative range ((max − min) ÷ mean) of the two files' repeated runs,
-// or than kDefaultSpread when neither file has repeated runs.
+// or than kDefaultSpread when neither file has repeated runs, plus for each coarse
+// figure the share one count of its clock can make (1 ÷ (counts − 1)); a figure on one
+// count is never flagged. Addresses get no ratio.
 std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files);
 
 // A mean of raw values as the tables show it, and the item's plain unit.

@@ -50,7 +50,7 @@ nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
   }
   if (item.has_value) j["measured"] = !item.NoMeasurement();
   if (!item.no_figure.empty()) j["no_figure"] = item.no_figure;
-  if (!item.emulation.empty()) j["emulation"] = item.emulation;
+  if (!item.emulation.empty()) j["emulated"] = item.emulation;
   if (!item.faults.empty()) j["injected_faults"] = item.faults;
   if (!item.memory_fs.empty()) j["on_memory"] = item.memory_fs;
   return j;

@@ -104,17 +104,26 @@ enum : uint16_t {
   kDescription = 132,
   kRatioTo = 133,           // %s: the base host
   kBarAxis = 134,           // %s: units
-  kTestMeasuredNothing = 135,  // %s test, %s why
-  kNoCountOfItsClock = 136,
-  kProducedCount = 137,        // %d, and so on for each outcome
-  kNotApplicableCount = 138,
-  kReservedCount = 139,
-  kFailedCount = 140,
-  kCancelledCount = 141,
-  kOutcomes = 142,
-  kBytesPerSecondStem = 143,   // the units that take an SI prefix
-  kSecondsStem = 144,
-  kSiPrefixes = 145,           // 10^-9 .. 10^-3, 10^3 .. 10^24, blank-separated
+  kNotApplicableCell = 135,
+  kCancelledCell = 136,
+  kFailedCell = 137,
+  kSoftwareEmulation = 138,
+  kNoResultFilesIn = 139,   // %s: folder
+  kHostFlagLegend = 140,    // %s: the base host
+  kBarLegend = 141,         // %s: the base host
+  kDotsLegend = 142,
+  kColourLegend = 143,      // %s, %s: the base host
+  kTestMeasuredNothing = 144,  // %s test, %s why
+  kNoCountOfItsClock = 145,
+  kProducedCount = 146,        // %d, and so on for each outcome
+  kNotApplicableCount = 147,
+  kReservedCount = 148,
+  kFailedCount = 149,
+  kCancelledCount = 150,
+  kOutcomes = 151,
+  kBytesPerSecondStem = 152,   // the units that take an SI prefix
+  kSecondsStem = 153,
+  kSiPrefixes = 154,           // 10^-9 .. 10^-3, 10^3 .. 10^24, blank-separated
 };
 }  // namespace text
 

@@ -7,6 +7,11 @@
 
 namespace vt::intmix {
 
+namespace {
+// The mix is 80186 code: every processor that runs it reads it so.
+const ProcessorModel kMixProcessor(ProcessorModel::k80186);
+}  // namespace
+
 MemoryOperands OperandsBetween(const MixImage& image, uint16_t from_symbol, uint16_t to_symbol) {
   const auto from = image.Require(from_symbol), to = image.Require(to_symbol);
   if (from.segment != to.segment || from.segment == MixImage::kDataSegment) throw std::logic_error("not one code range");
@@ -14,7 +19,7 @@ MemoryOperands OperandsBetween(const MixImage& image, uint16_t from_symbol, uint
   const cpu::CodeWindow window{code.data(), 0, uint32_t(code.size() - 1)};
   MemoryOperands operands;
   for (uint16_t ip = from.offset; ip < to.offset;) {
-    const cpu::DecodedInstruction d = cpu::Decode(window, ip);
+    const cpu::DecodedInstruction d = cpu::Decode(window, ip, kMixProcessor);
     if (d.op.len == 0) throw std::logic_error("undecodable mix code");
     if (d.memory_size == 1) operands.bytes.push_back(d.op.disp);
     if (d.memory_size == 2) operands.words.push_back(d.op.disp);

@@ -17,6 +17,7 @@ constexpr const char* kSpawnErrorTexts[3] = {
 };
 constexpr uint32_t kBlockUnits = 10;  // 40 bytes
 constexpr uint16_t kNeeds286 = 21;
+constexpr uint16_t kNeeds186 = 22;
 
 }  // namespace
 
@@ -31,6 +32,11 @@ void RunProMix(MSG_HANDLER& h, const char* program, bool protected_mode) {
       if (protected_mode && !HasProtectedMode()) {
         ReplyNotApplicable(h, kNeeds286);
         g.Step = 7;  // done next, no result
+        return;
+      }
+      if (!Has80186Instructions()) {
+        ReplyNotApplicable(h, kNeeds186);
+        g.Step = 7;
         return;
       }
       g.ptrbuffer = FarPtr{};

@@ -11,7 +11,7 @@ namespace {
 
 // Language strings for start failures 1, 2 and 3, and of a figure taken on the emulation.
 constexpr uint16_t kSpawnErrorStrings[3] = {18, 19, 16};
-constexpr uint16_t kOnEmulation = 22;
+constexpr uint16_t kOnEmulation = 23;
 
 }  // namespace
 

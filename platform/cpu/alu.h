@@ -120,4 +120,17 @@ VT_SHIFT(Shift16, uint16_t, "w", "w")
 #undef VT_SHIFT
 #undef VT_SHIFT_CASE
 
+// A shift by all of `count` (the 8086 family): below 32 as the host shifts; from 32 on
+// one bit at a time, as the 8086's microcode loops, with the flags of the last step.
+inline uint8_t ShiftAll8(int op, uint8_t& lo, uint8_t& of, uint8_t v, uint8_t count) {
+  if (count < 32) return Shift8(op, lo, of, v, count);
+  for (unsigned i = 0; i < count; ++i) v = Shift8(op, lo, of, v, 1);
+  return v;
+}
+inline uint16_t ShiftAll16(int op, uint8_t& lo, uint8_t& of, uint16_t v, uint8_t count) {
+  if (count < 32) return Shift16(op, lo, of, v, count);
+  for (unsigned i = 0; i < count; ++i) v = Shift16(op, lo, of, v, 1);
+  return v;
+}
+
 }  // namespace vt::cpu::alu

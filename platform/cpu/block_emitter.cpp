@@ -47,7 +47,7 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
-      d = cpu::Decode(window, pc);
+      d = cpu::Decode(window, pc, cpu.model_);
     } else {
       d.handler = H::fetch_fault;
       d.op.ip = pc;
@@ -180,13 +180,14 @@ uint16_t BlockEmitter::LiveAtEnd() {
   if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
     return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
   if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
-  if (h == H::call_near) return LiveAtEntry(last.op.imm, true);
+  if (h == H::call_near) return LiveAtEntry(last.op.imm);
   if (last.ends_block) return FlagUse::kAll;
   return LiveAtEntry(next_ip);
 }
 
-uint16_t BlockEmitter::LiveAtEntry(uint16_t ip, bool back_too) {
-  if (ip <= block_.key.ip && !back_too) return FlagUse::kAll;
+uint16_t BlockEmitter::LiveAtEntry(uint16_t ip) {
+  // A jump or call back looks at a stop request first (LinkTo), with the flags exact.
+  if (ip <= block_.key.ip) return FlagUse::kAll;
   std::vector<DecodedInstruction> ahead;
   const size_t covered = DecodeFrom(ip, &ahead);
   for (const DecodedInstruction& d : ahead) {
@@ -240,7 +241,7 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
   // Every loop passes a jump or call back, a far transfer or a return: a stop request
-  // is seen there (after a call the flags the callee overwrites unread may be stale).
+  // is seen there, with the flags exact.
   if (far_cs || ip <= block_.key.ip) AttentionCheck(site.stub);
   site.jump = const_cast<uint8_t*>(getCurr());
   jmp(site.stub, T_NEAR);

@@ -40,7 +40,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // Flag liveness: where the guest flags must be taken (block_emitter.cpp).
   void ComputeFlagLiveness();
   uint16_t LiveAtEnd();
-  uint16_t LiveAtEntry(uint16_t ip, bool back_too = false);
+  uint16_t LiveAtEntry(uint16_t ip);
 
   // Exits, their stubs and the links to other blocks (block_emitter.cpp).
   const void* ColdStub(const BlockTranslator::ExitInfo* exit);

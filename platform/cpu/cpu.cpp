@@ -46,15 +46,19 @@ Cpu::Cpu(Machine& machine)
 
 Cpu::Cpu(Machine& machine, Engine engine)
     : machine_(machine),
+      model_(machine.processor()),
+      idiv_min8_(model_.idiv_refuses_most_negative() ? -127 : -128),
+      idiv_min16_(model_.idiv_refuses_most_negative() ? -32767 : -32768),
+      real_stack_fault_(model_.kind() == ProcessorModel::k80286 ? CpuFault::kGeneralProtection : CpuFault::kStack),
       memory_(machine.memory()),
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
       code_map_(machine.memory().size() / 16 + 1 + kCodeMapSlack) {
   if (!handlers_) Execute(nullptr);
   a20_ = memory_.a20();
-  real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
+  real_top_ = RealTop();
   for (auto& seg : state_.seg) seg = SegmentCache::Real(0, real_top_);
-  state_.flags_sys = machine.InterruptsEnabled() ? flag::kInterrupt : 0;
+  state_.flags_sys = uint16_t((machine.InterruptsEnabled() ? flag::kInterrupt : 0) | model_.fixed_flags());
   if (engine == Engine::kTranslator && BlockTranslator::kHostSupported)
     translator_ = std::make_unique<BlockTranslator>(*this);
 }
@@ -64,12 +68,13 @@ Cpu::~Cpu() = default;
 void Cpu::set_flags(uint16_t value) {
   state_.flags_lo = uint8_t((value & flag::kArithmeticLow) | 0x02);
   state_.overflow = (value & flag::kOverflow) ? 1 : 0;
-  state_.flags_sys = value & flag::kSystem;
+  state_.flags_sys = uint16_t((value & flag::kSystem) | model_.fixed_flags());
 }
 
 void Cpu::SetFlagsFromGuest(uint16_t value) {
   const bool was_enabled = state_.flags_sys & flag::kInterrupt;
   uint16_t sys = value & flag::kSystem;
+  if (!state_.protected_mode && model_.clears_iopl_in_real_mode()) sys &= uint16_t(~(flag::kIopl | flag::kNested));
   if (state_.protected_mode && state_.cpl > 0) {
     const uint16_t iopl = (state_.flags_sys & flag::kIopl) >> 12;
     sys = uint16_t((sys & ~flag::kIopl) | (state_.flags_sys & flag::kIopl));
@@ -86,6 +91,12 @@ void Cpu::SetInterruptFlag(bool on) {
   else machine_.DisableInterrupts();
 }
 
+uint32_t Cpu::RealTop() const {
+  // Without an HMA the 64 KiB above 1 MiB are the wrap to 0 (MachineMemory::WrapAtOneMiB).
+  if (!model_.has_hma()) return std::min(memory_.size(), MachineMemory::kHmaEnd);
+  return a20_ ? memory_.size() : MachineMemory::kOneMiB;
+}
+
 void Cpu::EnterRealMode() {
   state_.protected_mode = false;
   state_.cpl = 0;
@@ -94,7 +105,7 @@ void Cpu::EnterRealMode() {
 
 void Cpu::RefreshRealModeSegments() {
   a20_ = memory_.a20();
-  real_top_ = a20_ ? memory_.size() : MachineMemory::kOneMiB;
+  real_top_ = RealTop();
   if (state_.protected_mode) return;
   for (auto& seg : state_.seg) seg = SegmentCache::Real(seg.selector, real_top_);
 }
@@ -248,6 +259,79 @@ Cpu::SegmentLoad Cpu::CallInterrupt(uint8_t vector) {
   return {};
 }
 
+Cpu::SegmentLoad Cpu::EnterGuestInterrupt(uint8_t vector, uint16_t return_ip) {
+  const uint16_t sp = state_.regs[kSP];
+  if (!PushWord(state_.flags()) || !PushWord(state_.seg[kCS].selector) || !PushWord(return_ip)) {
+    state_.regs[kSP] = sp;
+    return {false, CpuFault::kStack, 0};
+  }
+  state_.flags_sys = uint16_t(state_.flags_sys & ~flag::kTrap);
+  if (state_.flags_sys & flag::kInterrupt) SetInterruptFlag(false);
+  const uint16_t ip = memory_.Read<uint16_t>(uint32_t(vector) * 4);
+  state_.seg[kCS] = SegmentCache::Real(memory_.Read<uint16_t>(uint32_t(vector) * 4 + 2), real_top_);
+  state_.ip = ip;
+  return {};
+}
+
+void Cpu::CommitStepBeforeFault(const Op& op, const void* const* handlers) {
+  using H = HandlerId;
+  size_t id = 0;
+  while (id < size_t(H::kCount) && handlers[id] != op.handler) ++id;
+  const H h = H(id);
+  uint16_t* const r = state_.regs;
+  if (h == H::pop_m16 || h == H::pop_m16_d) {
+    r[kSP] = uint16_t(r[kSP] + 2);
+    return;
+  }
+  // Each word string instruction's operands in the order the chip reaches them: the
+  // faulting one's register is stepped with those of the operands before it.
+  enum Order : uint8_t { kSourceOnly, kDestinationOnly, kSourceThenDestination, kDestinationThenSource };
+  struct Form {
+    H plain, repeated;
+    Order order;
+  };
+  static constexpr Form kWordStrings[] = {
+      {H::movs16, H::rep_movs16, kSourceThenDestination}, {H::cmps16, H::rep_cmps16, kDestinationThenSource},
+      {H::stos16, H::rep_stos16, kDestinationOnly},       {H::lods16, H::rep_lods16, kSourceOnly},
+      {H::scas16, H::rep_scas16, kDestinationOnly},       {H::ins16, H::rep_ins16, kDestinationOnly},
+      {H::outs16, H::rep_outs16, kSourceOnly},
+  };
+  const int16_t step = int16_t(2 * state_.direction());
+  const bool source_fails = !state_.seg[op.seg].read16.Allows(r[kSI]);
+  const bool destination_fails = !state_.seg[kES].write16.Allows(r[kDI]);
+  for (const Form& f : kWordStrings) {
+    if (h != f.plain && h != f.repeated) continue;
+    bool si = false, di = false;
+    switch (f.order) {
+      case kSourceOnly: si = true; break;
+      case kDestinationOnly: di = true; break;
+      case kSourceThenDestination: si = true, di = !source_fails; break;
+      case kDestinationThenSource: di = true, si = !destination_fails; break;
+    }
+    if (si) r[kSI] = uint16_t(r[kSI] + step);
+    if (di) r[kDI] = uint16_t(r[kDI] + step);
+    // A repeat has counted the element down once where a read faulted, twice where a
+    // write did, not at all where CMPS's first read did.
+    const bool write_faulted = f.order == kDestinationOnly ? h != H::scas16 && h != H::rep_scas16
+                                                           : f.order == kSourceThenDestination && !source_fails;
+    const uint16_t counted = write_faulted ? 2 : f.order == kDestinationThenSource && destination_fails ? 0 : 1;
+    if (h == f.repeated) r[kCX] = uint16_t(r[kCX] - counted);
+    return;
+  }
+}
+
+bool Cpu::DeliversInRealMode(uint8_t vector) const {
+  switch (vector) {
+    case CpuFault::kDivide: return true;
+    case CpuFault::kBound:
+    case CpuFault::kInvalidOpcode: return model_.instruction_set() != ProcessorModel::InstructionSet::k8086;
+    case CpuFault::kNoCoprocessor:
+    case CpuFault::kStack:
+    case CpuFault::kGeneralProtection: return model_.has_protected_mode();
+    default: return false;
+  }
+}
+
 bool Cpu::PushWord(uint16_t value) {
   const uint16_t sp = uint16_t(state_.regs[kSP] - 2);
   const SegmentCache& ss = state_.seg[kSS];
@@ -284,14 +368,18 @@ RunResult Cpu::CallFar(uint16_t cs, uint16_t ip, std::initializer_list<uint16_t>
   for (auto it = std::rbegin(args); it != std::rend(args); ++it)
     if (!PushWord(*it)) return stack_fault();
   if (!PushWord(kHostReturnSegment) || !PushWord(kHostReturnOffset)) return stack_fault();
+  const uint32_t saved_return = host_return_at_;
+  host_return_at_ = state_.seg[kSS].base + state_.regs[kSP];
   if (auto fault = FarJump(cs, ip)) {
     state_.regs[kSP] = saved_sp;
+    host_return_at_ = saved_return;
     RunResult r;
     r.kind = RunResult::kFault;
     r.fault = *fault;
     return r;
   }
   RunResult result = Run();
+  host_return_at_ = saved_return;
   if (result.kind == RunResult::kReturned) state_.regs[kSP] = uint16_t(state_.regs[kSP] + 2 * args.size());
   return result;
 }
@@ -354,7 +442,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
   for (uint16_t n = 0; n < kMaxBlockInstructions; ++n) {
     DecodedInstruction d;
     if (window.memory) {
-      d = Decode(window, pc);
+      d = Decode(window, pc, model_);
     } else {
       d.handler = HandlerId::fetch_fault;
       d.op.ip = pc;

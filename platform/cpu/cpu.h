@@ -12,6 +12,7 @@
 #include "platform/cpu/cpu_state.h"
 #include "platform/cpu/decoded_op.h"
 #include "platform/cpu/instruction_kind.h"
+#include "platform/cpu/processor_model.h"
 
 namespace vt {
 class Machine;
@@ -118,6 +119,8 @@ class Cpu {
   void FlushCode();
 
   Engine engine() const { return translator_ ? Engine::kTranslator : Engine::kInterpreter; }
+  // The processor the machine's profile names: its instructions and their differences.
+  const ProcessorModel& model() const { return model_; }
   // Blocks the translator holds translated now (0 on the interpreter).
   size_t TranslatedBlocks() const;
 
@@ -162,12 +165,21 @@ class Cpu {
   // write changed, so that the new bytes run next whichever engine cut the blocks.
   void CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry);
   void RefreshRealModeSegments();
+  uint32_t RealTop() const;
 
   SegmentLoad LoadData(SegReg s, uint16_t value);
   SegmentLoad LoadCode(uint16_t selector, Transfer transfer);
   SegmentLoad ReadDescriptor(uint16_t selector, SegmentDescriptor* out, uint32_t* address);
   bool SegmentFits(const SegmentDescriptor& d) const;
   SegmentLoad CallInterrupt(uint8_t vector);
+  // Real mode, a vector into guest code: FLAGS, CS and `return_ip` pushed, IF and TF
+  // cleared, CS:IP from the vector table.
+  SegmentLoad EnterGuestInterrupt(uint8_t vector, uint16_t return_ip);
+  // The register steps of a string instruction or POP m16 whose operand faulted, which
+  // the 80286 makes before the fault (`handlers`: the interpreter's, by HandlerId).
+  void CommitStepBeforeFault(const Op& op, const void* const* handlers);
+  // The exceptions the processor delivers through the vector table in real mode.
+  bool DeliversInRealMode(uint8_t vector) const;
   bool PushWord(uint16_t value);
   void SetInterruptFlag(bool on);
   void SetFlagsFromGuest(uint16_t value);
@@ -176,12 +188,20 @@ class Cpu {
   static inline const void* const* handlers_ = nullptr;
 
   Machine& machine_;
+  const ProcessorModel model_;
+  // The lowest IDIV quotients of a byte and of a word that are no divide error.
+  const int32_t idiv_min8_, idiv_min16_;
+  // The exception of a real-mode stack segment overrun.
+  const uint8_t real_stack_fault_;
   MachineMemory& memory_;
   IoBus& io_;
   CpuState state_;
   bool a20_ = true;
   uint32_t real_top_ = 0;  // first address real-mode segments cannot reach
   bool running_ = false;
+  // Linear address of the host return address CallFar pushed; a far return from there
+  // ends the run (none outside CallFar: a return to 0000:0000 is a return like any).
+  uint32_t host_return_at_ = ~0u;
 
   std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
   std::vector<JumpCacheEntry> jump_cache_;

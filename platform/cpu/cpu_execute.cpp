@@ -69,6 +69,9 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
+  // A string instruction's or POP m16's operand faulted: the 80286 steps its registers
+  // first (CommitStepBeforeFault).
+  bool step_before_fault = false;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -106,13 +109,19 @@ RunResult Cpu::Execute(Block* first) {
     fault_code = (code);         \
     goto raise_fault;            \
   } while (0)
-#define SEGMENT_FAULT(seg) FAULT((seg) == kSS ? CpuFault::kStack : CpuFault::kGeneralProtection, 0)
+// A segment overrun: #GP, or #SS for the stack segment (in real mode the 80286 raises
+// #GP for every segment).
+#define STACK_FAULT() FAULT(s.protected_mode ? CpuFault::kStack : real_stack_fault_, 0)
+#define SEGMENT_FAULT(seg) \
+  FAULT((seg) != kSS ? CpuFault::kGeneralProtection : s.protected_mode ? CpuFault::kStack : real_stack_fault_, 0)
 #define FAULT_IF_FAILED(load)                               \
   do {                                                      \
     const SegmentLoad l_ = (load);                          \
     if (!l_.ok) FAULT(l_.vector, l_.error_code);            \
   } while (0)
 
+// The offset of a far pointer's second word: it wraps inside the segment in real mode.
+#define SECOND_WORD(off) (s.protected_mode ? (off) + 2 : uint32_t(uint16_t((off) + 2)))
 // The effective address of the op's memory operand.
 #define OFFSET() uint32_t(uint16_t(R16(op->base) + R16(op->index) + op->disp))
 // var: the word at the effective address, checked for reading.
@@ -132,7 +141,7 @@ RunResult Cpu::Execute(Block* first) {
     const uint16_t v_ = (value);                                           \
     const uint16_t sp_ = uint16_t(SP - 2);                                 \
     const SegmentCache& ss_ = s.seg[kSS];                                  \
-    if (__builtin_expect(!ss_.write16.Allows(sp_), 0)) FAULT(CpuFault::kStack, 0); \
+    if (__builtin_expect(!ss_.write16.Allows(sp_), 0)) STACK_FAULT(); \
     uint8_t* const p_ = mem + ss_.base + sp_;                              \
     Put16(p_, v_);                                                         \
     WROTE(p_, 2);                                                          \
@@ -142,7 +151,7 @@ RunResult Cpu::Execute(Block* first) {
 #define PEEK(var, delta)                                                   \
   const SegmentCache& var##_ss = s.seg[kSS];                               \
   const uint16_t var##_sp = uint16_t(SP + (delta));                        \
-  if (__builtin_expect(!var##_ss.read16.Allows(var##_sp), 0)) FAULT(CpuFault::kStack, 0); \
+  if (__builtin_expect(!var##_ss.read16.Allows(var##_sp), 0)) STACK_FAULT(); \
   const uint16_t var = Get16(mem + var##_ss.base + var##_sp)
 #define POP(var) \
   PEEK(var, 0);  \
@@ -243,6 +252,8 @@ h_invalid:
   FAULT(CpuFault::kInvalidOpcode, 0);
 h_no_coprocessor:
   FAULT(CpuFault::kNoCoprocessor, 0);
+h_esc:  // no coprocessor takes it: the processor goes on
+  NEXT();
 
   // ALU operations on registers (n is an alu::Op; CMP stores nothing).
 #define VT_ALU(n)                                                              \
@@ -371,7 +382,7 @@ h_test_r16_imm:
     const int32_t dividend = int16_t(AX);                                          \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int32_t q = dividend / divisor;                                          \
-    if (q > 127 || q < -128) FAULT(CpuFault::kDivide, 0);                          \
+    if (q > 127 || q < idiv_min8_) FAULT(CpuFault::kDivide, 0);                    \
     AX = uint16_t(uint8_t(dividend % divisor) << 8 | uint8_t(q));                  \
     NEXT();                                                                        \
   }                                                                                \
@@ -381,7 +392,7 @@ h_test_r16_imm:
     const int64_t dividend = int32_t(uint32_t(DX) << 16 | AX);                     \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int64_t q = dividend / divisor;                                          \
-    if (q > 32767 || q < -32768) FAULT(CpuFault::kDivide, 0);                      \
+    if (q > 32767 || q < idiv_min16_) FAULT(CpuFault::kDivide, 0);                  \
     AX = uint16_t(q);                                                              \
     DX = uint16_t(dividend % divisor);                                             \
     NEXT();                                                                        \
@@ -410,11 +421,11 @@ h_shift_r8:
 h_shift_r16:
   R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), uint8_t(op->imm));
   NEXT();
-h_shift_r8_cl:
-  SET_R8(op->rm, alu::Shift8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL))));
+h_shift_r8_cl:  // op->imm: the bits of CL that count
+  SET_R8(op->rm, alu::ShiftAll8(op->sub, LO, OF, R8(op->rm), R8(OffsetOf(kCL)) & uint8_t(op->imm)));
   NEXT();
 h_shift_r16_cl:
-  R16(op->rm) = alu::Shift16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)));
+  R16(op->rm) = alu::ShiftAll16(op->sub, LO, OF, R16(op->rm), R8(OffsetOf(kCL)) & uint8_t(op->imm));
   NEXT();
 
   // Moves.
@@ -442,9 +453,10 @@ h_lea:
 h_load_far_pointer : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const uint16_t offset = Get16(mem + seg.base + off);
-  LOAD_SEGMENT(op->sub, Get16(mem + seg.base + off + 2));
+  LOAD_SEGMENT(op->sub, Get16(mem + seg.base + off2));
   R16(op->reg) = offset;
   NEXT();
 }
@@ -494,6 +506,9 @@ h_xlat : {
 h_push_r16:
   PUSH(R16(op->reg));
   NEXT();
+h_push_sp_decremented:
+  PUSH(uint16_t(SP - 2));
+  NEXT();
 h_pop_r16 : {
   POP(value);
   R16(op->reg) = value;
@@ -511,11 +526,13 @@ h_pop_seg : {
 h_push_imm:
   PUSH(op->imm);
   NEXT();
+  // PUSHA and POPA: every word checked first; SP wraps in real mode as on the chip.
 h_pusha : {
   const uint16_t sp = SP;
   const SegmentCache& ss = s.seg[kSS];
-  if (!ss.write16.Allows(uint16_t(sp - 16)) || !ss.write16.Allows(uint16_t(sp - 2)) || sp < 16)
-    FAULT(CpuFault::kStack, 0);
+  if (s.protected_mode && sp < 16) STACK_FAULT();
+  for (int i = 1; i <= 8; ++i)
+    if (!ss.write16.Allows(uint16_t(sp - 2 * i))) STACK_FAULT();
   const uint16_t values[8] = {AX, CX, DX, BX, sp, BP, SI, DI};
   for (int i = 0; i < 8; ++i) {
     uint8_t* const p = mem + ss.base + uint16_t(sp - 2 * (i + 1));
@@ -528,10 +545,12 @@ h_pusha : {
 h_popa : {
   const uint16_t sp = SP;
   const SegmentCache& ss = s.seg[kSS];
-  if (!ss.read16.Allows(sp) || !ss.read16.Allows(uint32_t(sp) + 14)) FAULT(CpuFault::kStack, 0);
+  if (s.protected_mode && uint32_t(sp) + 16 > 0x10000) STACK_FAULT();
+  for (int i = 0; i < 8; ++i)
+    if (!ss.read16.Allows(uint16_t(sp + 2 * i))) STACK_FAULT();
   static constexpr Reg16 kOrder[8] = {kDI, kSI, kBP, kSP, kBX, kDX, kCX, kAX};
   for (int i = 0; i < 8; ++i)
-    if (kOrder[i] != kSP) s.regs[kOrder[i]] = Get16(mem + ss.base + sp + 2 * i);
+    if (kOrder[i] != kSP) s.regs[kOrder[i]] = Get16(mem + ss.base + uint16_t(sp + 2 * i));
   SP = uint16_t(sp + 16);
   NEXT();
 }
@@ -543,7 +562,7 @@ h_enter : {
     for (uint8_t i = 1; i < level; ++i) {
       BP = uint16_t(BP - 2);
       const SegmentCache& ss = s.seg[kSS];
-      if (!ss.read16.Allows(BP)) FAULT(CpuFault::kStack, 0);
+      if (!ss.read16.Allows(BP)) STACK_FAULT();
       PUSH(Get16(mem + ss.base + BP));
     }
     PUSH(frame);
@@ -558,7 +577,7 @@ h_leave : {
   const SegmentCache& ss = s.seg[kSS];
   if (!ss.read16.Allows(SP)) {
     SP = saved_sp;
-    FAULT(CpuFault::kStack, 0);
+    STACK_FAULT();
   }
   BP = Get16(mem + ss.base + SP);
   SP = uint16_t(SP + 2);
@@ -567,9 +586,10 @@ h_leave : {
 h_bound : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const int16_t lower = int16_t(Get16(mem + seg.base + off));
-  const int16_t upper = int16_t(Get16(mem + seg.base + off + 2));
+  const int16_t upper = int16_t(Get16(mem + seg.base + off2));
   const int16_t value = int16_t(R16(op->reg));
   if (value < lower || value > upper) FAULT(CpuFault::kBound, 0);
   NEXT();
@@ -630,9 +650,10 @@ h_jmp_far:
 h_jmp_far_m : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
   const uint16_t target = Get16(mem + seg.base + off);
-  LOAD_CODE(Get16(mem + seg.base + off + 2), Transfer::kJump);
+  LOAD_CODE(Get16(mem + seg.base + off2), Transfer::kJump);
   JUMP_FAR(target);
 }
   // Near calls note where they return to, so that the return finds its block without
@@ -668,7 +689,7 @@ h_call_m16 : {
     const uint16_t sp = SP;                                                             \
     const SegmentCache& ss = s.seg[kSS];                                                \
     if (!ss.write16.Allows(uint16_t(sp - 2)) || !ss.write16.Allows(uint16_t(sp - 4)))   \
-      FAULT(CpuFault::kStack, 0);                                                       \
+      STACK_FAULT();                                                       \
     LOAD_CODE(cs_, Transfer::kCall);                                                    \
     uint8_t* const hi = mem + ss.base + uint16_t(sp - 2);                               \
     uint8_t* const lo = mem + ss.base + uint16_t(sp - 4);                               \
@@ -684,8 +705,9 @@ h_call_far:
 h_call_far_m : {
   const uint32_t off = OFFSET();
   const SegmentCache& seg = s.seg[op->seg];
-  if (!seg.read16.Allows(off) || !seg.read16.Allows(off + 2)) SEGMENT_FAULT(op->seg);
-  VT_CALL_FAR(Get16(mem + seg.base + off + 2), Get16(mem + seg.base + off));
+  const uint32_t off2 = SECOND_WORD(off);
+  if (!seg.read16.Allows(off) || !seg.read16.Allows(off2)) SEGMENT_FAULT(op->seg);
+  VT_CALL_FAR(Get16(mem + seg.base + off2), Get16(mem + seg.base + off));
 }
 #undef VT_CALL_FAR
 h_ret_near : {
@@ -702,7 +724,7 @@ h_ret_near : {
 h_ret_far : {
   PEEK(target, 0);
   PEEK(target_cs, 2);
-  if (target_cs == kHostReturnSegment && target == kHostReturnOffset) {
+  if (target_cs == kHostReturnSegment && target == kHostReturnOffset && target_ss.base + target_sp == host_return_at_) {
     SP = uint16_t(SP + 4 + op->imm);
     s.ip = target;
     result.kind = RunResult::kReturned;
@@ -721,16 +743,24 @@ h_iret : {
   SetFlagsFromGuest(flags);
   JUMP_FAR(target);
 }
+  // INT n: through the vector table into guest code, else the host's handler.
+#define VT_INTERRUPT(vector)                                                  \
+  do {                                                                        \
+    const uint8_t n_ = (vector);                                              \
+    s.ip = op->ip;                                                            \
+    if (!s.protected_mode && machine_.VectorIsGuestCode(n_)) {                \
+      FAULT_IF_FAILED(EnterGuestInterrupt(n_, op->next_ip()));                \
+      GO(Lookup(s.ip)->first());                                              \
+    }                                                                         \
+    FAULT_IF_FAILED(CallInterrupt(n_));                                       \
+  } while (0)
 h_int_n:
-  s.ip = op->ip;
-  FAULT_IF_FAILED(CallInterrupt(uint8_t(op->imm)));
+  VT_INTERRUPT(uint8_t(op->imm));
   NEXT();
 h_into:
-  if (OF) {
-    s.ip = op->ip;
-    FAULT_IF_FAILED(CallInterrupt(4));
-  }
+  if (OF) VT_INTERRUPT(4);
   NEXT();
+#undef VT_INTERRUPT
 h_hlt:
   s.ip = op->next_ip();
   result.kind = RunResult::kHalted;
@@ -739,14 +769,19 @@ h_hlt:
   // String instructions: source seg:SI (op->seg), destination ES:DI.
 #define VT_SOURCE(ptr, size)                                                        \
   const SegmentCache& ptr##_seg = s.seg[op->seg];                                   \
-  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) SEGMENT_FAULT(op->seg); \
+  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) {             \
+    step_before_fault = true;                                                       \
+    SEGMENT_FAULT(op->seg);                                                         \
+  }                                                                                 \
   uint8_t* const ptr = mem + ptr##_seg.base + SI
 #define VT_DESTINATION(ptr, size, writes)                                           \
   const SegmentCache& ptr##_seg = s.seg[kES];                                       \
   if (!((writes) ? ((size) == 1 ? ptr##_seg.write8 : ptr##_seg.write16)             \
                  : ((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16))              \
-           .Allows(DI))                                                             \
+           .Allows(DI)) {                                                           \
+    step_before_fault = true;                                                       \
     SEGMENT_FAULT(kES);                                                             \
+  }                                                                                 \
   uint8_t* const ptr = mem + ptr##_seg.base + DI
 #define VT_STEP(reg, size) reg = uint16_t(reg + s.direction() * (size))
 #define VT_STRING_OPS(size, bits, get, put)                                          \
@@ -1071,27 +1106,30 @@ h_std:
   // Decimal adjustment.
 h_daa : {
   uint8_t al = AL;
-  decimal::Daa(LO, al);
+  decimal::Daa(LO, al, model_.decimal_adjust_8086());
   SET_R8(OffsetOf(kAL), al);
   NEXT();
 }
 h_das : {
   uint8_t al = AL;
-  decimal::Das(LO, al);
+  decimal::Das(LO, al, model_.decimal_adjust_8086());
   SET_R8(OffsetOf(kAL), al);
   NEXT();
 }
 h_aaa:
-  decimal::AsciiAdjust(LO, AX, true);
+  decimal::AsciiAdjust(LO, AX, true, model_.ascii_adjust_word());
   NEXT();
 h_aas:
-  decimal::AsciiAdjust(LO, AX, false);
+  decimal::AsciiAdjust(LO, AX, false, model_.ascii_adjust_word());
   NEXT();
 h_aam:
-  if (!decimal::Aam(LO, AX, uint8_t(op->imm))) FAULT(CpuFault::kDivide, 0);
+  if (!decimal::Aam(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm))) {
+    LO = decimal::FlagsOfAamByZero(LO, AL, model_.is_8086());
+    FAULT(CpuFault::kDivide, 0);
+  }
   NEXT();
 h_aad:
-  decimal::Aad(LO, AX, uint8_t(op->imm));
+  decimal::Aad(LO, AX, model_.decimal_base_fixed() ? 10 : uint8_t(op->imm));
   NEXT();
 h_salc:
   SET_R8(OffsetOf(kAL), (LO & alu::kCarry) ? 0xFF : 0);
@@ -1116,6 +1154,15 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
+  if (step_before_fault && !s.protected_mode && model_.steps_before_operand_fault()) CommitStepBeforeFault(*op, kHandlers);
+  step_before_fault = false;
+  // Real mode: an exception whose vector leads into guest code is taken there.
+  if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
+    const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
+    if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
+      GO(Lookup(s.ip)->first());
+    }
+  }
   result.kind = RunResult::kFault;
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};
   return result;

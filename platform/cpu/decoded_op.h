@@ -31,7 +31,7 @@ struct Block;
   X(jcc_0) X(jcc_1) X(jcc_2) X(jcc_3) X(jcc_4) X(jcc_5) X(jcc_6) X(jcc_7) X(jcc_8) X(jcc_9)      \
   X(jcc_10) X(jcc_11) X(jcc_12) X(jcc_13) X(jcc_14) X(jcc_15)
 #define VT_CPU_HANDLERS(X)                                                                     \
-  X(continue_) X(fetch_fault) X(invalid) X(no_coprocessor)                                     \
+  X(continue_) X(fetch_fault) X(invalid) X(no_coprocessor) X(esc)                                     \
   VT_CPU_MEMORY_FORMS(X, ) VT_CPU_MEMORY_FORMS(X, _d)                                          \
   VT_CPU_ALU8(X, alu_r8_r8, ) VT_CPU_ALU8(X, alu_r16_r16, )                                    \
   VT_CPU_ALU8(X, alu_r8_imm, ) VT_CPU_ALU8(X, alu_r16_imm, )                                   \
@@ -42,7 +42,7 @@ struct Block;
   X(mov_r8_r8) X(mov_r16_r16) X(mov_r8_imm) X(mov_r16_imm) X(mov_r16_seg) X(mov_seg_r16)       \
   X(lea) X(load_far_pointer) X(xchg_r8_r8) X(xchg_r16_r16)                                     \
   X(nop) X(cbw) X(cwd) X(lahf) X(sahf) X(pushf) X(popf) X(xlat)                                \
-  X(push_r16) X(pop_r16) X(push_seg) X(pop_seg) X(push_imm)                                    \
+  X(push_r16) X(push_sp_decremented) X(pop_r16) X(push_seg) X(pop_seg) X(push_imm)                                    \
   X(pusha) X(popa) X(enter) X(leave) X(bound)                                                  \
   VT_CPU_JCC(X) X(jcxz) X(loop) X(loopz) X(loopnz) X(jmp_near) X(jmp_far) X(jmp_r16) X(jmp_m16) \
   X(jmp_far_m) X(call_near) X(call_r16) X(call_m16) X(call_far) X(call_far_m)                  \

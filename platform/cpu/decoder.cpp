@@ -65,7 +65,10 @@ class InstructionReader {
 
 class InstructionDecoder {
  public:
-  InstructionDecoder(const CodeWindow& code, uint16_t ip) : in_(code, ip) { d_.op.ip = ip; }
+  InstructionDecoder(const CodeWindow& code, uint16_t ip, const ProcessorModel& model)
+      : in_(code, ip), model_(model), set_(model.instruction_set()) {
+    d_.op.ip = ip;
+  }
 
   DecodedInstruction Run() {
     DecodeInstruction();
@@ -189,6 +192,7 @@ class InstructionDecoder {
     op().sub = reg_;
     if (opcode == 0xD2 || opcode == 0xD3) {
       Set(memory() ? (word ? H::shift_m16_cl : H::shift_m8_cl) : (word ? H::shift_r16_cl : H::shift_r8_cl));
+      op().imm = model_.masks_shift_count() ? 0x1F : 0xFF;  // the bits of CL that count
       return;
     }
     Set(memory() ? (word ? H::shift_m16 : H::shift_m8) : (word ? H::shift_r16 : H::shift_r8));
@@ -247,13 +251,14 @@ class InstructionDecoder {
         EndsBlock();
         break;
       case 6:
+      case 7:  // an alias of 6 on the 8086
+        if (reg_ == 7 && !is_8086()) return Invalid();
         if (m) Set(H::push_m16, K::kPushMem);
         else {
           op().reg = Reg16Offset(rm_);
-          Set(H::push_r16, K::kPushReg);
+          Set(rm_ == kSP && model_.PushSp(2) == 0 ? H::push_sp_decremented : H::push_r16, K::kPushReg);
         }
         break;
-      default: Invalid(); break;
     }
   }
 
@@ -324,9 +329,11 @@ class InstructionDecoder {
     }
     if (opcode >= 0x50 && opcode < 0x60) {
       op().reg = Reg16Offset(opcode & 7);
+      if (opcode == 0x54 && model_.PushSp(2) == 0) return Set(H::push_sp_decremented, K::kPushReg);
       return opcode < 0x58 ? Set(H::push_r16, K::kPushReg) : Set(H::pop_r16, K::kPopReg);
     }
-    if (opcode >= 0x70 && opcode < 0x80) {
+    // The 8086 reads 60h-6Fh as the conditional jumps 70h-7Fh.
+    if (opcode >= (is_8086() ? 0x60 : 0x70) && opcode < 0x80) {
       return Relative8(Plus(H::jcc_0, opcode & 0x0F), K::kConditionalJump);
     }
     if (opcode >= 0x91 && opcode < 0x98) {
@@ -342,7 +349,11 @@ class InstructionDecoder {
     }
     if (opcode >= 0xD8 && opcode < 0xE0) {
       ReadModRm();
-      return Set(H::no_coprocessor);
+      return Set(model_.esc_completes() ? H::esc : H::no_coprocessor);
+    }
+    if (is_8086()) {
+      // C0h, C1h, C8h and C9h are the returns C2h, C3h, CAh and CBh.
+      if (opcode == 0xC0 || opcode == 0xC1 || opcode == 0xC8 || opcode == 0xC9) opcode |= 2;
     }
     switch (opcode) {
       case 0x06: case 0x0E: case 0x16: case 0x1E:
@@ -410,6 +421,7 @@ class InstructionDecoder {
       }
       case 0x8C:
         ReadModRm();
+        if (is_8086()) reg_ &= 3;  // the 8086 reads two bits of the segment register field
         if (reg_ > 3) return Invalid();
         RmOperand(2);
         op().sub = reg_;
@@ -421,13 +433,14 @@ class InstructionDecoder {
         return Set(H::lea, K::kLoadEffectiveAddress);
       case 0x8E:
         ReadModRm();
+        if (is_8086()) reg_ &= 3;
         if (reg_ > 3 || reg_ == kCS) return Invalid();
         RmOperand(2);
         op().sub = reg_;
         return memory() ? Set(H::mov_seg_m16, K::kMoveSegMem) : Set(H::mov_seg_r16, K::kMoveSegReg);
       case 0x8F:
         ReadModRm();
-        if (reg_ != 0) return Invalid();
+        if (reg_ != 0 && !is_8086()) return Invalid();  // the 8086 ignores the reg field
         RmOperand(2);
         if (memory()) return Set(H::pop_m16, K::kPopMem);
         op().reg = Reg16Offset(rm_);
@@ -482,7 +495,7 @@ class InstructionDecoder {
       case 0xC6: case 0xC7: {
         const bool word = opcode & 1;
         ReadModRm();
-        if (reg_ != 0) return Invalid();
+        if (reg_ != 0 && !is_8086()) return Invalid();
         RmOperand(word ? 2 : 1);
         op().imm = word ? in_.Word() : uint16_t(in_.Byte());
         if (memory()) return Set(word ? H::mov_m16_imm : H::mov_m8_imm, K::kMoveMemImm);
@@ -562,7 +575,11 @@ class InstructionDecoder {
     }
   }
 
+  bool is_8086() const { return set_ == ProcessorModel::InstructionSet::k8086; }
+
   InstructionReader in_;
+  const ProcessorModel& model_;
+  const ProcessorModel::InstructionSet set_;
   DecodedInstruction d_;
   int segment_override_ = -1;
   uint8_t repeat_ = 0;
@@ -571,6 +588,8 @@ class InstructionDecoder {
 
 }  // namespace
 
-DecodedInstruction Decode(const CodeWindow& code, uint16_t ip) { return InstructionDecoder(code, ip).Run(); }
+DecodedInstruction Decode(const CodeWindow& code, uint16_t ip, const ProcessorModel& model) {
+  return InstructionDecoder(code, ip, model).Run();
+}
 
 }  // namespace vt::cpu

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/cpu/decoded_op.h"
+#include "platform/cpu/processor_model.h"
 
 namespace vt::cpu {
 
@@ -30,8 +31,9 @@ inline HandlerId PlainForm(HandlerId h) {
 }
 
 // Decodes the x86-16 instruction (8086 to 80286 real and protected mode, without the
-// system instructions) at `ip`. An instruction outside the window decodes to a fetch
-// fault, an unknown one to an invalid-opcode fault, both raised when executed.
-DecodedInstruction Decode(const CodeWindow& code, uint16_t ip);
+// system instructions) at `ip` as `model` reads it. An instruction outside the window
+// decodes to a fetch fault, an unknown one to an invalid-opcode fault, both raised when
+// executed.
+DecodedInstruction Decode(const CodeWindow& code, uint16_t ip, const ProcessorModel& model);
 
 }  // namespace vt::cpu

@@ -23,8 +23,7 @@ uint32_t ProcessorModel::EflagsAfterPopfd(uint32_t value) const {
 }
 
 uint16_t ProcessorModel::ShiftLeft(uint16_t value, uint8_t count) const {
-  const bool masks = kind_ == k80186 || kind_ == k80188 || kind_ >= k80286;
-  if (masks) count &= 0x1F;
+  if (masks_shift_count()) count &= 0x1F;
   return count >= 16 ? 0 : uint16_t(value << count);
 }
 

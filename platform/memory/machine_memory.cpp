@@ -91,6 +91,12 @@ void MachineMemory::SetProfileText(const std::string& text) {
   std::memcpy(dst, text.c_str(), text.size() + 1);
 }
 
+void MachineMemory::WrapAtOneMiB() {
+  constexpr size_t kAlias = kHmaEnd - kOneMiB;
+  if (mmap(base_ + kOneMiB, kAlias, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0) == MAP_FAILED)
+    ThrowErrno("mmap");
+}
+
 bool MachineMemory::a20() const { return A20Enabled(); }
 void MachineMemory::SetA20(bool enabled) { state_->a20.store(enabled ? 1 : 0); }
 

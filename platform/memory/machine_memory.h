@@ -44,6 +44,9 @@ class MachineMemory {
 
   bool a20() const;
   void SetA20(bool enabled);
+  // A machine without an HMA (the 8086 family's 20 address lines): the 64 KiB above
+  // 1 MiB become the first 64 KiB again, so an address past FFFFFh wraps to 0.
+  void WrapAtOneMiB();
 
   // Linear address of a far pointer, through the A20 gate.
   uint32_t Linear(FarPtr p) const {

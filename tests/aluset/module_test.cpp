@@ -168,15 +168,18 @@ TEST_F(AlusetModuleTest, ReplySequencesOfTheThreeKindsOfTest) {
   EXPECT_EQ(shell_->lent_blocks(), 0u);
 }
 
-TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
-  const std::string reason = "Protected mode needs an 80286 or later processor";
+TEST_F(AlusetModuleTest, MixesAreNotApplicableWhereTheProcessorLacksTheirInstructions) {
+  const std::string needs286 = "Protected mode needs an 80286 or later processor";
+  const std::string needs186 = "The integer mix needs an 80186 or later processor";
   const struct {
     const char* processor;
     const char* test;
-    bool applies;
+    std::string reason;  // empty: the test applies
   } cases[] = {
-      {"8088", "KORVA ALUSET001", false}, {"8086", "KORVA ALUSET003", false}, {"80186", "KORVA ALUSET001", false},
-      {"8088", "KORVA ALUSET002", true},  {"80286", "KORVA ALUSET001", true},
+      {"8088", "KORVA ALUSET001", needs286}, {"8086", "KORVA ALUSET003", needs286},
+      {"80186", "KORVA ALUSET001", needs286}, {"8088", "KORVA ALUSET002", needs186},
+      {"8086", "KORVA ALUSET004", needs186},  {"V20", "KORVA ALUSET002", ""},
+      {"80188", "KORVA ALUSET002", ""},       {"80286", "KORVA ALUSET001", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.test) + " on " + c.processor);
@@ -186,15 +189,14 @@ TEST_F(AlusetModuleTest, ProtectedModeMixesAreNotApplicableBelowThe80286) {
     Start(s);
     const TestOutcome outcome = shell_->RunTest(c.test);
     // (ALURN.EXE here is the stand-in that is killed: its test runs, and fails.)
-    EXPECT_EQ(outcome.Kind() == OutcomeKind::kNotApplicable, !c.applies);
+    EXPECT_EQ(outcome.Kind() == OutcomeKind::kNotApplicable, !c.reason.empty());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
-    if (c.applies) {
-      EXPECT_EQ(outcome.not_applicable, "");
+    EXPECT_EQ(outcome.not_applicable, c.reason);
+    if (c.reason.empty()) {
       EXPECT_NE(ReplyText(MSG_RESULT), "");
     } else {
-      EXPECT_EQ(outcome.not_applicable, reason);
       EXPECT_EQ(ReplyIds(), (std::vector<int16_t>{MSG_STATUS, MSG_STATUS, MSG_DONE}));
-      EXPECT_EQ(outcome.last_status, reason);
+      EXPECT_EQ(outcome.last_status, c.reason);
     }
   }
 }
@@ -281,7 +283,7 @@ TEST_F(AlusetModuleTest, AMixOnTheEmulationWhereTheCoprocessorWasMeantSaysSo) {
     ASSERT_TRUE(shell_->RunTest(test).Succeeded());
     const ResultItem& item = shell_->results().items().back();
     EXPECT_EQ(item.emulation, noted ? note : "");
-    EXPECT_EQ(ResultStore::ItemJson(item).value("emulation", ""), noted ? note : "");
+    EXPECT_EQ(ResultStore::ItemJson(item).value("emulated", ""), noted ? note : "");
   }
 }
 

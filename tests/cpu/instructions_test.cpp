@@ -275,6 +275,31 @@ TEST_P(CpuTest, StopRequestEndsAnEndlessLoop) {
   EXPECT_EQ(Run("hlt\nretf").kind, RunResult::kHalted);
 }
 
+TEST_P(CpuTest, StopRequestAtACallBackLeavesTheFlagsExact) {
+  // Stopped at `sub` (the call back), CF is the ADD's; the callee's XOR overwrites it
+  // unread, which must not leave it stale (the PUSH puts the call under the stack
+  // guard, so that it cannot exit for its own sake). Wherever else the stop lands, CF
+  // is clear.
+  const char* const source =
+      "jmp start\nsub: xor ax, ax\nret\nstart: mov bx, 1\nagain: push cx\nadd bx, 0xFFFF\nmov bx, 1\ncall sub\n"
+      "pop cx\njmp again";
+  Place(uint32_t(kCode) * 16, Assemble(source));
+  int at_call = 0;
+  for (int i = 0; i < 400 && at_call < 3; ++i) {
+    std::thread stopper([this, i] {
+      std::this_thread::sleep_for(std::chrono::microseconds(100 + 5 * (i % 40)));
+      cpu_->RequestStop();
+    });
+    const RunResult r = cpu_->CallFar(code_value_, 0, {});
+    stopper.join();
+    ASSERT_EQ(r.kind, RunResult::kStopped);
+    const bool at_sub = cpu_->ip() == 2;
+    at_call += at_sub;
+    EXPECT_EQ(Flags() & flag::kCarry, at_sub ? flag::kCarry : 0) << "stopped at " << cpu_->ip();
+  }
+  RecordProperty("stops_at_the_call", at_call);
+}
+
 TEST_P(CpuTest, CallFarPassesArgumentsAndRemovesThem) {
   // (a, b) -> a - b, C style: the first argument nearest the return address.
   const RunResult r = Run("push bp\nmov bp, sp\nmov ax, [bp + 6]\nsub ax, [bp + 8]\npop bp\nretf");

@@ -40,6 +40,8 @@ class UnitStrings : public ShellStrings {
       case text::kKbPerSecond: return "KB/s";
       case text::kMilliseconds: return "ms";
       case text::kRatioTo: return "Ratio to %s";
+      case text::kHostFlagLegend: return "* differs from %s";
+      case text::kBarLegend: return "Bar: mean ratio to %s";
       default: return "";
     }
   }
@@ -74,21 +76,45 @@ TEST(FleetNamesTest, ColumnsAreNamedByTheHostAndTheBaseComesFirst) {
   EXPECT_NE(error.find("hosts: lab01, lab02, lab01#2, old"), std::string::npos) << error;
 }
 
+// A name made for a second file of a host is never one that another file's host has.
+TEST(FleetNamesTest, MadeNamesNeverTakeAHostsOwnName) {
+  const struct {
+    std::vector<std::string> hosts, names;
+    const char* base;
+    size_t base_file;  // the file --base picks
+  } cases[] = {
+      {{"vm", "vm", "vm#2"}, {"vm", "vm#3", "vm#2"}, "vm#2", 2},
+      {{"vm#2", "vm", "vm"}, {"vm#2", "vm", "vm#3"}, "vm#2", 0},
+      {{"vm", "vm#2", "vm", "vm"}, {"vm", "vm#2", "vm#3", "vm#4"}, "vm#3", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<SavedResults> files;
+    for (size_t f = 0; f < c.hosts.size(); ++f) files.push_back(HostFile("/r/" + std::to_string(f) + ".json", c.hosts[f], 1, 1));
+    EXPECT_EQ(HostNames(files), c.names) << c.base;
+    std::string error;
+    const auto ordered = BaseFirst(files, c.base, &error);
+    ASSERT_TRUE(ordered) << error;
+    EXPECT_EQ((*ordered)[0].path, files[c.base_file].path) << c.base;
+  }
+}
+
 TEST(FleetTableTest, ValuesOnTheRowsScaleAndRatiosToTheBaseWithoutAddresses) {
   const std::vector<SavedResults> files{HostFile("/r/a.json", "alpha", 156000000, 296),
                                         HostFile("/r/b.json", "beta", 312000000, 148)};
   UnitStrings strings;
   const ShellTexts texts(&strings);
   const auto items = CompareResults(files);
-  const std::string table = FleetTable(items, HostNames(files), texts);
-  // 1560000 KB/s of 1024 bytes = 1.60 GB/s; beta on alpha's scale; 2.96 ms.
-  EXPECT_NE(table.find("1.60     3.19 GB/s"), std::string::npos) << table;
-  EXPECT_NE(table.find("2.96     1.48 ms"), std::string::npos) << table;
-  EXPECT_NE(table.find("0x0100F000"), std::string::npos) << table;
+  const std::string table = FleetTable(items, files, HostNames(files), texts);
+  // 1560000 KB/s of 1024 bytes = 1.60 GB/s; beta on alpha's scale; 2.96 ms. The columns
+  // are as wide as the addresses.
+  EXPECT_NE(table.find("1.60       3.19 GB/s"), std::string::npos) << table;
+  EXPECT_NE(table.find("2.96       1.48 ms"), std::string::npos) << table;
+  EXPECT_NE(table.find("0x0100F000 0x0100F000"), std::string::npos) << table;
   const std::string ratios = table.substr(table.find("Ratio to alpha"));
   EXPECT_NE(ratios.find("2.000*"), std::string::npos) << ratios;
   EXPECT_NE(ratios.find("0.500*"), std::string::npos) << ratios;
   EXPECT_EQ(ratios.find("MEMTIM003"), std::string::npos) << ratios;
+  EXPECT_NE(ratios.find("\n* differs from alpha\n"), std::string::npos) << "the legend of *: " << ratios;
 
   std::vector<const ComparedItem*> stream;
   for (const auto& i : items) stream.push_back(&i);
@@ -112,6 +138,64 @@ TEST(FleetReportTest, TwentyHostsGetOneChartPerModuleAndAColumnEach) {
   EXPECT_EQ(bars, 40u);    // a bar per host in the two charts with measurements
   EXPECT_NE(page.find("<th>lab29</th>"), std::string::npos);
   EXPECT_NE(page.find("0:133"), std::string::npos);  // the axis: ratio to the base host
+}
+
+
+TEST(FleetReportTest, TheAxisIsScaledToTheRatiosWithRoundTicks) {
+  const struct {
+    double lowest, highest;
+    double widest;  // the most the axis may span: high ÷ low
+  } cases[] = {
+      {0.97, 1.26, 1.5}, {1.0, 1.0, 1.1}, {0.999, 1.003, 1.1}, {0.5, 2.0, 5.5}, {0.1, 10, 300}, {1e-3, 1e3, 1e7},
+  };
+  for (const auto& c : cases) {
+    const RatioAxis axis = ScaleRatioAxis(c.lowest, c.highest);
+    EXPECT_LE(axis.low, std::min(c.lowest, 1.0)) << c.lowest;
+    EXPECT_GE(axis.high, std::max(c.highest, 1.0)) << c.highest;
+    EXPECT_LE(axis.high / axis.low, c.widest) << c.lowest << " " << c.highest;
+    EXPECT_GE(axis.ticks.size(), 3u) << c.lowest;
+    EXPECT_LE(axis.ticks.size(), 12u) << c.lowest;
+    EXPECT_TRUE(std::any_of(axis.ticks.begin(), axis.ticks.end(), [](double t) { return std::fabs(t - 1) < 1e-9; }))
+        << "1 is a tick: " << c.lowest;
+    for (double t : axis.ticks) {
+      EXPECT_GE(t, axis.low - 1e-9);
+      EXPECT_LE(t, axis.high + 1e-9);
+    }
+  }
+}
+
+// The numbers a chart stands for are on the page as text, not only in tooltips: each
+// host's mean ratio over its bar, the items' lowest and highest under the chart, and
+// a legend says what bar, dots, line and colours mean.
+TEST(FleetReportTest, EveryBarHasItsNumberAndTheSpreadOfItsItems) {
+  std::vector<SavedResults> files;
+  for (int h = 0; h < 3; ++h) {
+    SavedResults f = HostFile("/r/" + std::to_string(h) + ".json", "lab" + std::to_string(h + 10), 100000000, 300);
+    // A second STREAM item that only the last host does 26 % faster.
+    nlohmann::json item = f.doc["results"][0];
+    item["id"] = "KORVA STREAM004";
+    item["value"] = uint64_t(h == 2 ? 126000000 : 100000000);
+    f.doc["results"].push_back(item);
+    f.doc["results"][0]["value"] = uint64_t(100000000 + h * 5000000);
+    files.push_back(f);
+  }
+  UnitStrings strings;
+  const ShellTexts texts(&strings);
+  const std::string page = FleetReport(CompareResults(files), files, HostNames(files), texts);
+  const std::string stream = page.substr(page.find("<h2>STREAM</h2>"), page.find("<h2>SEEKER</h2>") - page.find("<h2>STREAM</h2>"));
+  // lab12: STREAM003 ×1.10, STREAM004 ×1.26; the geometric mean is 1.177.
+  for (const char* value : {">1.000</text>", ">1.025</text>", ">1.177</text>", ">1.100</td>", ">1.260</td>"})
+    EXPECT_NE(stream.find(value), std::string::npos) << value << "\n" << stream;
+  EXPECT_NE(stream.find("class=\"spread\""), std::string::npos);
+  std::vector<double> ticks;
+  const std::string tick = "class=\"tick\"";
+  for (size_t at = stream.find(tick); at != std::string::npos; at = stream.find(tick, at + 1))
+    ticks.push_back(std::stod(stream.substr(stream.find('>', at) + 1)));
+  ASSERT_GE(ticks.size(), 3u) << stream;
+  EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 1.0);
+  EXPECT_GE(*std::max_element(ticks.begin(), ticks.end()), 1.25);
+  EXPECT_LT(*std::max_element(ticks.begin(), ticks.end()), 1.5) << "the axis is scaled to the data";
+  EXPECT_NE(page.find("Bar: mean ratio to lab10"), std::string::npos);
 }
 
 }  // namespace

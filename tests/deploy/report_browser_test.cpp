@@ -1,5 +1,6 @@
 // The fleet report in a real browser: headless Chromium loads the page without a
-// console message, and a screenshot shows every chart drawn.
+// console message, a screenshot shows every chart drawn, and at the width of a printed
+// page every chart fits with its numbers readable and apart.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -67,9 +68,10 @@ class ReportBrowserTest : public TempDir {
       const char* const stream[] = {"200 bytes: sequential read", "200 bytes: sequential write",
                                     "512 bytes: sequential read", "512 bytes: sequential write",
                                     "4096 bytes: random read",    "4096 bytes: random write"};
+      // The 4096-byte items spread apart from the others, more on the later hosts.
       for (int i = 1; i <= 6; ++i)
         item("STREAM", "KORVA STREAM00" + std::to_string(i), stream[i - 1], "8:2",
-             uint64_t(1e8 * (1 + 0.2 * i) * (1 + 0.07 * h)), 100);
+             uint64_t(1e8 * (1 + 0.2 * i) * (1 + 0.03 * h) * (i >= 5 ? 1 + 0.012 * h : 1)), 100);
       const char* const seeker[] = {"Sequential BIOS seek", "Random BIOS seek", "Random DOS sector read"};
       for (int i = 1; i <= 3; ++i)
         item("SEEKER", "KORVA SEEKER00" + std::to_string(i), seeker[i - 1], "7:3", uint64_t(900 - 30 * h + 50 * i), 100);
@@ -129,6 +131,40 @@ class ReportBrowserTest : public TempDir {
     }
   }
 
+  // What the browser finds wrong with the charts of `html` at `width` pixels: a chart
+  // wider than the page, no printed values, values too small to read or on each other.
+  std::string ProblemsAtWidth(const std::string& html, int width) {
+    std::string probe = html;
+    probe.insert(probe.rfind("</body>"), R"(<script>
+      const problems = [];
+      const page = document.documentElement.clientWidth;
+      document.querySelectorAll('svg.chart').forEach((svg, c) => {
+        const box = svg.getBoundingClientRect();
+        if (box.right > page + 0.5) problems.push(`chart ${c} ends at ${box.right} of ${page}`);
+        const values = [...svg.querySelectorAll('text.value')].map(t => t.getBoundingClientRect());
+        if (values.length == 0) problems.push(`chart ${c} prints no values`);
+        values.forEach((a, i) => {
+          if (a.height < 9) problems.push(`chart ${c} value ${i} is ${a.height} px high`);
+          values.slice(i + 1).forEach((b, j) => {
+            if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              problems.push(`chart ${c}: values ${i} and ${i + 1 + j} overlap`);
+          });
+        });
+      });
+      const out = document.createElement('pre');
+      out.textContent = `PROBE[${problems.join('; ')}]`;
+      document.body.appendChild(out);
+    </script>)");
+    const fs::path page = dir_ / "probe.html";
+    std::ofstream(page) << probe;
+    int status = 0;
+    const std::string dom = Chromium(page, "--dump-dom", std::to_string(width) + ",1200", &status);
+    EXPECT_EQ(status, 0) << dom;
+    const size_t at = dom.rfind("PROBE[");  // the script's output, after its text
+    if (at == std::string::npos) return "no probe result: " + dom.substr(0, 300);
+    return dom.substr(at + 6, dom.find(']', at) - at - 6);
+  }
+
   int runs_ = 0;
 };
 
@@ -161,9 +197,13 @@ TEST_F(ReportBrowserTest, TheFleetPageLoadsAndEveryChartIsDrawn) {
   EXPECT_NE(dom.find("<th>lab29</th>"), std::string::npos);
   EXPECT_EQ(dom.find(":CONSOLE"), std::string::npos) << dom.substr(dom.find(":CONSOLE"), 300);
 
-  // The whole page, for people to look at.
+  // A printed page: A4 at 96 dpi is 794 pixels wide.
+  EXPECT_EQ(ProblemsAtWidth(html, 794), "");
+  EXPECT_NE(dom.find("Bar: the geometric mean of the module's ratios to lab15"), std::string::npos);
+
+  // The whole page at that width, for people to look at.
   const fs::path shot = fs::path(VT_SCREENSHOT_DIR) / "fleet-report.png";
-  Chromium(page, "--screenshot='" + shot.string() + "'", "1100,2600", &status);
+  Chromium(page, "--screenshot='" + shot.string() + "'", "794,3200", &status);
   ASSERT_EQ(status, 0);
   Image whole;
   ASSERT_TRUE(ReadPng(shot.string(), &whole));

@@ -26,31 +26,12 @@
 #include "shell/shell_records.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
+#include "tests/shell/language_test.h"
 #include "tests/shell/temp_dir.h"
 
 namespace vt {
 namespace {
 namespace fs = std::filesystem;
-
-// The shell's texts from a built language file, on a machine of their own.
-class LanguageTest : public ::testing::Test {
- protected:
-  void Open(const char* file) {
-    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(MachineProfile{}));
-    strings_ = std::make_unique<LanguageStrings>();
-    ASSERT_TRUE(strings_->Open(file));
-    texts_ = std::make_unique<ShellTexts>(strings_.get());
-  }
-  void SetUp() override { Open(VT_LANGUAGE_FILE); }
-  void TearDown() override {
-    texts_.reset();
-    strings_.reset();
-    program_.reset();
-  }
-  std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<LanguageStrings> strings_;
-  std::unique_ptr<ShellTexts> texts_;
-};
 
 constexpr uint32_t Id(uint32_t m, uint32_t n) { return m << 16 | n; }
 

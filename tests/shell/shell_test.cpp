@@ -138,7 +138,7 @@ TEST_F(ShellTest, ATestWhoseFiguresAllMeasuredNothingFailedWithTheReason) {
     const char* reason;  // "" produced
   } cases[] = {
       {"range not found", std::nullopt, "range not found"},
-      {"", rt::ResultBasis{0, "timer count", 1e-6}, "0:136"},
+      {"", rt::ResultBasis{0, "timer count", 1e-6}, "0:145"},
       {"", rt::ResultBasis{2, "timer count", 1e-6}, ""},  // coarse, but measured
   };
   Start();

@@ -31,6 +31,7 @@ const FormatUse kFormats[] = {
     {0, 112, {S}},        {0, 113, {S}},        {0, 114, {S, S}},     {0, 115, {S, S}},     {0, 117, {S}},
     {0, 118, {S}},        {0, 122, {S, S}},     {0, 123, {S}},        {0, 124, {S}},        {0, 125, {S, S}},
     {0, 126, {S}},        {0, 127, {S}},        {0, 128, {S, S}},     {0, 133, {S}},        {0, 134, {S}},
+    {0, 139, {S}},        {0, 140, {S}},        {0, 141, {S}},        {0, 142, {}},         {0, 143, {S, S}},
 };
 
 // Dialog texts and message lines: the most characters their buffers take.
@@ -43,7 +44,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {146, 0, 0, 16, 0, 23, 0, 27, 165, 21, 17, 58, 12};
+const uint16_t kCounts[] = {155, 0, 0, 16, 0, 24, 0, 27, 165, 21, 17, 58, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:

@@ -151,10 +151,15 @@ TEST(FilesTest, ABadResultFileIsNamedWithItsFieldAndNeverStopsARun) {
     EXPECT_EQ(ResultFiles(dir), 2u) << c.pointer;  // the bad file and the run's own
     for (const auto& e : fs::directory_iterator(results)) fs::remove(e.path());
   }
+  // A folder stands for the result files in it: one without any says so.
   fs::create_directories(dir.path() / "folder.json");
-  VantorProcess folder({"compare", "folder.json", "good.json"}, dir.path());
-  EXPECT_EQ(folder.Wait(), 2);
-  EXPECT_NE(folder.Err().find("folder.json is not a result file: it is a directory"), std::string::npos) << folder.Err();
+  for (const char* command : {"compare", "report"}) {
+    std::vector<std::string> args{command, "folder.json", "good.json"};
+    if (std::string(command) == "report") args.insert(args.end(), {"--html", "page.html"});
+    VantorProcess folder(args, dir.path());
+    EXPECT_EQ(folder.Wait(), 2);
+    EXPECT_EQ(folder.Err(), "vantor: folder.json holds no result files (*.json)\n") << command;
+  }
 }
 
 // A run ended before its first test is over leaves no result file behind.
