@@ -150,10 +150,10 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
         out += texts.Say(text::kTestCancelled, label.c_str());
         break;
       case OutcomeKind::kFailed:
-        out += o.had_error              ? texts.Say(text::kTestEndedWithError, label.c_str())
-               : !o.faults.empty()      ? texts.Say(text::kTestModuleFault, label.c_str())
-               : o.results > 0          ? texts.Say(text::kTestMeasuredNothing, label.c_str(), o.measured_nothing.c_str())
-                                        : texts.Say(text::kTestWithoutResult, label.c_str());
+        if (o.had_error) out += texts.Say(text::kTestEndedWithError, label.c_str());
+        else if (!o.faults.empty()) out += texts.Say(text::kTestModuleFault, label.c_str());
+        else if (o.results > 0) out += texts.Say(text::kTestMeasuredNothing, label.c_str(), o.measured_nothing.c_str());
+        else out += texts.Say(text::kTestWithoutResult, label.c_str());
         break;
     }
     for (const auto& f : o.faults) out += "; " + f;
