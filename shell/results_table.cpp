@@ -102,7 +102,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     AddCells(out, {Column(Cut(item.name, name_width), name_width)});
     if (row.values.empty()) {
       // Nothing measured in any run: no number stands for it.
-      const std::string unit = plain(item, 0).unit;
+      const std::string unit = scales[r] ? scales[r]->unit : plain(item, 0).unit;
       AddCells(out, {Column(texts.Get(text::kNoFigure), 10, true)});
       if (runs > 1)
         AddCells(out, {Column("", 10, true), Column("", 10, true), Column(unit, unit_width), Column("", 7, true)});
