@@ -348,6 +348,8 @@ struct World {
     MachineProfile profile;
     profile.virtual_clock = true;
     profile.extended_kb = 0;
+    // The processor model both engines run as (VT_FUZZ_PROCESSOR: a profile's name).
+    if (const char* model = std::getenv("VT_FUZZ_PROCESSOR")) profile.processor = model;
     machine = Machine::Create(profile);
     // Port I/O and INT n reach no device and no service: a program that rewrote itself
     // into them must find the machine as the other engine's run found it.

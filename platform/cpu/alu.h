@@ -12,9 +12,13 @@
 namespace vt::cpu::alu {
 
 enum Op : int { kAdd, kOr, kAdc, kSbb, kAnd, kSub, kXor, kCmp };
-enum ShiftOp : int { kRol, kRor, kRcl, kRcr, kShl, kShr, kSal, kSar };
+enum ShiftOp : int { kRol, kRor, kRcl, kRcr, kShl, kShr, kSal, kSar, kSetMinusOne };
+// kSetMinusOne: the 8086's reg field 6 (SETMO): all ones for a count other than 0, CF OF
+// AF clear, SF ZF PF of the result.
 
 constexpr uint8_t kCarry = 0x01;
+constexpr uint8_t kParity = 0x04;
+constexpr uint8_t kSign = 0x80;
 
 #define VT_ALU_ASM(suffix, insn, mod)                                                  \
   asm(insn suffix " %" mod "[b], %" mod "[a]\n\tlahf\n\tseto %[o]"                  \
@@ -102,6 +106,10 @@ VT_ALU_UNARY(Neg16, "neg", "w", "w", uint16_t, false)
     uint32_t ah;                                                                   \
     uint8_t o;                                                                     \
     switch (op) {                                                                  \
+      case kSetMinusOne:                                                           \
+        lo = uint8_t(kSign | kParity | 0x02);                                      \
+        of = 0;                                                                    \
+        return type(~type(0));                                                     \
       VT_SHIFT_CASE(kRol, "", "rol", suffix, mod)                                      \
       VT_SHIFT_CASE(kRor, "", "ror", suffix, mod)                                      \
       VT_SHIFT_CASE(kRcl, "btl $0, %k[cf]\n\t", "rcl", suffix, mod)                                      \

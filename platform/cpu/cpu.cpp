@@ -6,7 +6,7 @@
 
 #include "platform/cpu/decoder.h"
 #include "platform/cpu/descriptor.h"
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/translator.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

@@ -2,6 +2,7 @@
 
 #include "platform/cpu/alu.h"
 #include "platform/cpu/cpu_state.h"
+#include "platform/cpu/instruction_forms.h"
 
 namespace vt::cpu {
 namespace {
@@ -81,6 +82,7 @@ class InstructionDecoder {
       return d_;
     }
     d_.op.len = in_.length();
+    if (!FormOf(d_.handler).In(set_)) Invalid();  // a form of other processors
     if (d_.memory_size && d_.op.base == kZeroOffset && d_.op.index == kZeroOffset) d_.handler = DirectForm(d_.handler);
     if (d_.handler == H::invalid || d_.handler == H::no_coprocessor) d_.ends_block = true;
     return d_;
@@ -189,7 +191,7 @@ class InstructionDecoder {
     ReadModRm();
     const bool word = opcode & 1;
     RmOperand(word ? 2 : 1);
-    op().sub = reg_;
+    op().sub = is_8086() && reg_ == alu::kSal ? uint8_t(alu::kSetMinusOne) : reg_;
     if (opcode == 0xD2 || opcode == 0xD3) {
       Set(memory() ? (word ? H::shift_m16_cl : H::shift_m8_cl) : (word ? H::shift_r16_cl : H::shift_r8_cl));
       op().imm = model_.masks_shift_count() ? 0x1F : 0xFF;  // the bits of CL that count

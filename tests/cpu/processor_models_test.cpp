@@ -52,6 +52,8 @@ TEST_P(ProcessorModelTest, EachModelGivesItsChipsResult) {
       {"shift by all of CL", "mov cl, 33\nmov ax, 1\nshl ax, cl\nretf", 0, 2, 2},
       {"shift of a byte by 9", "mov cl, 9\nmov ax, 0x00FF\nshr al, cl\nretf", 0, 0, 0},
       {"PUSH SP", "mov bx, sp\npush sp\npop ax\nsub ax, bx\nretf", 0xFFFE, 0xFFFE, 0},
+      // ADD SP keeps the translator's stack guard off the push.
+      {"PUSH SP unguarded", "mov bx, sp\nadd sp, 0\npush sp\npop ax\nsub ax, bx\nretf", 0xFFFE, 0xFFFE, 0},
       {"FLAGS bits 12-15", "pushf\npop ax\nand ax, 0xF000\nretf", 0xF000, 0xF000, 0},
       {"POPF of IOPL and NT in real mode", "mov ax, 0x7000\npush ax\npopf\npushf\npop ax\nand ax, 0x7000\nretf",
        0x7000, 0x7000, 0},

@@ -12,7 +12,8 @@
 namespace vt::testing_vantor {
 namespace {
 
-const std::vector<std::string> kSelection{"PIXELS", "GLYPHS", "MEMTIM", "ALUSET001", "ALUSET003", "ALUSET005"};
+const std::vector<std::string> kSelection{"PIXELS",    "GLYPHS",    "MEMTIM",   "ALUSET001",
+                                          "ALUSET002", "ALUSET003", "ALUSET005"};
 
 std::set<std::string> Ids(const std::string& list) {
   std::set<std::string> ids;
@@ -36,7 +37,8 @@ TEST(OutcomesTest, EachMachineRunsWhatItHasAndSaysWhatItLacks) {
       {"display = \"mono\"", pixels + " MEMTIM019 MEMTIM020 MEMTIM021 MEMTIM022 MEMTIM023 MEMTIM024"},
       {"display = \"incolor\"", pixels + " GLYPHS001 GLYPHS002 GLYPHS003 GLYPHS004 GLYPHS005"},
       {"processor = \"80286\"", moves32 + " MEMTIM013 MEMTIM016 MEMTIM023 MEMTIM024 MEMTIM027"},
-      {"processor = \"8088\"", moves32 + " " + extended + " MEMTIM023 MEMTIM024 MEMTIM027 ALUSET001 ALUSET003"},
+      {"processor = \"8088\"",
+       moves32 + " " + extended + " MEMTIM023 MEMTIM024 MEMTIM027 ALUSET001 ALUSET002 ALUSET003"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.machine);

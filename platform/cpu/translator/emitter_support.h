@@ -4,8 +4,8 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoded_op.h"
-#include "platform/cpu/register_map.h"
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/register_map.h"
+#include "platform/cpu/translator/translator.h"
 
 namespace vt::cpu::emitter {
 

@@ -1,8 +1,9 @@
-#include "platform/cpu/stack_guard.h"
+#include "platform/cpu/translator/stack_guard.h"
 
 #include <algorithm>
 
 #include "platform/cpu/cpu_state.h"
+#include "platform/cpu/instruction_forms.h"
 
 namespace vt::cpu {
 namespace {
@@ -11,19 +12,14 @@ using H = HandlerId;
 
 constexpr uint8_t kStackPointer = 2 * kSP;  // its offset in the register file
 
-// Whether an instruction that is no stack access of its own may change SP: any word
+using Stack = InstructionForm::Stack;
+
+// Whether an instruction that is no stack access of its own may change SP: a word
 // register form naming SP, and the frame instructions.
 bool MayChangeStackPointer(const DecodedInstruction& d) {
-  const H h = PlainForm(d.handler);
-  const Op& op = d.op;
-  const auto in = [h](H first, H last) { return uint16_t(h) >= uint16_t(first) && uint16_t(h) <= uint16_t(last); };
-  if (h == H::enter || h == H::leave) return true;
-  const bool word_register_form =
-      in(H::alu_r16_r16_0, H::alu_r16_r16_7) || in(H::alu_r16_imm_0, H::alu_r16_imm_7) ||
-      in(H::alu_r16_m16_0, H::alu_r16_m16_7) || h == H::mov_r16_r16 || h == H::mov_r16_imm || h == H::mov_r16_m16 ||
-      h == H::mov_r16_seg || h == H::lea || h == H::xchg_r16_r16 || h == H::inc_r16 || h == H::dec_r16 ||
-      h == H::not_r16 || h == H::neg_r16 || h == H::shift_r16;
-  return word_register_form && (op.rm == kStackPointer || op.reg == kStackPointer);
+  const Stack use = FormOf(d.handler).stack;
+  if (use == Stack::kChangesSp) return true;
+  return use == Stack::kWordRegister && (d.op.rm == kStackPointer || d.op.reg == kStackPointer);
 }
 
 }  // namespace
@@ -47,23 +43,22 @@ StackGuard::StackGuard(const std::vector<DecodedInstruction>& decoded, size_t co
   for (size_t k = 0; k < count; ++k) {
     const DecodedInstruction& d = decoded[k];
     const H h = PlainForm(d.handler);
-    switch (h) {
-      case H::push_r16: case H::push_imm: case H::push_seg: case H::push_m16:
-      case H::call_near:
+    switch (FormOf(h).stack) {
+      case Stack::kPush:
         if (!fits(sp - 2, sp - 2)) return;
         write(sp - 2, sp - 2);
         sp -= 2;
         break;
-      case H::call_far:
+      case Stack::kPushFar:
         if (!fits(sp - 4, sp - 2)) return;
         write(sp - 4, sp - 2);
         sp -= 4;
         break;
-      case H::pop_r16: case H::pop_seg: case H::pop_m16: case H::ret_near:
+      case Stack::kPop:
         read(sp, sp);
         sp += 2;
         break;
-      case H::ret_far:
+      case Stack::kPopFar:
         read(sp, sp + 2);
         break;
       default:

@@ -1,13 +1,13 @@
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/translator.h"
 
 #if defined(__x86_64__)
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/cpu/block_emitter.h"
-#include "platform/cpu/translated_block.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/block_emitter.h"
+#include "platform/cpu/translator/translated_block.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

@@ -1,11 +1,11 @@
 // The block emitter's ALU operations, TEST, INC and DEC, NOT and NEG, MUL and IMUL,
 // shifts and rotates, and the guest flags they leave.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include "platform/cpu/alu.h"
-#include "platform/cpu/emitter_support.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/translator/translation_area.h"
 
 namespace vt::cpu {
 

@@ -1,13 +1,13 @@
 // The block emitter's control transfers: Jcc, JCXZ, LOOP, JMP, near and far CALL and RET,
 // and the ring of return guesses.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <cstring>
 
 #include "platform/cpu/descriptor.h"
-#include "platform/cpu/emitter_support.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

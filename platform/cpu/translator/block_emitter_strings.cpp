@@ -1,10 +1,10 @@
 // The block emitter's string instructions: LODS and STOS, and repeated MOVS and STOS
 // inline or through the repeat helper.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
-#include "platform/cpu/emitter_support.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {

@@ -1,11 +1,11 @@
 // The block emitter's stack: PUSH and POP forms, ENTER and LEAVE, and the guard that
 // checks a run of stack accesses once.
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <algorithm>
 
-#include "platform/cpu/emitter_support.h"
+#include "platform/cpu/translator/emitter_support.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {
@@ -24,6 +24,10 @@ std::optional<bool> BlockEmitter::EmitStack(size_t k) {
   Xbyak::RegExp m;
   switch (h) {
     case H::push_r16: Push(k, &Word(op.reg), 0); return true;
+    case H::push_sp_decremented:  // SP after the decrement (8086 family): r10 holds it off the guard
+      if (guard_.covers(k)) lea(r11d, ptr[r8 - 2]);
+      Push(k, guard_.covers(k) ? &r11w : &r10w, 0);
+      return true;
     case H::push_imm: Push(k, nullptr, op.imm); return true;
     case H::push_seg: Push(k, nullptr, SegmentOf(op.sub).selector); return true;
     case H::push_m16: {

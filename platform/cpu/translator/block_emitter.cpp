@@ -1,10 +1,12 @@
-#include "platform/cpu/block_emitter.h"
+#include "platform/cpu/translator/block_emitter.h"
 
 #if defined(__x86_64__)
 #include <algorithm>
 
-#include "platform/cpu/emitter_support.h"
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/emitter_support.h"
+#include "platform/cpu/alu.h"
+#include "platform/cpu/instruction_forms.h"
+#include "platform/cpu/translator/translation_area.h"
 #include "platform/machine.h"
 
 namespace vt::cpu {
@@ -67,42 +69,20 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
 bool BlockEmitter::Covered(const DecodedInstruction& d) const {
   const H h = PlainForm(d.handler);
   const Op& op = d.op;
-  if (IsAluGroup(h, H::alu_m8_r8_0) || IsAluGroup(h, H::alu_m16_r16_0) || IsAluGroup(h, H::alu_r8_m8_0) ||
-      IsAluGroup(h, H::alu_r16_m16_0) || IsAluGroup(h, H::alu_m8_imm_0) || IsAluGroup(h, H::alu_m16_imm_0) ||
-      IsAluGroup(h, H::alu_r8_r8_0) || IsAluGroup(h, H::alu_r16_r16_0) || IsAluGroup(h, H::alu_r8_imm_0) ||
-      IsAluGroup(h, H::alu_r16_imm_0) || In(h, H::jcc_0, H::jcc_15))
-    return true;
+  if (FormOf(h).family == InstructionForm::Family::kInterpreted) return false;
   switch (h) {
-    case H::test_m8_r8: case H::test_m16_r16: case H::test_m8_imm: case H::test_m16_imm:
-    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16:
-    case H::not_m8: case H::not_m16: case H::neg_m8: case H::neg_m16:
-    case H::mul_m8: case H::mul_m16: case H::imul_m8: case H::imul_m16:
-    case H::shift_m8: case H::shift_m16:
-    case H::mov_m8_r8: case H::mov_m16_r16: case H::mov_r8_m8: case H::mov_r16_m16:
-    case H::mov_m8_imm: case H::mov_m16_imm: case H::mov_m16_seg:
-    case H::test_r8_r8: case H::test_r16_r16: case H::test_r8_imm: case H::test_r16_imm:
-    case H::inc_r8: case H::inc_r16: case H::dec_r8: case H::dec_r16:
-    case H::not_r8: case H::not_r16: case H::neg_r8: case H::neg_r16:
-    case H::mul_r8: case H::mul_r16: case H::imul_r8: case H::imul_r16:
-    case H::shift_r8: case H::shift_r16:
-    case H::mov_r8_r8: case H::mov_r16_r16: case H::mov_r8_imm: case H::mov_r16_imm: case H::mov_r16_seg:
-    case H::lea: case H::xchg_r8_r8: case H::xchg_r16_r16:
-    case H::nop: case H::cbw: case H::cwd: case H::clc: case H::stc: case H::cmc:
-    case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::leave:
-    case H::jcxz: case H::loop: case H::jmp_near: case H::call_near: case H::ret_near:
-    case H::call_far: case H::ret_far:
-    case H::lods8: case H::lods16: case H::stos8: case H::stos16:
-      return true;
     case H::mov_seg_r16: case H::mov_seg_m16: case H::pop_seg:
       return op.sub != kCS;
     case H::push_m16: case H::pop_m16:
       return op.base == kZeroOffset && op.index == kZeroOffset;
     case H::enter:
       return (op.imm2 & 31) == 0;
+    case H::shift_m8: case H::shift_m16: case H::shift_r8: case H::shift_r16:
+      return op.sub != alu::kSetMinusOne;
     case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16:
       return !context_.down;
     default:
-      return false;
+      return true;
   }
 }
 
@@ -116,34 +96,25 @@ bool BlockEmitter::MayExit(size_t k) const {
 bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const {
   const H h = PlainForm(d.handler);
   const Op& op = d.op;
+  const InstructionForm& form = FormOf(h);
   switch (h) {
-    case H::push_r16: case H::pop_r16: case H::push_seg: case H::push_imm: case H::call_near:
-      return !guarded;
-    case H::call_far:
-      return !guarded || context_.protected_mode;
-    case H::ret_near: case H::ret_far:  // a missed return guess or a stop request exits
-    case H::enter: case H::leave: case H::lods8: case H::lods16: case H::stos8: case H::stos16:
-    case H::rep_movs8: case H::rep_movs16: case H::rep_stos8: case H::rep_stos16: case H::mov_seg_m16:
-      return true;
+    case H::call_far:  // the target's descriptor is looked at in protected mode
+      if (context_.protected_mode) return true;
+      break;
     case H::mov_seg_r16:
       return !same_load;
     case H::pop_seg:
       return !(guarded && same_load);
-    case H::push_m16: case H::pop_m16:
-      if (!guarded) return true;
-      break;
     default:
       break;
   }
+  if (form.exits == InstructionForm::Exits::kAlways) return true;
+  if (form.exits == InstructionForm::Exits::kUnlessGuarded && !guarded) return true;
   if (d.memory_size == 0 || h == H::lea) return false;
   if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
   // A direct access inside its segment cannot fail; a write checks for code where
   // there is some.
-  const bool reads_only = h == H::mov_r8_m8 || h == H::mov_r16_m16 || IsAluGroup(h, H::alu_r8_m8_0) ||
-                          IsAluGroup(h, H::alu_r16_m16_0) || h == H::alu_m8_r8_7 || h == H::alu_m16_r16_7 ||
-                          h == H::alu_m8_imm_7 || h == H::alu_m16_imm_7 || h == H::test_m8_r8 ||
-                          h == H::test_m16_r16 || h == H::test_m8_imm || h == H::test_m16_imm || h == H::mul_m8 ||
-                          h == H::mul_m16 || h == H::imul_m8 || h == H::imul_m16 || h == H::push_m16;
+  const bool reads_only = form.reads_memory_only;
   const SegmentCache& seg = SegmentOf(op.seg);
   const bool wide = d.memory_size != 1;
   const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
@@ -154,54 +125,6 @@ bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead
 bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
   const uint32_t p = linear >> 4;
   return check_writes_ || translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
-}
-
-void BlockEmitter::ComputeFlagLiveness() {
-  // First the code read ahead: a direct write there checks for code, so it may exit.
-  const uint16_t live_at_end = LiveAtEnd();
-  std::vector<FlagUse> uses;
-  std::vector<bool> may_exit;
-  for (size_t i = 0; i < covered_; ++i) {
-    uses.push_back(FlagUseOf(decoded_[i]));
-    may_exit.push_back(MayExit(i));
-  }
-  liveness_ = FlagLiveness(uses, may_exit, live_at_end);
-}
-
-// The flags the blocks after this one may read: of those it jumps to further on in its
-// code segment or calls there, as their code stands now (the block goes when that
-// changes), and all of them for an exit, a return, a far transfer and a jump back
-// (where a stop request is looked at, with the flags exact).
-uint16_t BlockEmitter::LiveAtEnd() {
-  if (covered_ == 0 || covered_ < decoded_.size()) return FlagUse::kAll;
-  const DecodedInstruction& last = decoded_[covered_ - 1];
-  const H h = PlainForm(last.handler);
-  const uint16_t next_ip = last.op.next_ip();
-  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
-    return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
-  if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
-  if (h == H::call_near) return LiveAtEntry(last.op.imm);
-  if (last.ends_block) return FlagUse::kAll;
-  return LiveAtEntry(next_ip);
-}
-
-uint16_t BlockEmitter::LiveAtEntry(uint16_t ip) {
-  // A jump or call back looks at a stop request first (LinkTo), with the flags exact.
-  if (ip <= block_.key.ip) return FlagUse::kAll;
-  std::vector<DecodedInstruction> ahead;
-  const size_t covered = DecodeFrom(ip, &ahead);
-  for (const DecodedInstruction& d : ahead) {
-    const uint32_t first = block_.cs.base + d.op.ip;
-    block_.read_ahead.emplace_back(first, first + (d.op.len ? d.op.len - 1 : 0));
-  }
-  if (covered < ahead.size() || !ahead.back().ends_block) return FlagUse::kAll;
-  std::vector<FlagUse> uses;
-  std::vector<bool> may_exit;
-  for (size_t i = 0; i < covered; ++i) {
-    uses.push_back(FlagUseOf(ahead[i]));
-    may_exit.push_back(MayExit(ahead[i], false, true, false));
-  }
-  return FlagLiveness(uses, may_exit, FlagUse::kAll).live_at_entry();
 }
 
 const void* BlockEmitter::ColdStub(const Exit* exit) {
@@ -372,11 +295,15 @@ Xbyak::Reg8 BlockEmitter::ByteSource(uint8_t offset) {
 bool BlockEmitter::EmitInstruction(size_t k) {
   const bool fresh = fresh_;
   fresh_ = false;
-  std::optional<bool> open = EmitArithmetic(k);
-  if (!open) open = EmitMove(k);
-  if (!open) open = EmitStack(k);
-  if (!open) open = EmitString(k);
-  if (!open) open = EmitControl(k, fresh);
+  std::optional<bool> open;
+  switch (FormOf(decoded_[k].handler).family) {
+    case InstructionForm::Family::kArithmetic: open = EmitArithmetic(k); break;
+    case InstructionForm::Family::kMove: open = EmitMove(k); break;
+    case InstructionForm::Family::kStack: open = EmitStack(k); break;
+    case InstructionForm::Family::kString: open = EmitString(k); break;
+    case InstructionForm::Family::kControl: open = EmitControl(k, fresh); break;
+    case InstructionForm::Family::kInterpreted: break;
+  }
   if (open) return *open;
   // Covered by no family: left to the interpreter.
   jmp(ExitAt(k), T_NEAR);

@@ -1,4 +1,4 @@
-#include "platform/cpu/translation_area.h"
+#include "platform/cpu/translator/translation_area.h"
 
 #if defined(__x86_64__)
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <new>
 #include <xbyak/xbyak.h>
 
-#include "platform/cpu/register_map.h"
+#include "platform/cpu/translator/register_map.h"
 
 namespace vt::cpu {
 namespace {

@@ -9,7 +9,7 @@
 namespace vt::cpu {
 
 // Which arithmetic flags (bits as in FLAGS) an instruction reads and which it always
-// writes, as the translator emits it.
+// writes, as the translator emits it (its form's, refined by a shift's count).
 struct FlagUse {
   static constexpr uint16_t kAll = flag::kArithmeticLow | flag::kOverflow;
   uint16_t reads = 0;

@@ -8,10 +8,10 @@
 #include <xbyak/xbyak.h>
 
 #include "platform/cpu/decoder.h"
-#include "platform/cpu/flag_liveness.h"
-#include "platform/cpu/stack_guard.h"
-#include "platform/cpu/translated_block.h"
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/flag_liveness.h"
+#include "platform/cpu/translator/stack_guard.h"
+#include "platform/cpu/translator/translated_block.h"
+#include "platform/cpu/translator/translator.h"
 
 namespace vt::cpu {
 
@@ -37,7 +37,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool MayExit(size_t k) const;
   bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
 
-  // Flag liveness: where the guest flags must be taken (block_emitter.cpp).
+  // Flag liveness: where the guest flags must be taken (flag_plan.cpp).
   void ComputeFlagLiveness();
   uint16_t LiveAtEnd();
   uint16_t LiveAtEntry(uint16_t ip);
@@ -83,11 +83,13 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   template <class F>
   void WithByte(uint8_t offset, F f);
 
-  // MOV forms, LEA, XCHG, CBW/CWD, CLC/STC/CMC, NOP, segment loads (block_emitter_moves.cpp).
-  std::optional<bool> EmitMove(size_t k);
+  // The segment-load plan and the descriptor watches (segment_load_plan.cpp).
   std::optional<uint16_t> KnownLoadValue(size_t k) const;
   bool WatchDescriptor(uint16_t selector, uint64_t descriptor);
   void PlanSegmentLoads();
+
+  // MOV forms, LEA, XCHG, CBW/CWD, CLC/STC/CMC, NOP, segment loads (block_emitter_moves.cpp).
+  std::optional<bool> EmitMove(size_t k);
   void CheckSegmentLoad(size_t k, uint8_t seg, const Xbyak::Reg16& value);
 
   // PUSH/POP forms, ENTER/LEAVE and the stack guard (block_emitter_stack.cpp).

@@ -1,4 +1,4 @@
-#include "platform/cpu/register_map.h"
+#include "platform/cpu/translator/register_map.h"
 
 #if defined(__x86_64__)
 #include <cstddef>

@@ -1139,12 +1139,12 @@ h_salc:
   // displacement alone.
 #define VT_SUFFIX
 #define VT_ADDRESS() OFFSET()
-#include "platform/cpu/memory_handlers.inc"
+#include "platform/cpu/interpreter/memory_handlers.inc"
 #undef VT_SUFFIX
 #undef VT_ADDRESS
 #define VT_SUFFIX _d
 #define VT_ADDRESS() uint32_t(op->disp)
-#include "platform/cpu/memory_handlers.inc"
+#include "platform/cpu/interpreter/memory_handlers.inc"
 #undef VT_SUFFIX
 #undef VT_ADDRESS
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/cpu/cpu_state.h"
-#include "platform/cpu/translated_block.h"
+#include "platform/cpu/translator/translated_block.h"
 
 namespace vt::cpu {
 

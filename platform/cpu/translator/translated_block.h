@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cpu/translator.h"
+#include "platform/cpu/translator/translator.h"
 
 namespace vt::cpu {
 

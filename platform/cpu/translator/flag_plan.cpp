@@ -1,0 +1,62 @@
+// The flag plan of a block: where each instruction's flags must be taken, from the
+// flags the block's own instructions and the blocks after it read (FlagLiveness).
+#include "platform/cpu/translator/block_emitter.h"
+
+#if defined(__x86_64__)
+#include "platform/cpu/translator/emitter_support.h"
+
+namespace vt::cpu {
+
+using namespace emitter;
+
+void BlockEmitter::ComputeFlagLiveness() {
+  // First the code read ahead: a direct write there checks for code, so it may exit.
+  const uint16_t live_at_end = LiveAtEnd();
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered_; ++i) {
+    uses.push_back(FlagUseOf(decoded_[i]));
+    may_exit.push_back(MayExit(i));
+  }
+  liveness_ = FlagLiveness(uses, may_exit, live_at_end);
+}
+
+// The flags the blocks after this one may read: of those it jumps to further on in its
+// code segment or calls there, as their code stands now (the block goes when that
+// changes), and all of them for an exit, a return, a far transfer and a jump back
+// (where a stop request is looked at, with the flags exact).
+uint16_t BlockEmitter::LiveAtEnd() {
+  if (covered_ == 0 || covered_ < decoded_.size()) return FlagUse::kAll;
+  const DecodedInstruction& last = decoded_[covered_ - 1];
+  const H h = PlainForm(last.handler);
+  const uint16_t next_ip = last.op.next_ip();
+  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
+    return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
+  if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
+  if (h == H::call_near) return LiveAtEntry(last.op.imm);
+  if (last.ends_block) return FlagUse::kAll;
+  return LiveAtEntry(next_ip);
+}
+
+uint16_t BlockEmitter::LiveAtEntry(uint16_t ip) {
+  // A jump or call back looks at a stop request first (LinkTo), with the flags exact.
+  if (ip <= block_.key.ip) return FlagUse::kAll;
+  std::vector<DecodedInstruction> ahead;
+  const size_t covered = DecodeFrom(ip, &ahead);
+  for (const DecodedInstruction& d : ahead) {
+    const uint32_t first = block_.cs.base + d.op.ip;
+    block_.read_ahead.emplace_back(first, first + (d.op.len ? d.op.len - 1 : 0));
+  }
+  if (covered < ahead.size() || !ahead.back().ends_block) return FlagUse::kAll;
+  std::vector<FlagUse> uses;
+  std::vector<bool> may_exit;
+  for (size_t i = 0; i < covered; ++i) {
+    uses.push_back(FlagUseOf(ahead[i]));
+    may_exit.push_back(MayExit(ahead[i], false, true, false));
+  }
+  return FlagLiveness(uses, may_exit, FlagUse::kAll).live_at_entry();
+}
+
+}  // namespace vt::cpu
+
+#endif
