@@ -103,7 +103,7 @@ class AlusetModuleTest : public testing::Test {
     for (FarPtr entry; !(entry = mem.at<FarPtr>(p)).IsNull(); p = p + 4) texts.emplace_back(mem.CString(entry));
     return texts;
   }
-  uint32_t Value(const std::string& test) const {
+  uint64_t Value(const std::string& test) const {
     for (const auto& item : shell_->results().items())
       if (item.id == test && item.has_value) return item.value;
     ADD_FAILURE() << "no result for " << test;
@@ -262,7 +262,7 @@ TEST_F(AlusetModuleTest, EmulatedMixScoresFarBelowTheCoprocessor) {
   Start(s);
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET009").Succeeded());
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET010").Succeeded());
-  EXPECT_LT(uint64_t(Value("KORVA ALUSET009")) * 10, Value("KORVA ALUSET010"));
+  EXPECT_LT(Value("KORVA ALUSET009") * 10, Value("KORVA ALUSET010"));
 }
 
 // The floating-point mix that means the coprocessor says so when it ran on the

@@ -120,12 +120,12 @@ TEST_F(FpumillChildTest, EightySevenEqualsNEmulatesFarSlowerThanTheCoprocessor) 
   const FarPtr block = Block(1);
   const std::string seg = std::to_string(block.seg);
   const std::vector<std::string> emulation{"87=N", "87=N"};
+  // Each score whole, in 64 bits of its own: a fast host's passes 2^32.
   ASSERT_EQ(Spawn({"1234", "1024", seg, "0"}, &emulation).status, ProgramExec::kStarted);
-  const uint32_t emulated = machine_->memory().at<uint32_t>(block);
-  ASSERT_EQ(Spawn({"1234", "1024", seg, "4"}).status, ProgramExec::kStarted);
-  const uint32_t coprocessor = machine_->memory().at<uint32_t>(block + 4);
+  ASSERT_EQ(Spawn({"1234", "1024", seg, "8"}).status, ProgramExec::kStarted);
+  const uint64_t emulated = Read64(block), coprocessor = Read64(block + 8);
   EXPECT_GT(emulated, 0u);
-  EXPECT_LT(uint64_t(emulated) * 10, coprocessor);
+  EXPECT_LT(emulated * 10, coprocessor);
 }
 
 
