@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/runtime/program.h"
+#include "platform/runtime/process_start.h"
 
 namespace vt {
 
@@ -13,6 +14,7 @@ void LayOutImage(const ModuleImage& image, const ImageFixups& fixups) {
 }
 
 int RunStandalone(const ModuleImage& image, int (*module_main)()) {
+  rt::SettleProcessStart();
   try {
     rt::ProgramContext program(image.data_size);
     const FarProc entry = program.machine().code().FarOf<MsgSendFn>(image.entry);

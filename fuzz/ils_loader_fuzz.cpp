@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/max_len.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/program.h"
 #include "strings/ilsmin.h"
+#include "strings/lng_format.h"
 #include "strings/locale.h"
 #include "strings/string_object.h"
 
@@ -52,7 +54,8 @@ void Exercise(vt::StringObject& vantor) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vt::fuzz::DefaultMaxLen(argc, argv, vt::kMaxLanguageFileBytes);
   vt::MachineProfile profile;
   profile.virtual_clock = true;
   g_program = std::make_unique<vt::rt::ProgramContext>(sizeof(FuzzData), vt::Machine::Create(profile));

@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/max_len.h"
 #include "platform/profile/machine_profile.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vt::fuzz::DefaultMaxLen(argc, argv, vt::kMaxProfileBytes);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -92,6 +92,7 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
   if (current_machine) throw std::logic_error("a process has one machine");
   current_machine = this;
   if (!processor_.has_hma()) memory_.WrapAtOneMiB();
+  faults_.ShareFired(memory_.state().faults_fired_in_children, SharedMachineState::kSharedFaults, owner_);
   InstallServices();
   InstallMemoryServices();
   if (owner_) LayOutMemory();

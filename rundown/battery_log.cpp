@@ -66,15 +66,20 @@ std::optional<int> PercentOf(long long now, long long full) {
   return std::nullopt;
 }
 
+// An attribute that is there reports, even when what it says is no number.
+bool Present(const fs::path& file) { return ReadAttribute(file).has_value(); }
+
 Charge ChargeOf(const fs::path& supply) {
-  if (const auto capacity = ReadNumber(supply / "capacity")) {
-    if (*capacity < 0 || *capacity > 100) return {true, std::nullopt};
+  if (Present(supply / "capacity")) {
+    const auto capacity = ReadNumber(supply / "capacity");
+    if (!capacity || *capacity < 0 || *capacity > 100) return {true, std::nullopt};
     return {true, int(*capacity)};
   }
   for (const char* kind : {"energy", "charge"}) {
-    const auto now = ReadNumber(supply / (std::string(kind) + "_now"));
-    const auto full = ReadNumber(supply / (std::string(kind) + "_full"));
-    if (now && full) return {true, PercentOf(*now, *full)};
+    const fs::path now_file = supply / (std::string(kind) + "_now"), full_file = supply / (std::string(kind) + "_full");
+    if (!Present(now_file) || !Present(full_file)) continue;
+    const auto now = ReadNumber(now_file), full = ReadNumber(full_file);
+    return {true, now && full ? PercentOf(*now, *full) : std::nullopt};
   }
   return {};
 }
@@ -123,10 +128,9 @@ std::string PowerSupplyProblem(const std::string& directory) {
   return "";
 }
 
-bool AppendBatteryLine(const std::string& path, const std::string& elapsed, const BatteryState& battery,
-                       std::string* error) {
-  const std::string percent = battery.percent ? std::to_string(*battery.percent) : "unknown";
-  const std::string line = elapsed + "," + percent + "," + battery.status + "\n";
+namespace {
+
+bool AppendLine(const std::string& path, const std::string& line, std::string* error) {
   const int fd = rt::OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, error);
   if (fd < 0) return false;
   const ssize_t written = ::write(fd, line.data(), line.size());
@@ -142,6 +146,18 @@ bool AppendBatteryLine(const std::string& path, const std::string& elapsed, cons
     ok = false;
   }
   return ok;
+}
+
+}  // namespace
+
+bool AppendBatteryLine(const std::string& path, const std::string& elapsed, const BatteryState& battery,
+                       std::string* error) {
+  const std::string percent = battery.percent ? std::to_string(*battery.percent) : "unknown";
+  return AppendLine(path, elapsed + "," + percent + "," + battery.status + "\n", error);
+}
+
+bool AppendBatteryHeading(const std::string& path, std::string* error) {
+  return AppendLine(path, "elapsed,percent,status\n", error);
 }
 
 }  // namespace vt::rundown

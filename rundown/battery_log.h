@@ -15,7 +15,8 @@ constexpr char kPowerSupplyDirectory[] = "/sys/class/power_supply";
 // The first battery (by name) of a power-supply directory: a supply whose type is
 // "Battery" and that powers the system (not a device's own battery). Its charge comes
 // from `capacity` (0..100), else from energy_now/energy_full or charge_now/charge_full
-// (a little over full counts as full; far over, or negative, is no charge). Each
+// (a little over full counts as full; far over, negative, or a text that is no number
+// is no charge: "unknown"). Each
 // attribute is read as sysfs gives it: a regular file, opened without blocking, one
 // short line.
 std::optional<BatteryState> ReadBattery(const std::string& directory);
@@ -30,5 +31,8 @@ std::string PowerSupplyProblem(const std::string& directory);
 // and commits it; false with *error (the path and why) when it cannot be.
 bool AppendBatteryLine(const std::string& path, const std::string& elapsed, const BatteryState& battery,
                        std::string* error);
+// Appends the heading "elapsed,percent,status" that starts the rows of a measurement
+// (the file keeps those of earlier ones); as AppendBatteryLine.
+bool AppendBatteryHeading(const std::string& path, std::string* error);
 
 }  // namespace vt::rundown

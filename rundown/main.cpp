@@ -17,15 +17,18 @@
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
 #include "strings/code_page_437.h"
+#include "platform/runtime/process_start.h"
 
 using namespace vt;
 using namespace vt::rundown;
 
 namespace {
 constexpr int kStartFailure = 3;  // a bad command line, or no machine to run on
+constexpr int kWriteFailure = 4;  // a result file could not be written (a full disk)
 }  // namespace
 
 int main(int argc, char** argv) {
+  rt::SettleProcessStart();
   RundownOptions options;
   std::string language;
   CLI::App app("rundown: keeps the screen and the disk busy once a minute and writes the time since its start "
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
   }
   if (!language.empty()) {
     options.language_file = language;
-  } else if (!std::filesystem::exists(kLanguageFileName)) {
+  } else if (std::error_code ec; !std::filesystem::is_regular_file(kLanguageFileName, ec)) {
+    // A FIFO or a directory of that name here is no language file.
     options.language_file = ProgramFiles::OfThisProcess().data + "/" + kLanguageFileName;
   }
 
@@ -88,7 +92,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rundown: %s\n", why.c_str());
     if (const std::string problem = BatteryLogProblem(); !problem.empty())
       std::fprintf(stderr, "rundown: no battery log: %s\n", problem.c_str());
-    return code;
+    // The program's own status says the user ended it; a write that failed is no such end.
+    return end == RundownEnd::kWriteError ? kWriteFailure : code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rundown: %s\n", e.what());
     return kStartFailure;

@@ -52,7 +52,8 @@ void TakeSeparators() {
   d.dec_sep = country.Decimal[0] ? country.Decimal[0] : '.';
 }
 
-void PrintHost(const char* text) { std::fputs(Cp437ToUtf8(text).c_str(), stdout); }
+// A printed text of the language file ends at its "$", as DOS prints it.
+void PrintHost(const char* text) { std::fputs(Cp437ToUtf8(std::string(text, std::strcspn(text, "$"))).c_str(), stdout); }
 
 // The elapsed time now at the start of BoxRight, the rest of the language's text after
 // it. Returns the time in hundredths.
@@ -67,6 +68,7 @@ uint64_t FormatTime() {
 }
 
 std::string g_battery_log_problem;
+bool g_battery_log_headed = false;  // the measurement's heading is in RUNDOWN.CSV
 
 // The battery's line in RUNDOWN.CSV beside the result files, when there is a battery.
 void LogBattery(const RundownOptions& options, uint64_t hundredths) {
@@ -75,9 +77,13 @@ void LogBattery(const RundownOptions& options, uint64_t hundredths) {
   Machine& m = Machine::Current();
   const auto directory = m.drives().Directory(char('A' + m.drives().current()));
   std::string error;
-  if (directory && !AppendBatteryLine(*directory + "/RUNDOWN.CSV", FormatElapsed(hundredths, ':', '.'), *battery, &error) &&
-      g_battery_log_problem.empty())
-    g_battery_log_problem = error;
+  if (!directory) return;
+  // Each measurement starts its rows with the heading: the times start at 0 again.
+  const std::string path = *directory + "/RUNDOWN.CSV";
+  bool ok = g_battery_log_headed || AppendBatteryHeading(path, &error);
+  g_battery_log_headed = true;
+  ok = ok && AppendBatteryLine(path, FormatElapsed(hundredths, ':', '.'), *battery, &error);
+  if (!ok && g_battery_log_problem.empty()) g_battery_log_problem = error;
 }
 
 FarProc GetVector(uint8_t n) {
@@ -182,6 +188,7 @@ RundownEnd Start(const RundownOptions& options) {
   SetCursor(0, 37, 0);
   d.SavedKeyboard = GetVector(0x09);
   RundownEnd how = RundownEnd::kConfirmed;
+  g_battery_log_headed = false;
   for (bool quit = false; !quit;) {
     for (int i = 0; i < 5; ++i) FillScreen();
     const uint64_t elapsed = FormatTime();

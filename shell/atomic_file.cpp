@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -84,6 +85,16 @@ std::string WriteTemporary(const std::string& target, mode_t mode, const std::st
   return reason;
 }
 
+std::string WriteThrough(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else return n < 0 ? Reason("write") : "write: no progress";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string AtomicFile::FollowLinks(const std::string& path, std::string* reason) {
@@ -102,7 +113,24 @@ std::string AtomicFile::FollowLinks(const std::string& path, std::string* reason
   }
 }
 
+int AtomicFile::OwnOutputOf(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return -1;
+  std::error_code ec;
+  int lowest = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat open {};
+    if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino &&
+        (lowest < 0 || fd < lowest))
+      lowest = fd;
+  }
+  return lowest;
+}
+
 std::string AtomicFile::CheckWritable(const std::string& path) {
+  if (const int fd = OwnOutputOf(path); fd >= 0)
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? "open only for reading" : "";
   std::string target, temp;
   mode_t mode = kNewFileMode;
   std::string reason = Target(path, &target, &mode);
@@ -112,6 +140,7 @@ std::string AtomicFile::CheckWritable(const std::string& path) {
 }
 
 std::string AtomicFile::Write(const std::string& path, const std::string& text) {
+  if (const int fd = OwnOutputOf(path); fd >= 0) return WriteThrough(fd, text);
   std::string target, temp;
   mode_t mode = kNewFileMode;
   std::string reason = Target(path, &target, &mode);

@@ -8,6 +8,7 @@ namespace vt {
 // is written, synced and closed, each step checked, and then renamed over it, so the
 // link stays and a reader (or a run killed halfway) sees the old file or the new one.
 // Only regular files are written: a device, a pipe, a socket or a directory is refused.
+// A file the process has open as its output is written through that descriptor.
 class AtomicFile {
  public:
   // "" when the file can be written; else the reason (its directory is missing or
@@ -25,6 +26,11 @@ class AtomicFile {
   // neither this user nor the directory's owner, as the kernel's protected links rule
   // has it, or a loop.
   static std::string FollowLinks(const std::string& path, std::string* reason);
+  // The lowest of this process's open descriptors on the regular file `path` leads to
+  // (/dev/stdout, a /proc/self/fd path, or the file a shell redirected into), or -1.
+  // Such a file is the process's own output: renaming over it would cut it off, so
+  // Write writes through that descriptor instead, after what the process wrote there.
+  static int OwnOutputOf(const std::string& path);
 };
 
 }  // namespace vt

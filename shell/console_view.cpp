@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "shell/printable_text.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 #include "strings/code_page_437.h"
@@ -52,7 +53,7 @@ void ConsoleView::Idle() {
 
 // Module texts are in the DOS screen's code page.
 void ConsoleView::Status(const std::string& dos_text) {
-  const std::string text = Cp437ToUtf8(dos_text);
+  const std::string text = PrintableText(Cp437ToUtf8(dos_text));
   if (text == status_) return;
   status_ = text;
   if (terminal_) {
@@ -68,23 +69,26 @@ void ConsoleView::Result(const ResultItem& item, uint64_t value, bool interim) {
   const ReadableValue r = MakeReadable(value, item.unit_string, item.id, item.divisor, item.unit, texts_);
   const std::string label = texts_.Get(interim ? text::kInterim : text::kResult);
   std::printf("%s%s %s %s %12s %s\n", interim ? "    " : "  ", Column(Cut(label, 8), 8).c_str(), Column(ShortId(item.id), 9).c_str(),
-              Column(Cut(item.name, 40), 40).c_str(), r.value.c_str(), r.unit.c_str());
+              Column(Cut(PrintableText(item.name), 40), 40).c_str(), r.value.c_str(), PrintableText(r.unit).c_str());
   std::fflush(stdout);
   DrawLive();
 }
 
+// An error box goes to the error output, a warning stays with the run's lines.
 void ConsoleView::MessageBox(bool error, const std::string& text) {
   ClearLive();
   // Lines after the first are indented under the box's first line.
   std::string shown;
-  for (char c : Cp437ToUtf8(text)) shown += c == '\n' ? std::string("\n    ") : std::string(1, c);
-  std::printf("  %s: %s\n", texts_.Get(error ? text::kError : text::kWarning).c_str(), shown.c_str());
+  for (char c : PrintableText(Cp437ToUtf8(text), 0, true)) shown += c == '\n' ? std::string("\n    ") : std::string(1, c);
   std::fflush(stdout);
+  std::fprintf(error ? stderr : stdout, "  %s: %s\n", texts_.Get(error ? text::kError : text::kWarning).c_str(),
+               shown.c_str());
+  std::fflush(error ? stderr : stdout);
 }
 
 void ConsoleView::Fault(const std::string& text) {
   ClearLive();
-  std::printf("  %s\n", texts_.Say(text::kModuleFault, text.c_str()).c_str());
+  std::printf("  %s\n", texts_.Say(text::kModuleFault, PrintableText(text, 0, true).c_str()).c_str());
   std::fflush(stdout);
   DrawLive();
 }

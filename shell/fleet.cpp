@@ -43,13 +43,13 @@ std::vector<SavedResults> LoadComparedFiles(const std::vector<std::string>& path
   for (const auto& p : ResultFilePaths(paths)) {
     std::error_code ec;
     // ResultFilePaths keeps a folder only when it holds no result file.
-    if (fs::is_directory(p, ec)) throw std::runtime_error(texts.Say(text::kNoResultFilesIn, Printable(p, kLongestText).c_str()));
+    if (fs::is_directory(p, ec)) throw std::runtime_error(texts.Say(text::kNoResultFilesIn, PrintableText(p, kLongestText).c_str()));
     std::string error;
     auto r = LoadResults(p, &error);
     if (!r)
-      throw std::runtime_error(texts.Say(text::kNotAResultFile, Printable(p, kLongestText).c_str(), Printable(error, kLongestText).c_str()));
+      throw std::runtime_error(texts.Say(text::kNotAResultFile, PrintableText(p, kLongestText).c_str(), PrintableText(error, kLongestText).c_str()));
     MakePrintable(r->doc, kLongestText);
-    r->path = Printable(r->path, kLongestText);
+    r->path = PrintableText(r->path, kLongestText);
     files.push_back(std::move(*r));
   }
   return files;
@@ -76,7 +76,7 @@ std::string HostOf(const SavedResults& f) {
 
 std::vector<std::string> HostNames(const std::vector<SavedResults>& files) {
   std::vector<std::string> hosts;
-  for (const auto& f : files) hosts.push_back(Printable(HostOf(f), kLongestHostName));
+  for (const auto& f : files) hosts.push_back(PrintableText(HostOf(f), kLongestHostName));
   const std::set<std::string> named(hosts.begin(), hosts.end());
   std::set<std::string> taken;
   std::vector<std::string> names;

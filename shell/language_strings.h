@@ -17,7 +17,8 @@ class LanguageStrings : public ShellStrings {
   std::string Text(uint32_t string_id) override { return objects_.Text(string_id); }
 
   // The language file a run uses: the one asked for, else VOXSTR.LNG in the current
-  // directory, else the one in the data directory (ProgramFiles::data).
+  // directory when it is a regular file, else the one in the data directory
+  // (ProgramFiles::data).
   static std::string Locate(const std::string& asked);
 
  private:

@@ -21,6 +21,7 @@
 #include "shell/language_strings.h"
 #include "shell/live_text_screen.h"
 #include "shell/module_catalog.h"
+#include "shell/printable_text.h"
 #include "shell/result_compare.h"
 #include "shell/result_writer.h"
 #include "shell/results_list.h"
@@ -35,6 +36,7 @@
 #include "shell/text_columns.h"
 #include "vt_version.h"
 #include "platform/runtime/program_files.h"
+#include "platform/runtime/process_start.h"
 
 using namespace vt;
 
@@ -114,8 +116,8 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
     std::cout << group << "\n";
     for (const auto& entry : shell.module()->Catalog()) {
       if (!entry.is_test) continue;
-      std::cout << "  " << entry.id << "  " << strings.Text(entry.name_string);
-      if (entry.unit_string) std::cout << "  [" << strings.Text(entry.unit_string) << "]";
+      std::cout << "  KORVA " << ItemLabel(group, entry.id) << "  " << PrintableText(strings.Text(entry.name_string));
+      if (entry.unit_string) std::cout << "  [" << PrintableText(strings.Text(entry.unit_string)) << "]";
       std::cout << "\n";
     }
     shell.UnloadModule();
@@ -123,29 +125,28 @@ int List(const std::vector<std::string>& groups_asked, const std::string& lang) 
   return status;
 }
 
-// The run's result file, kept up to date after every test.
+// The run's result files, kept up to date after every test: the --json file, and the
+// run's own file in the results directory, made when the first test is over, so that a
+// run ended before (even by SIGKILL) leaves none.
 struct RunFiles {
   ResultWriter* writer = nullptr;
   RunRecord* record = nullptr;
+  std::string results_dir, profile, own;
 };
 RunFiles g_run_files;
 
 // Writes the results so far to every result file of the run (the run guard's keeper
 // when a signal ends the shell); the first failure, if any.
-WriteFailure SaveResultsSoFar() {
-  if (!g_run_files.writer || !g_run_files.record || g_run_files.record->tests().empty()) return {};
-  return g_run_files.writer->Save(g_run_files.record->Json());
-}
-
-// The run's file in the results directory, made at its start: a run that ends before
-// its first test did leaves none (a signal too: the keeper writes nothing then).
-struct OwnResultFile {
-  std::string path;
-  const RunRecord& record;
-  ~OwnResultFile() {
-    if (record.tests().empty()) unlink(path.c_str());
+WriteFailure SaveResultsSoFar(bool last) {
+  RunFiles& f = g_run_files;
+  if (!f.writer || !f.record || f.record->tests().empty()) return {};
+  if (f.own.empty()) {
+    if (const std::string reason = CreateResultFile(f.results_dir, f.profile, f.record->Json(), &f.own); !reason.empty())
+      return {f.results_dir + "/", reason};
+    f.writer->Add(f.own);
   }
-};
+  return f.writer->Save(f.record->Json(), last);
+}
 
 std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const MachineProfile& p) {
   std::vector<std::pair<char, std::string>> drives;
@@ -161,7 +162,19 @@ struct PlannedTest {
   std::string id;
 };
 
+// A --host-name goes into result files and the tables that show them: one line of
+// plain text, of a length a column can show.
+constexpr size_t kMaxHostName = 64;
+void CheckHostName(const std::string& name) {
+  if (NeedsEscaping(name))
+    throw std::runtime_error("--host-name " + PrintableText(name) + ": control characters or bytes that are no UTF-8");
+  if (Utf8Length(name) > kMaxHostName)
+    throw std::runtime_error("--host-name: " + std::to_string(Utf8Length(name)) + " characters, more than " +
+                             std::to_string(kMaxHostName));
+}
+
 int Run(const Options& o) {
+  CheckHostName(o.host_name);
   RunGuard guard;
   MachineProfile profile;
   rt::ProgramContext program(sizeof(ShellData), MakeMachine(o.machine, &profile));
@@ -224,20 +237,30 @@ int Run(const Options& o) {
       continue;
     }
     const auto catalog = shell.module()->Catalog();
+    // A test selected twice (ALUSET007 ALUSET007, or ALUSET and ALUSET007) runs once in
+    // each run: --runs repeats the selection.
+    auto add = [&](const std::string& id) {
+      for (const auto& t : plan)
+        if (t.group == group && t.id == id) return;
+      plan.push_back({1, group, id});
+    };
     for (; i < picks.size() && picks[i].group == group; ++i) {
       if (!picks[i].test_id.empty()) {
-        bool known = false;
-        for (const auto& entry : catalog) known |= entry.is_test && picks[i].test_id == entry.id;
+        // A test is named by its id or by the label of its row (MEMTIF001 for MEMTIF's
+        // KORVA MEMTIM001).
+        const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const auto& e) {
+          return e.is_test && (picks[i].test_id == e.id || ItemLabel(group, e.id) == ShortId(picks[i].test_id));
+        });
         // A test id its module does not have is a bad command line: nothing runs.
-        if (!known) {
+        if (entry == catalog.end()) {
           shell.UnloadModule();
           throw std::runtime_error(texts.Say(text::kUnknownTest, picks[i].test_id.c_str()) + " in " + group);
         }
-        plan.push_back({1, group, picks[i].test_id});
+        add(entry->id);
         continue;
       }
       for (const auto& entry : catalog)
-        if (entry.is_test) plan.push_back({1, group, entry.id});
+        if (entry.is_test) add(entry.id);
     }
     shell.UnloadModule();
   }
@@ -245,9 +268,8 @@ int Run(const Options& o) {
   for (int run = 2; run <= o.runs; ++run)
     for (size_t i = 0; i < per_run; ++i) plan.push_back({run, plan[i].group, plan[i].id});
 
-  // The result files: the one asked for is checked before the first test and written
-  // from the first test on; the run's own file in the results directory is made now,
-  // and goes again when the run ends before a test did.
+  // The result files: the one asked for, and that a new file can be made in the results
+  // directory, are checked before the first test; both are written from the first test on.
   const std::string results_dir = ResultsDirectory(o.results);
   if (results_dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   std::vector<std::string> asked;
@@ -272,16 +294,8 @@ int Run(const Options& o) {
                            }()}};
   for (const auto& t : plan) metadata["versions"][t.group] = version;
   RunRecord record(metadata, o.runs, texts);
-  std::string own;
-  if (const std::string reason = CreateResultFile(results_dir, profile.name, record.Json(), &own); !reason.empty()) {
-    std::cerr << "vantor: " << texts.Say(text::kCannotWriteResults, (results_dir + "/").c_str(), reason.c_str()) << "\n";
-    return kExitUsage;
-  }
-  const OwnResultFile own_file{own, record};
-  std::vector<std::string> paths{own};
-  paths.insert(paths.end(), asked.begin(), asked.end());
-  ResultWriter writer(paths);
-  g_run_files = {&writer, &record};
+  ResultWriter writer(asked);
+  g_run_files = {&writer, &record, results_dir, profile.name, ""};
   // A signal that ends the shell: the table and the file of the tests that had finished;
   // the summary names the tests that had not.
   const auto keeper = guard.KeepResultsWith([&] {
@@ -297,20 +311,19 @@ int Run(const Options& o) {
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
     std::fputs(("\n" + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);
     std::fflush(stdout);
-    if (record.tests().empty()) unlink(own.c_str());
-    SaveResultsSoFar();
+    SaveResultsSoFar(true);
   });
-  auto save = [&] {
+  // The last save ends the keeper's work: a signal after it has no file to write.
+  auto save = [&](bool last) {
     std::lock_guard lock(guard.mutex());
-    if (const WriteFailure f = SaveResultsSoFar()) {
-      g_run_files = {};
-      throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
-    }
+    const WriteFailure f = SaveResultsSoFar(last);
+    if (f || last) g_run_files = {};
+    if (f) throw std::runtime_error(texts.Say(text::kCannotWriteResults, f.path.c_str(), f.reason.c_str()));
   };
   SkippedFiles skipped;
-  auto earlier = EarlierDurations(results_dir, profile.name, mode, own, &skipped);
+  auto earlier = EarlierDurations(results_dir, profile.name, mode, "", &skipped);
   for (const auto& [file, reason] : skipped)
-    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str()) << "\n";
 
   RunProgress progress(texts, [&] {
     std::vector<std::string> ids;
@@ -340,7 +353,7 @@ int Run(const Options& o) {
         if (entry.id == id) name = strings.Text(entry.name_string);
       progress.StartTest(i);
       const std::string step = texts.Say(text::kTestOfTests, int16_t(i + 1), int16_t(plan.size()));
-      view.Line(" " + step + ": " + id + "  " + name);
+      view.Line(" " + step + ": " + id + "  " + PrintableText(name));
       TestRun done;
       done.run = plan[i].run;
       done.group = first.group;
@@ -364,7 +377,7 @@ int Run(const Options& o) {
         std::lock_guard lock(guard.mutex());
         record.Add(done);
       }
-      save();
+      save(false);
       if (!isatty(1))
         view.Line(" " + texts.Say(text::kTestDone, id.c_str(), RunProgress::Clock(done.seconds).c_str()));
     }
@@ -385,25 +398,23 @@ int Run(const Options& o) {
     }
     record.Finish(true);
   }
-  save();
-  {
-    std::lock_guard lock(guard.mutex());
-    g_run_files = {};
-  }
+  std::fflush(stdout);  // the lines so far come before a result written to the output itself
+  save(true);
 
   std::cout << "\n" << ResultsTable(record, o.runs, texts, not_built);
   for (const auto& error : unmatched) std::cout << texts.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
-    for (const auto& p : paths) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
+    for (const auto& p : writer.paths()) std::cout << texts.Say(text::kResultsWritten, p.c_str()) << "\n";
   return all_ok ? kExitOk : kExitTestsFailed;
 }
 
 int Results(const std::string& asked, const ShellTexts& texts) {
   const std::string dir = ResultsDirectory(asked);
+  if (dir.empty()) throw std::runtime_error("no results directory: set HOME, XDG_DATA_HOME or --results");
   SkippedFiles skipped;
   const auto files = ListResults(dir, &skipped);
   for (const auto& [file, reason] : skipped)
-    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, file.c_str(), reason.c_str()) << "\n";
+    std::cerr << "vantor: " << texts.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str()) << "\n";
   if (files.empty()) {
     std::cout << texts.Say(text::kNoSavedResults, dir.c_str()) << "\n";
     return 0;
@@ -459,6 +470,7 @@ std::string VersionText() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  rt::SettleProcessStart();
   CLI::App app{"vantor: runs the test modules of the suite on a virtual PC"};
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1);
@@ -516,7 +528,7 @@ int main(int argc, char** argv) {
     }
     return Run(o);
   } catch (const std::exception& e) {
-    std::cerr << "vantor: " << e.what() << "\n";
+    std::cerr << "vantor: " << PrintableText(e.what(), 0, true) << "\n";
     return kExitUsage;
   }
 }

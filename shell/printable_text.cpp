@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "shell/text_columns.h"
 
@@ -16,7 +15,7 @@ std::string Hex(const char* format, uint32_t v) {
 }
 
 // The length of the UTF-8 sequence at `at` and its code point; 0 when it is none.
-size_t Sequence(const std::string& s, size_t at, uint32_t* code) {
+size_t Sequence(std::string_view s, size_t at, uint32_t* code) {
   const uint8_t lead = uint8_t(s[at]);
   size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
   if (length == 0 || at + length > s.size()) return 0;
@@ -39,17 +38,17 @@ bool Control(uint32_t c) {
 
 }  // namespace
 
-std::string Printable(const std::string& text, size_t chars) {
+std::string PrintableText(std::string_view text, size_t chars, bool keep_newlines) {
   std::string out;
   size_t shown = 0;  // characters in `out`; one past the cap tells that the text was cut
   for (size_t at = 0; at < text.size() && (chars == 0 || shown <= chars);) {
     uint32_t code = 0;
     const size_t length = Sequence(text, at, &code);
-    const std::string piece = length == 0                                    ? Hex("\\x%02X", uint8_t(text[at]))
-                              : !Control(code)                               ? text.substr(at, length)
-                              : code == '\n'                                ? std::string("\\n")
-                              : code == '\t'                                ? std::string("\\t")
-                              : code == '\r'                                ? std::string("\\r")
+    const std::string piece = length == 0                    ? Hex("\\x%02X", uint8_t(text[at]))
+                              : !Control(code)               ? std::string(text.substr(at, length))
+                              : code == '\n'                 ? std::string(keep_newlines ? "\n" : "\\n")
+                              : code == '\t'                 ? std::string("\\t")
+                              : code == '\r'                 ? std::string("\\r")
                               : Hex(code < 0x100 ? "\\x%02X" : "\\u%04X", code);
     out += piece;
     shown += TextWidth(piece);
@@ -59,9 +58,17 @@ std::string Printable(const std::string& text, size_t chars) {
   return Cut(out, chars - 1) + "\u2026";
 }
 
+bool NeedsEscaping(std::string_view text) { return PrintableText(text) != text; }
+
+size_t Utf8Length(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) n += (uint8_t(c) & 0xC0) != 0x80;
+  return n;
+}
+
 void MakePrintable(nlohmann::json& doc, size_t chars) {
   if (doc.is_string()) {
-    doc = Printable(doc.get_ref<const std::string&>(), chars);
+    doc = PrintableText(doc.get_ref<const std::string&>(), chars);
   } else if (doc.is_structured()) {
     for (auto& v : doc) MakePrintable(v, chars);
   }

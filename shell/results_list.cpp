@@ -45,7 +45,7 @@ std::string OutcomeCounts(const nlohmann::json& tests, const ShellTexts& texts) 
 std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts& texts) {
   // Texts of the files are shown escaped and cut: they may hold anything.
   std::vector<std::string> names{texts.Get(text::kFile)};
-  for (const auto& f : files) names.push_back(Printable(std::filesystem::path(f.path).filename().string(), 200));
+  for (const auto& f : files) names.push_back(PrintableText(std::filesystem::path(f.path).filename().string(), 200));
   const size_t file_width = NameColumnWidth(names, 4, 64);
   std::string out = Column(texts.Get(text::kStarted), 25) + " " + Column(texts.Get(text::kProfile), 16) + " " +
                     Column(texts.Get(text::kMode), 6) + " " + Column(texts.Get(text::kRuns), 5, true) + "  " +
@@ -54,8 +54,8 @@ std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts
     const auto& f = files[i];
     const auto& meta = f.doc["metadata"];
     const int runs = meta.is_object() ? meta.value("runs", 1) : 1;
-    out += Column(Printable(f.start(), 25), 25) + " " + Column(Printable(f.profile(), 40), 16) + " " +
-           Column(Printable(f.mode(), 12), 6) + " " +
+    out += Column(PrintableText(f.start(), 25), 25) + " " + Column(PrintableText(f.profile(), 40), 16) + " " +
+           Column(PrintableText(f.mode(), 12), 6) + " " +
            Column(std::to_string(runs), 5, true) + "  " + Column(names[i + 1], file_width) + "  " +
            OutcomeCounts(f.doc["tests"], texts) + "\n";
   }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "shell/figure_marks.h"
+#include "shell/printable_text.h"
 #include "shell/run_statistics.h"
 #include "shell/si_format.h"
 #include "shell/text_columns.h"
@@ -67,10 +68,12 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
                          const std::vector<std::string>& not_run) {
   const std::vector<Row> rows = Rows(record);
   auto plain = [&](const ResultItem& item, double raw) {
-    return MakeReadable(RoundedRaw(raw), item.unit_string, item.id, item.divisor, item.unit, texts);
+    ReadableValue v = MakeReadable(RoundedRaw(raw), item.unit_string, item.id, item.divisor, item.unit, texts);
+    v.unit = PrintableText(v.unit);
+    return v;
   };
   std::vector<std::string> names{texts.Get(text::kName)};
-  for (const auto& row : rows) names.push_back(row.item->name);
+  for (const auto& row : rows) names.push_back(PrintableText(row.item->name));
   const size_t name_width = NameColumnWidth(names, 40);
   // Plain values with an SI prefix on their unit, the scale chosen by the mean
   // (shell/si_format.h); then the unit, then the raw integer.
@@ -99,7 +102,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const Row& row = rows[r];
     const ResultItem& item = *row.item;
     out += Column(ItemLabel(row.group, item.id), 9);
-    AddCells(out, {Column(Cut(item.name, name_width), name_width)});
+    AddCells(out, {Column(Cut(PrintableText(item.name), name_width), name_width)});
     if (row.values.empty()) {
       // Nothing measured in any run: no number stands for it.
       const std::string unit = scales[r] ? scales[r]->unit : plain(item, 0).unit;
@@ -123,7 +126,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
       std::snprintf(raw, sizeof raw, "%.0f", s.mean);
       AddCells(out, {Column(raw, 11, true)});
     }
-    if (const std::string note = row.marks.Note(texts); !note.empty()) out += "  [" + note + "]";
+    if (const std::string note = row.marks.Note(texts); !note.empty()) out += "  [" + PrintableText(note) + "]";
     out += '\n';
   }
 
@@ -139,7 +142,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
         ++produced;
         continue;
       case OutcomeKind::kNotApplicable:
-        out += texts.Say(text::kTestNotApplicable, label.c_str(), o.not_applicable.c_str()) + "\n";
+        out += texts.Say(text::kTestNotApplicable, label.c_str(), PrintableText(o.not_applicable).c_str()) + "\n";
         AddOnce(not_applicable, label);
         continue;
       case OutcomeKind::kReserved:
@@ -152,11 +155,11 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
       case OutcomeKind::kFailed:
         if (o.had_error) out += texts.Say(text::kTestEndedWithError, label.c_str());
         else if (!o.faults.empty()) out += texts.Say(text::kTestModuleFault, label.c_str());
-        else if (o.results > 0) out += texts.Say(text::kTestMeasuredNothing, label.c_str(), o.measured_nothing.c_str());
+        else if (o.results > 0) out += texts.Say(text::kTestMeasuredNothing, label.c_str(), PrintableText(o.measured_nothing).c_str());
         else out += texts.Say(text::kTestWithoutResult, label.c_str());
         break;
     }
-    for (const auto& f : o.faults) out += "; " + f;
+    for (const auto& f : o.faults) out += "; " + PrintableText(f);
     out += "\n";
     AddOnce(without, label);
   }

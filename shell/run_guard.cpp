@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/dos/created_files.h"
 #include "platform/dos/program_exec.h"
 #include "platform/host_thread.h"
 #include "platform/ownership/machine_ownership.h"
@@ -22,7 +23,13 @@ namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_cancel{false};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+bool Guarded(int signal) {
+  for (int s : kSignals)
+    if (s == signal) return true;
+  return false;
+}
 
 void OnSignal(int signal) {
   if (signal == SIGINT && g_interrupts.fetch_add(1) == 0) {
@@ -67,6 +74,7 @@ bool RunGuard::CancelRequested() const { return g_cancel; }
 void RunGuard::StartTest() {
   g_cancel = false;
   g_interrupts = 0;
+  created_files::Clear();
   machine_wait::Resume();
 }
 
@@ -81,7 +89,7 @@ void RunGuard::Watch() {
     const ssize_t n = read(g_pipe[0], &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == 0) return;
-    EndShell(byte);
+    if (Guarded(byte)) EndShell(byte);
   }
 }
 
@@ -89,6 +97,7 @@ void RunGuard::EndShell(int signal) {
   ProgramExec::EndRunningChild();
   Say(std::string("\nvantor: ended by ") + (signal == SIGINT ? std::string("a second Ctrl-C") : "SIG" + std::string(sigabbrev_np(signal))) +
       "; the running test is lost\n");
+  created_files::RemoveNow();
   // The lock is held to the end: the main thread, whose test the kill just ended, must
   // not record it and write the result files again after the keeper.
   std::lock_guard lock(mutex_);

@@ -6,10 +6,11 @@
 namespace vt {
 
 // Signals during a run. The first Ctrl-C asks to cancel the running test (through
-// its cancel sequence); a second Ctrl-C, or a SIGTERM or SIGHUP at any time, ends the
-// shell at once: the child that runs is ended, the results of the finished tests are
-// kept (the keeper writes them), the scratch directory of the machine is removed, and
-// the shell exits with status 128 + the signal's number.
+// its cancel sequence); a second Ctrl-C, or a SIGTERM, SIGHUP or SIGPIPE (its output
+// went to a reader that left) at any time, ends the shell at once: the child that runs
+// is ended, the results of the finished tests are kept (the keeper writes them), the
+// scratch directory of the machine and the files the running test made on its drives
+// are removed, and the shell exits with status 128 + the signal's number.
 class RunGuard {
  public:
   RunGuard();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/runtime/regular_file.h"
 #include "shell/text_columns.h"
 
 namespace vt {
@@ -61,10 +61,11 @@ std::vector<ShippedProfile> ShippedProfiles(const std::string& directory) {
     ShippedProfile p;
     p.name = path.stem().string();
     p.path = path.string();
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    p.description = Description(text, p.name);
-    p.profile = ParseMachineProfile(text, &p.error);
+    std::string text;
+    if (rt::ReadRegularFile(path.string(), kMaxProfileBytes, &text, &p.error)) {
+      p.description = Description(text, p.name);
+      p.profile = ParseMachineProfile(text, &p.error);
+    }
     list.push_back(std::move(p));
   }
   std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/memory/far_ptr.h"
 
@@ -12,17 +13,17 @@ namespace vt {
 // it. Reads land in machine memory through checked spans; every read is exact.
 class LanguageFile {
  public:
-  explicit LanguageFile(const char* name) : file_(std::fopen(name, "rb")), open_error_(file_ ? 0 : errno) {}
+  // Only a regular file opens: a FIFO or a device would block a read or never end.
+  explicit LanguageFile(const char* name);
   ~LanguageFile() { Close(); }
   LanguageFile(const LanguageFile&) = delete;
   LanguageFile& operator=(const LanguageFile&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
   // Why the file did not open, when it is something other than its absence (too many
-  // open files, no permission): the host's text, for a line after the program's own.
-  const char* OpenProblem() const {
-    return file_ || open_error_ == ENOENT ? nullptr : std::strerror(open_error_);
-  }
+  // open files, no permission, no regular file): the host's text, for a line after the
+  // program's own.
+  const char* OpenProblem() const { return file_ || open_error_ == ENOENT ? nullptr : problem_.c_str(); }
   void Close();
   bool Seek(uint64_t position);
   // Current position, or -1 if unknown.
@@ -34,8 +35,9 @@ class LanguageFile {
   int ReadByte() { return std::fgetc(file_); }
 
  private:
-  std::FILE* file_;
-  int open_error_;
+  std::FILE* file_ = nullptr;
+  int open_error_ = 0;
+  std::string problem_;
 };
 
 }  // namespace vt

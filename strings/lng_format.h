@@ -31,6 +31,9 @@ static_assert(offsetof(LngHeader, PoolBytes) == 14 && offsetof(LngHeader, NumMod
 
 constexpr uint32_t kLngHeaderSize = sizeof(LngHeader);
 constexpr uint32_t kMaxModulePool = 0xFFFF;
+// The largest language file the loader opens: seventy times the shipped ones, and far
+// beyond the 16-bit offsets of its tables.
+constexpr uint32_t kMaxLanguageFileBytes = 1u << 20;
 
 // Position of the offset table and of the pool in a file with this header.
 constexpr uint32_t OffsetTablePos(uint16_t num_modules) { return kLngHeaderSize + 2u * num_modules; }

@@ -10,14 +10,17 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/runtime/regular_file.h"
 
 namespace vt {
 
 SerialPort::SerialPort(SerialSink sink, const std::string& file, bool owner) {
   if (sink == SerialSink::kFile) {
-    fd_ = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // A FIFO without a reader would block the machine: only a regular file takes it.
+    std::string error;
+    fd_ = rt::OpenRegularFile(file, O_WRONLY | O_CREAT | O_APPEND, &error);
     owns_fd_ = fd_ >= 0;
-    if (fd_ < 0) std::fprintf(stderr, "COM1: cannot open %s; its output is dropped\n", file.c_str());
+    if (fd_ < 0) std::fprintf(stderr, "COM1: cannot open %s; its output is dropped\n", error.c_str());
   } else if (sink == SerialSink::kPty) {
     OpenPty(owner);
   }

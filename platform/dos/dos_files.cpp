@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/created_files.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_file_handles.h"
 #include "platform/dos/dos_files.h"
@@ -73,7 +74,9 @@ void OpenWith(Machine& m, Regs& r, int flags, bool create) {
   // Only regular files: a FIFO would block the program, a device is no file of its
   // drive. The host's reason goes to the note for the program's user.
   std::string error;
+  const bool made = (flags & O_CREAT) && ::access(path->c_str(), F_OK) != 0;
   const int fd = rt::OpenRegularFile(*path, flags, &error);
+  if (fd >= 0 && made) created_files::Note(*path);
   if (fd < 0) {
     const int code = errno;
     if (code == EINVAL) rt::NoteHostError(error);
@@ -185,6 +188,7 @@ void Delete(Machine& m, Regs& r) {
   const auto path = ResolveName(m, r, &letter);
   if (!path) return;
   if (::unlink(path->c_str()) != 0) return DosKernel::Fail(r, DosErrorOf(errno, kFileNotFound));
+  created_files::Forget(*path);
   DosKernel::Succeed(r);
 }
 

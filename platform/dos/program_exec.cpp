@@ -51,7 +51,8 @@ std::string ProgramExec::Resolve(const std::string& directory, const std::string
 ProgramExec::Outcome ProgramExec::Run(Machine& machine, const std::string& dos_name,
                                       const std::vector<std::string>& argv,
                                       const std::vector<std::string>* env) {
-  if (auto code = machine.faults().Hit("spawn")) {
+  // The shell starts the program for the test that asked: the start is the test's.
+  if (auto code = machine.faults().HitForTheProgram("spawn")) {
     const int16_t status = int16_t(*code);
     return {status >= 1 && status <= 3 ? Status(status) : kOtherFailure, 0};
   }

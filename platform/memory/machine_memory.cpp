@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "platform/memory/shared_machine_state.h"
@@ -28,8 +29,15 @@ uint32_t GuestSize(uint32_t extended_bytes) {
 int CreateMapping(uint32_t guest_size) {
   int fd = memfd_create("vt-machine", 0);
   if (fd < 0) ThrowErrno("memfd_create");
-  if (ftruncate(fd, off_t(guest_size) + MachineMemory::kStatePage) != 0) {
+  const off_t bytes = off_t(guest_size) + MachineMemory::kStatePage;
+  if (ftruncate(fd, bytes) != 0) {
+    const int code = errno;
     close(fd);
+    // SIGXFSZ is ignored (rt::SettleProcessStart): a file size limit below the memory is EFBIG.
+    if (code == EFBIG)
+      throw std::runtime_error("the machine's memory of " + std::to_string(bytes) +
+                               " bytes is larger than the file size limit (ulimit -f)");
+    errno = code;
     ThrowErrno("ftruncate");
   }
   return fd;
@@ -86,7 +94,10 @@ std::string MachineMemory::ProfileText() const {
 }
 
 void MachineMemory::SetProfileText(const std::string& text) {
-  if (text.size() >= kStatePage - kProfileTextOffset) throw std::length_error("profile text too long");
+  if (text.size() >= kStatePage - kProfileTextOffset)
+    throw std::length_error("the machine profile's settings take " + std::to_string(text.size()) +
+                            " bytes, more than the " + std::to_string(kStatePage - kProfileTextOffset - 1) +
+                            " a machine holds");
   char* dst = reinterpret_cast<char*>(base_ + size_ + kProfileTextOffset);
   std::memcpy(dst, text.c_str(), text.size() + 1);
 }

@@ -34,6 +34,10 @@ struct SharedMachineState {
   // copy of the loader, in each module and child, reads the same file.
   static constexpr uint32_t kLanguageFileMax = 2048;
   char language_file[kLanguageFileMax];
+  // Faults that fired in attached programs (a test's child), by their place among the
+  // profile's faults; the owner takes them into the test's outcome.
+  static constexpr uint32_t kSharedFaults = 64;
+  std::atomic<uint32_t> faults_fired_in_children[kSharedFaults];
 };
 
 }  // namespace vt

@@ -17,12 +17,12 @@ constexpr const char* kFaultKinds[] = {
     "dos.25.crit",          // INT 25h: INT 24h with critical-error code `code`, then the read fails
     "memory.parity",        // port 61h: a parity check is latched (bit 7)
     "memory.channel_check", // port 61h: a channel check is latched (bit 6)
-    "bios.block_move",      // INT 15h 87h: the block move fails
+    "bios.block_move",      // INT 15h 87h: the block move fails (MEMTIM's look for a VDISK RAM disk)
     "bios.pm_switch",       // INT 15h 89h: the switch to protected mode fails
     "pm.exception",         // native protected mode: the kernel's access raises an exception
-    "spawn",                // ProgramExec: the start fails with status `code`
-    "extender.biosseg",     // DosGetBiosSeg fails
-    "extender.maprealseg",  // DosMapRealSeg fails
+    "spawn",                // ProgramExec: a start a test asks for fails with status `code`
+    "extender.biosseg",     // DosGetBiosSeg fails (in the protected-mode mix children)
+    "extender.maprealseg",  // DosMapRealSeg fails (in the protected-mode mix children)
 };
 
 // Matches `kind` against `pattern`, where "XX" takes two hex digits in either case.

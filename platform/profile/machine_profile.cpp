@@ -11,9 +11,16 @@
 #include "platform/memory/machine_memory.h"
 #include "platform/profile/fault_kinds.h"
 #include "platform/profile/profile_fields.h"
+#include "platform/profile/toml_key_depth.h"
+#include "platform/runtime/regular_file.h"
 
 namespace vt {
 namespace {
+
+// No field sits deeper than [table] key; the bound leaves room for mistakes the parser
+// names, and keeps its nesting (a table per part) far from the stack's end.
+constexpr size_t kMaxKeyParts = 16;
+constexpr size_t kMaxProfileSettingsBytes = MachineMemory::kStatePage - MachineMemory::kProfileTextOffset - 1;
 
 const char* DisplayName(DisplayAdapter d) {
   switch (d) {
@@ -80,7 +87,8 @@ std::string DisplayProblem(const MachineProfile& p) {
       if (m != DisplayMonitor::kEnhanced) return "an incolor display drives an enhanced monitor";
       break;
     default:
-      if (m != DisplayMonitor::kMonochrome) return std::string(DisplayName(p.display)) + " drives a monochrome monitor";
+      if (m != DisplayMonitor::kMonochrome)
+        return std::string("a ") + DisplayName(p.display) + " display drives a monochrome monitor";
   }
   if (p.second_display == DisplayAdapter::kNone) return "";
   const bool planar = p.display == DisplayAdapter::kVga || p.display == DisplayAdapter::kEga;
@@ -212,7 +220,12 @@ using profile_fields::Value;
 
 // The keys of each table, one line each with the code that reads it.
 const Field<MachineProfile> kMachineFields[] = {
-    {"name", [](const Value& v, MachineProfile& p) { p.name = v.Text(); }},
+    // The name goes into result files and the tables that show them: one line of text.
+    {"name", [](const Value& v, MachineProfile& p) {
+       p.name = v.Text();
+       if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; }))
+         v.Refuse("must be one line without control characters");
+     }},
     {"processor", [](const Value& v, MachineProfile& p) {
        p.processor = v.OneOf({"8086", "8088", "V30", "V20", "80186", "80188", "80286", "80386", "80486"});
      }},
@@ -334,7 +347,8 @@ const Field<MachineProfile> kTables[] = {
        profile_fields::ReadTable<MachineProfile>(v.Table(), "[machine]", kMachineFields, p);
        FitMemoryToProcessor(v.Table(), p);
        if (p.com1 == SerialSink::kFile && p.com1_file.empty()) v.Refuse("has com1 = \"file\" without com1_file");
-       if (const std::string problem = DisplayProblem(p); !problem.empty()) v.Refuse("has " + problem);
+       if (const std::string problem = DisplayProblem(p); !problem.empty())
+         profile_fields::Refuse(v.source(), "[machine]: " + problem);
        if (p.ramdisk_kb > p.extended_kb + 64) v.Refuse("has ramdisk_kb above extended_kb + 64");
        if (p.xms_free_handles && *p.xms_free_handles > p.xms_handles) v.Refuse("has xms_free_handles above xms_handles");
      }},
@@ -368,10 +382,25 @@ const Field<MachineProfile> kTables[] = {
 }  // namespace
 
 std::optional<MachineProfile> ParseMachineProfile(const std::string& text, std::string* error) {
+  if (text.size() > kMaxProfileBytes) {
+    *error = "profile: larger than " + std::to_string(kMaxProfileBytes) + " bytes";
+    return std::nullopt;
+  }
+  if (const size_t parts = MostDottedKeyParts(text); parts > kMaxKeyParts) {
+    *error = "profile: a dotted key of " + std::to_string(parts) + " parts; no key has more than " +
+             std::to_string(kMaxKeyParts);
+    return std::nullopt;
+  }
   try {
     const toml::table root = toml::parse(text);
     MachineProfile p;
     profile_fields::ReadTable<MachineProfile>(root, "", kTables, p);
+    // The machine keeps the profile's settings for its programs in a fixed space.
+    if (const size_t settings = p.ToToml().size(); settings > kMaxProfileSettingsBytes) {
+      *error = "profile: its settings take " + std::to_string(settings) + " bytes, more than the " +
+               std::to_string(kMaxProfileSettingsBytes) + " a machine holds";
+      return std::nullopt;
+    }
     return p;
   } catch (const toml::parse_error& e) {
     std::ostringstream msg;
@@ -389,14 +418,12 @@ std::optional<MachineProfile> LoadMachineProfile(const std::string& path, std::s
     *error = "machine profile " + path + " is a directory, not a file";
     return std::nullopt;
   }
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read machine profile " + path;
+  std::string text;
+  if (!rt::ReadRegularFile(path, kMaxProfileBytes, &text, error)) {
+    *error = "cannot read machine profile " + *error;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto profile = ParseMachineProfile(text.str(), error);
+  auto profile = ParseMachineProfile(text, error);
   if (!profile) {
     *error = path + ": " + *error;
     return std::nullopt;

@@ -118,6 +118,9 @@ void CutMemoryToProcessor(MachineProfile& p);
 DisplayMonitor ActiveMonitor(const MachineProfile& p);
 bool MonochromeDisplay(const MachineProfile& p);
 
+// The largest profile text the reader takes.
+constexpr size_t kMaxProfileBytes = 65536;
+
 // Parses a profile; on bad input (a wrong type or range, a key or table that no field
 // names, memory beyond what the processor addresses) returns nullopt and sets *error
 // to a message naming the key and its line. An extended_kb left out is the default

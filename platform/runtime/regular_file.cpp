@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace vt::rt {
@@ -47,6 +49,38 @@ int OpenRegularFile(const std::string& path, int flags, std::string* error) {
   }
   // O_NONBLOCK stays: a regular file's reads and writes ignore it.
   return fd;
+}
+
+bool ReadRegularFile(const std::string& path, size_t max_bytes, std::string* text, std::string* error) {
+  const int fd = OpenRegularFile(path, O_RDONLY, error);
+  if (fd < 0) return false;
+  auto too_large = [&] {
+    *error = path + ": larger than " + std::to_string(max_bytes) + " bytes";
+    ::close(fd);
+    return false;
+  };
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > max_bytes) return too_large();
+  // One byte past the bound tells a file that grew since from one that fits.
+  std::string read(std::min<size_t>(size_t(st.st_size), max_bytes) + 1, '\0');
+  size_t have = 0;
+  while (have < read.size()) {
+    const ssize_t n = ::read(fd, read.data() + have, read.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    have += size_t(n);
+    if (have == read.size() && have <= max_bytes) read.resize(std::min(2 * have, max_bytes + 1));
+  }
+  if (have > max_bytes) return too_large();
+  ::close(fd);
+  read.resize(have);
+  *text = std::move(read);
+  return true;
 }
 
 }  // namespace vt::rt

@@ -19,4 +19,9 @@ const char* FileKindOf(mode_t mode);
 // (EINVAL for a file of the wrong kind) and *error: the path and why.
 int OpenRegularFile(const std::string& path, int flags, std::string* error);
 
+// Reads all of the regular file `path` into *text when it holds at most `max_bytes`;
+// else false with *error: the path and why (no such file, not a regular file, larger
+// than the bound). Nothing waits: a FIFO or a device is refused before its first read.
+bool ReadRegularFile(const std::string& path, size_t max_bytes, std::string* text, std::string* error);
+
 }  // namespace vt::rt

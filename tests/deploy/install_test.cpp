@@ -110,6 +110,12 @@ TEST_F(ProfilePathTest, APathWinsThenANameAndAnUnknownNameListsTheNames) {
   const auto list = ShippedProfiles(shipped.string());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].description, "an AT");
+  // A profile beyond the reader's bound is listed with the reason, not read whole.
+  std::ofstream(shipped / "huge.toml") << "[machine]\n" << std::string(100000, '#');
+  const auto with_huge = ShippedProfiles(shipped.string());
+  ASSERT_EQ(with_huge.size(), 3u);
+  EXPECT_FALSE(with_huge[1].profile);
+  EXPECT_NE(with_huge[1].error.find("huge.toml: larger than 65536 bytes"), std::string::npos) << with_huge[1].error;
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ TEST(BatteryLogTest, TheFirstSystemBatteryGivesChargeAndStatus) {
         {"BAT0", {{"type", "Battery"}, {"capacity", "9"}, {"status", "Dis\x1b;charging"}}}},
        9, "discharging"},
       {{{"AC", {{"type", "Mains"}}}}, -1, ""},
-      {{{"BAT0", {{"type", "Battery"}, {"capacity", "lots"}}}}, -1, ""},
   };
   for (const auto& c : cases) {
     PowerSupplyDir dir;
@@ -78,6 +77,11 @@ TEST(BatteryLogTest, AbsurdChargesAreUnknownAndNoProductOverflows) {
       {{{"charge_now", "-5"}, {"charge_full", "40000"}}, std::nullopt},
       {{{"energy_now", "10"}, {"energy_full", "0"}}, std::nullopt},
       {{{"capacity", "250"}}, std::nullopt},
+      // A capacity that is there but no number is an unknown charge, not no battery.
+      {{{"capacity", "abc"}}, std::nullopt},
+      {{{"capacity", "12345678901234567890"}}, std::nullopt},
+      {{{"capacity", std::string("\0\0\0", 3)}}, std::nullopt},
+      {{{"energy_now", "x"}, {"energy_full", "40000"}}, std::nullopt},
   };
   for (const auto& c : cases) {
     PowerSupplyDir dir;
@@ -95,6 +99,9 @@ TEST(BatteryLogTest, AbsurdChargesAreUnknownAndNoProductOverflows) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "00:01:00.00,unknown,discharging");
+  ASSERT_TRUE(AppendBatteryHeading(log, &error)) << error;
+  std::getline(in, line);
+  EXPECT_EQ(line, "elapsed,percent,status");
   std::filesystem::remove(log);
 }
 

@@ -300,7 +300,8 @@ TEST_F(RundownTest, ABatteryGetsALineACycleInTheLog) {
   std::string second = closed_[1].content.substr(22, 11);
   second[2] = second[5] = ':';
   second[8] = '.';
-  EXPECT_EQ(File("RUNDOWN.CSV"), "00:00:00.00,80,discharging\n" + second + ",80,discharging\n");
+  // The rows of a measurement follow its heading: those of the next one start anew.
+  EXPECT_EQ(File("RUNDOWN.CSV"), "elapsed,percent,status\n00:00:00.00,80,discharging\n" + second + ",80,discharging\n");
 }
 
 }  // namespace

@@ -227,10 +227,10 @@ TEST(PrintableTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
       {"\xC0\xAF", "\\xC0\\xAF"},              // an overlong '/'
       {std::string("a\0b", 3), "a\\x00b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
-  EXPECT_EQ(Printable(std::string(100, 'x'), 10), std::string(9, 'x') + "\u2026");
-  EXPECT_EQ(Printable("\x1B\x1B\x1B", 8), "\\x1B\\x1\u2026");
-  EXPECT_EQ(Printable("exactly10!", 10), "exactly10!");
+  for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
+  EXPECT_EQ(PrintableText(std::string(100, 'x'), 10), std::string(9, 'x') + "\u2026");
+  EXPECT_EQ(PrintableText("\x1B\x1B\x1B", 8), "\\x1B\\x1\u2026");
+  EXPECT_EQ(PrintableText("exactly10!", 10), "exactly10!");
 }
 
 // Texts read from result files reach the terminal escaped and cut: the host, profile,

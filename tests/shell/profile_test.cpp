@@ -64,6 +64,8 @@ TEST(ProfileTest, BadInputGetsAClearError) {
       {"machine = 5", "line 1: machine must be a table"},
       {"[[fault]]\nkind = \"spawn\"\nwhen = 2", "line 3: unknown key \"when\" in [[fault]]"},
       {"[[drive]]\npath = \"\"", "line 1: a [[drive]] needs a letter"},
+      {"[machine]\nname = \"486\\u001b[2J\"", "line 2: name must be one line without control characters"},
+      {"[machine]\nname = \"a\\nb\"", "line 2: name must be one line without control characters"},
       // Fault kinds that no service counts.
       {"[[fault]]\nkind = \"nonsense\"", "line 2: kind \"nonsense\" is no fault kind; known: dos.XX"},
       {"[[fault]]\nkind = \"disk.writ\"", "no fault kind"},
@@ -74,6 +76,39 @@ TEST(ProfileTest, BadInputGetsAClearError) {
     std::string error;
     EXPECT_FALSE(ParseMachineProfile(text, &error)) << text;
     EXPECT_NE(error.find(expected), std::string::npos) << error;
+  }
+}
+
+// Texts the parser would nest without end, or the machine could not hold, are refused
+// before or after parsing with the reason; a string or comment full of dots is no key.
+TEST(ProfileTest, TextsBeyondTheReadersBoundsAreRefused) {
+  auto repeat = [](const std::string& part, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += part;
+    return text;
+  };
+  const std::string deep = "a" + repeat(".a", 29999);  // 60 KB, within the size bound
+  std::string faults;
+  while (faults.size() < 62000) faults += "[[fault]]\nkind=\"spawn\"\n";
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"[" + deep + "]\n", "a dotted key of 30000 parts; no key has more than 16"},
+      {deep + " = 1\n", "a dotted key of 30000 parts"},
+      {"[machine]\nx = {" + deep + " = 1}\n", "a dotted key of 30000 parts"},
+      {"a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q = 1", "a dotted key of 17 parts"},
+      {"# " + repeat(".", 70000), "larger than 65536 bytes"},
+      {faults, "more than the 61439 a machine holds"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseMachineProfile(text, &error)) << text.substr(0, 80);
+    EXPECT_NE(error.find(expected), std::string::npos) << error;
+  }
+  for (const std::string& text : {"[machine]\nname = \"" + repeat("a.", 1000) + "\"\n# " + repeat(".", 1000) + "\n",
+                                  "[machine]\nname = '''" + repeat("a.", 100) + "'''\n# '''\n"}) {
+    std::string error;
+    EXPECT_TRUE(ParseMachineProfile(text, &error)) << error;
   }
 }
 
@@ -159,6 +194,10 @@ TEST(ProfileTest, LoadingChecksTheFileAndEveryDrivePath) {
   std::string error;
   EXPECT_FALSE(LoadMachineProfile(dir.string(), &error));
   EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+  // The file's name comes with every reason, also one of the reader's bounds.
+  std::ofstream(dir / "big.toml") << "[machine]\n" << std::string(70000, '#');
+  EXPECT_FALSE(LoadMachineProfile((dir / "big.toml").string(), &error));
+  EXPECT_NE(error.find((dir / "big.toml").string() + ": larger than 65536 bytes"), std::string::npos) << error;
   fs::remove_all(dir);
 }
 

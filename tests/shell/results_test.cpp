@@ -17,6 +17,7 @@
 #include "shell/host_facts.h"
 #include "shell/html_report.h"
 #include "shell/language_strings.h"
+#include "shell/printable_text.h"
 #include "shell/result_compare.h"
 #include "shell/results_table.h"
 #include "shell/run_progress.h"
@@ -414,6 +415,51 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
   EXPECT_NE(compared.find("~ coarse"), std::string::npos) << compared;
   EXPECT_EQ(HtmlReport(items, files, *texts_).find("data-item=\"KORVA MEMTIM032\" data-file=\"2\""), std::string::npos)
       << "no bar for what measured nothing";
+}
+
+// Text from outside reaches the terminal with its control characters escaped; UTF-8
+// stays as it is.
+TEST(PrintableTextTest, ControlCharactersAndBrokenUtf8AreEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain 486 Größe", "plain 486 Größe"},
+      {"\x1b[2J\x1b]0;title\a", "\\x1B[2J\\x1B]0;title\\x07"},
+      {"two\nlines\r\ttab\b", "two\\nlines\\r\\ttab\\x08"},
+      {std::string("nul\0x", 5) + "\x7f", "nul\\x00x\\x7F"},
+      {"c1 \xc2\x9b" "1m", "c1 \\x9B1m"},
+      {"bad \xff \xc3 \xe0\x80\x80", "bad \\xFF \\xC3 \\xE0\\x80\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrintableText(c.text), c.shown);
+    EXPECT_EQ(NeedsEscaping(c.text), c.text != c.shown) << c.text;
+  }
+  EXPECT_EQ(PrintableText("box\n\x1b[31mline", 0, true), "box\n\\x1B[31mline");
+}
+
+TEST_F(LanguageTest, TheTableShowsNamesFromOutsideEscaped) {
+  RunRecord record({{"profile", "default"}}, 1, *texts_);
+  TestRun t;
+  t.group = "ALUSET";
+  t.outcome.id = "KORVA ALUSET007";
+  t.outcome.results = 1;
+  ResultItem item;
+  item.test = item.id = "KORVA ALUSET007";
+  item.name = "sort\x1b[2J\nfake row";
+  item.has_value = true;
+  item.value = 100;
+  t.items.push_back(item);
+  record.Add(t);
+  TestRun absent;
+  absent.group = "ALUSET";
+  absent.outcome.id = "KORVA ALUSET008";
+  absent.outcome.not_applicable = "no\x1b]0;x\a";
+  absent.outcome.acted = true;
+  record.Add(absent);
+  const std::string table = ResultsTable(record, 1, *texts_);
+  EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
+  EXPECT_NE(table.find("sort\\x1B[2J\\nfake row"), std::string::npos) << table;
+  EXPECT_NE(table.find("no\\x1B]0;x\\x07"), std::string::npos) << table;
 }
 
 TEST_F(LanguageTest, ARunRecordKeepsEveryRunAndItsStatistics) {

@@ -1,6 +1,7 @@
 // The loader: Init and LoadModule against files that are right, and files broken at
 // each step, with the texts the loader prints.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,31 @@ TEST_F(LoaderTest, AFileThatCannotBeOpenedSaysWhy) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(LanguageFile("/nonexistent/VOXSTR.LNG").OpenProblem(), nullptr) << "absence needs no second line";
+}
+
+// Only a regular file of a bounded size opens, at once: a FIFO or a directory named as
+// the language file is told for what it is, never waited on or read as garbage.
+TEST_F(LoaderTest, NoRegularFileOrAnOverlargeOneIsRefusedAtOnce) {
+  const std::string fifo = WriteFile({}, "FIFO.LNG") + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> large = CompileLanguage("module 0\n0 \"only\"\n");
+  large.resize(kMaxLanguageFileBytes + 1);
+  const std::string large_path = WriteFile(large, "LARGE.LNG");
+  const std::string directory = std::filesystem::path(large_path).parent_path().string();
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {fifo, fifo + ": a FIFO, not a regular file"},
+      {directory, directory + ": a directory, not a regular file"},
+      {large_path, large_path + ": larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    StringObject vantor;
+    CaptureStderr();
+    EXPECT_EQ(vantor->Init(0, c.path.c_str()), 0);
+    EXPECT_EQ(GetCapturedStderr(), "File " + c.path + " not found\n(" + c.problem + ")\n");
+  }
+  unlink(fifo.c_str());
 }
 
 TEST_F(LoaderTest, ModulePoolOf64KiBIsRefused) {

@@ -167,7 +167,7 @@ TEST(FilesTest, ARunEndedBeforeItsFirstTestLeavesNoResultFile) {
   TempDir dir("vantor-no-empty-file");
   VantorProcess v({"run", "ALUSET001", "--json", "out.json"}, dir.path(), dir.path().string());
   ASSERT_TRUE(WaitUntil([&] { return !ChildrenOf(v.pid()).empty(); }, 20s)) << v.Err();
-  EXPECT_EQ(ResultFiles(dir), 1u) << "the run's file is made at its start";
+  EXPECT_EQ(ResultFiles(dir), 0u) << "the run's file waits for its first test";
   kill(v.pid(), SIGTERM);
   EXPECT_EQ(v.Wait(), 128 + SIGTERM);
   EXPECT_EQ(ResultFiles(dir), 0u);

@@ -78,3 +78,35 @@ TEST(OutcomesTest, EachMachineRunsWhatItHasAndSaysWhatItLacks) {
 
 }  // namespace
 }  // namespace vt::testing_vantor
+
+namespace vt::testing_vantor {
+namespace {
+
+// A fault kind fires where its list says, also when a child of the test or the shell
+// on the test's behalf meets it, and the test's outcome names it.
+TEST(OutcomesTest, FaultKindsFireWhereTheySayAndTheOutcomeNamesThem) {
+  const struct {
+    const char* kind;
+    const char* test;
+    const char* machine;
+  } cases[] = {
+      {"spawn", "ALUSET001", ""},                         // the start the test asks the shell for
+      {"extender.biosseg", "ALUSET001", ""},              // in the protected-mode mix child
+      {"extender.maprealseg", "ALUSET001", ""},
+      {"bios.block_move", "MEMTIM001", "ramdisk_kb = 512\n"},  // the look for a VDISK RAM disk
+  };
+  TempDir dir("vantor-fault-kinds");
+  for (const auto& c : cases) {
+    dir.Write("faults.toml", std::string("[machine]\nclock = \"virtual\"\n") + c.machine + "[[fault]]\nkind = \"" +
+                                 c.kind + "\"\nat = 1\n");
+    VantorProcess v({"run", c.test, "--quick", "--machine", "faults.toml", "--on-error", "continue", "--json", "out.json"},
+                    dir.path());
+    v.Wait();
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+    EXPECT_EQ(doc["tests"][0]["injected_faults"], nlohmann::json::array({std::string(c.kind) + " x1"}))
+        << c.kind << ": " << v.Err();
+  }
+}
+
+}  // namespace
+}  // namespace vt::testing_vantor

@@ -30,20 +30,21 @@ std::string Slurp(const fs::path& p) {
 }  // namespace
 
 VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::path& directory,
-                             const std::string& tmp) {
+                             const std::string& tmp, const ProcessSetup& setup) {
   static int serial = 0;
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++serial);
-  out_ = fs::temp_directory_path() / ("vantor-test-out-" + tag);
+  out_ = setup.out_file.empty() ? fs::temp_directory_path() / ("vantor-test-out-" + tag) : fs::path(setup.out_file);
   err_ = fs::temp_directory_path() / ("vantor-test-err-" + tag);
   std::vector<std::string> argv{std::string(VT_BIN_DIR) + "/vantor"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0 && std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0 && std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0 &&
+        !(setup.homeless && std::string(*e).rfind("HOME=", 0) == 0))
       env.push_back(*e);
   if (!tmp.empty()) env.push_back("TMPDIR=" + tmp);
   // The result files of the run go with the test's directory, not into the user's.
-  env.push_back("XDG_DATA_HOME=" + fs::absolute(directory).string());
+  if (!setup.homeless) env.push_back("XDG_DATA_HOME=" + fs::absolute(directory).string());
   std::vector<char*> argv_ptrs, env_ptrs;
   for (auto& a : argv) argv_ptrs.push_back(a.data());
   argv_ptrs.push_back(nullptr);
@@ -52,10 +53,17 @@ VantorProcess::VantorProcess(const std::vector<std::string>& args, const fs::pat
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (setup.closed_in_out) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (setup.out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, setup.out_fd, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  keep_out_ = !setup.out_file.empty();
   const int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argv_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start vantor");
@@ -67,7 +75,7 @@ VantorProcess::~VantorProcess() {
     Wait();
   }
   std::error_code ec;
-  fs::remove(out_, ec);
+  if (!keep_out_) fs::remove(out_, ec);
   fs::remove(err_, ec);
 }
 

@@ -11,12 +11,26 @@
 
 namespace vt::testing_vantor {
 
+// Where the process's standard input and output go, when not /dev/null and a file of
+// the test's own, and whether it has a home.
+struct ProcessSetup {
+  bool closed_in_out = false;  // descriptors 0 and 1 closed
+  std::string out_file;        // the output into this file (Out() reads it)
+  int out_fd = -1;             // the output onto this descriptor (a pipe's end)
+  bool homeless = false;       // neither HOME nor XDG_DATA_HOME set
+
+  static ProcessSetup Closed() { return {true, "", -1, false}; }
+  static ProcessSetup IntoFile(const std::string& path) { return {false, path, -1, false}; }
+  static ProcessSetup Onto(int fd) { return {false, "", fd, false}; }
+  static ProcessSetup Homeless() { return {false, "", -1, true}; }
+};
+
 class VantorProcess {
  public:
   // Starts build/bin/vantor with `args` in `directory`, which also holds its results
   // directory; TMPDIR is `tmp` when given.
   VantorProcess(const std::vector<std::string>& args, const std::filesystem::path& directory,
-                const std::string& tmp = "");
+                const std::string& tmp = "", const ProcessSetup& setup = {});
   ~VantorProcess();
 
   pid_t pid() const { return pid_; }
@@ -28,6 +42,7 @@ class VantorProcess {
  private:
   pid_t pid_ = -1;
   bool ended_ = false;
+  bool keep_out_ = false;
   int status_ = 0;
   std::filesystem::path out_, err_;
 };

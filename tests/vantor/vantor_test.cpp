@@ -25,6 +25,10 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
   dir.Write("unknown.toml", "[machine]\n[machinery]\n");
   dir.Write("no_drive.toml", "[[drive]]\nletter = \"C\"\npath = \"missing\"\n");
   dir.Write("bad_fault.toml", "[[fault]]\nkind = \"disk.writ\"\n");
+  std::string faults;
+  while (faults.size() < 62000) faults += "[[fault]]\nkind=\"spawn\"\n";
+  dir.Write("many_faults.toml", faults);
+  dir.Write("mono_colour.toml", "[machine]\ndisplay = \"mda\"\nmonitor = \"colour\"\n");
   const std::string missing = (dir.path() / "missing").string();
   struct Case {
     std::vector<std::string> args;
@@ -44,6 +48,13 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "ALUSET008", "--lang", "none.lng"}, 2, "cannot load the language file none.lng"},
       {{"run", "ALUSET007", "ALUSET099"}, 2, "vantor: Unknown test KORVA ALUSET099 in ALUSET"},
       {{"run", "ALUSET008", "--screens", "virtual.toml"}, 2, "Cannot write screens to virtual.toml: not a directory"},
+      {{"run", "--machine", "many_faults.toml"}, 2, "many_faults.toml: profile: its settings take "},
+      {{"run", "--machine", "mono_colour.toml"}, 2, "line 1: [machine]: a mono display drives a monochrome monitor"},
+      {{"run", "ALUSET008", "--host-name", "vm\x1b[2J\x1b]0;x\a"}, 2, "--host-name vm\\x1B[2J\\x1B]0;x\\x07: control characters"},
+      {{"run", "ALUSET008", "--host-name", "vm\nfake line"}, 2, "--host-name vm\\nfake line: control characters"},
+      {{"run", "ALUSET008", "--host-name", "vm\xff"}, 2, "--host-name vm\\xFF: control characters or bytes that are no UTF-8"},
+      {{"run", "ALUSET008", "--host-name", std::string(65, 'x')}, 2, "--host-name: 65 characters, more than 64"},
+      {{"run", "\x1b[2J"}, 2, "vantor: not a module or test: \"\\x1B[2J\""},
       {{"run", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"list", "STREAM", "ZIGZAG"}, 1, "vantor: module ZIGZAG is not built"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
@@ -244,6 +255,54 @@ TEST(VantorTest, ASecondRunOnTheSameDriveDirectoryIsRefused) {
       << second.Err();
   kill(first.pid(), SIGTERM);
   EXPECT_EQ(first.Wait(), 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace vt::testing_vantor
+
+namespace vt::testing_vantor {
+namespace {
+
+// What a run says of its selection and its errors: a test named twice runs once, a
+// row's label selects its test, an error box goes to the error output, and a listing
+// without a results directory is an error.
+TEST(VantorTest, SelectionsAndErrorsAreToldWhereTheyBelong) {
+  TempDir dir("vantor-texts");
+  dir.Write("virtual.toml", "[machine]\nclock = \"virtual\"\n");
+  dir.Write("spawn.toml", "[machine]\nclock = \"virtual\"\n[[fault]]\nkind = \"spawn\"\nat = 1\n");
+  {
+    VantorProcess v({"run", "ALUSET008", "ALUSET008", "KORVA ALUSET008", "--quick", "--machine", "virtual.toml",
+                     "--json", "out.json"},
+                    dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Err();
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+    EXPECT_EQ(doc["tests"].size(), 1u) << doc["tests"].dump();
+    EXPECT_NE(v.Out().find("Test 1 of 1: KORVA ALUSET008"), std::string::npos) << v.Out();
+  }
+  {
+    VantorProcess v({"run", "MEMTIF001", "--quick", "--machine", "virtual.toml", "--json", "out.json"}, dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Err();
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+    ASSERT_EQ(doc["tests"].size(), 1u);
+    EXPECT_EQ(doc["tests"][0]["group"], "MEMTIF");
+    EXPECT_NE(v.Out().find("\nMEMTIF001 "), std::string::npos) << v.Out();
+  }
+  {
+    VantorProcess v({"list", "MEMTIF"}, dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Err();
+    EXPECT_NE(v.Out().find("  KORVA MEMTIF001  "), std::string::npos) << v.Out();
+  }
+  {
+    VantorProcess v({"run", "ALUSET001", "--quick", "--machine", "spawn.toml", "--on-error", "continue"}, dir.path());
+    EXPECT_EQ(v.Wait(), 1) << v.Err();
+    EXPECT_NE(v.Err().find("  Error: Unknown error attempting to load ALUPN.EXE"), std::string::npos) << v.Err();
+    EXPECT_EQ(v.Out().find("Error:"), std::string::npos) << v.Out();
+  }
+  {
+    VantorProcess v({"results"}, dir.path(), "", ProcessSetup::Homeless());
+    EXPECT_EQ(v.Wait(), 2);
+    EXPECT_NE(v.Err().find("no results directory: set HOME, XDG_DATA_HOME or --results"), std::string::npos) << v.Err();
+  }
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ TEST(DisplayProfileTest, ImpossibleDisplaysAreRefusedByName) {
   const char* bad[][2] = {
       {"display = \"svga\"", "display must be"},
       {"display = \"vga\"\nmonitor = \"enhanced\"", "vga display drives"},
-      {"display = \"mda\"\nmonitor = \"colour\"", "mono drives a monochrome monitor"},
+      {"display = \"mda\"\nmonitor = \"colour\"", "line 1: [machine]: a mono display drives a monochrome monitor"},
       {"display = \"vga\"\nsecond_display = \"ega\"", "two ega or vga"},
-      {"display = \"vga\"\nsecond_display = \"cga\"", "other side"},
+      {"display = \"vga\"\nsecond_display = \"cga\"", "[machine]: second_display must sit on the other side"},
       {"display = \"mda\"\nsecond_display = \"hercules\"", "other side"},
       {"display = \"incolor\"\nsecond_display = \"cga\"", "incolor card takes no second"},
       {"monitor = \"plasma\"", "monitor must be"},
