@@ -288,6 +288,12 @@ void Machine::SetVirtualClockStep(uint32_t microseconds) {
   memory_.state().virtual_counts_per_call = counts;
 }
 
+void Machine::AdvanceToTickBoundary() {
+  if (!clock_.IsVirtual()) return;
+  if (const uint64_t into = clock_.PitCounts() % MachineClock::kCountsPerTick)
+    AdvanceClock(MachineClock::kCountsPerTick - into);
+}
+
 void Machine::VirtualClockRead() {
   if (!clock_.IsVirtual()) return;
   if (const uint64_t step = memory_.state().virtual_counts_per_read.load()) AdvanceClock(step);

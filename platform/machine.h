@@ -147,6 +147,9 @@ class alignas(64) Machine {
   // Virtual clock in a shell run: time moves on by `microseconds` at every clock read
   // and every DOS call, so that every timed loop ends and a run repeats to the digit.
   void SetVirtualClockStep(uint32_t microseconds);
+  // Virtual clock: moves time on to the next tick boundary (not at all on one), so that
+  // what runs next starts from the same state of the clock whatever ran before.
+  void AdvanceToTickBoundary();
   // A program read the clock (INT 1Ah, or the tick count in the BIOS data area).
   void VirtualClockRead();
   // A DOS call was made.

@@ -12,6 +12,8 @@ FigureMarks FigureMarks::Of(const ResultItem& item) {
   m.basis = item.basis;
   m.faults = item.faults;
   m.memory_fs = item.memory_fs;
+  m.emulation = item.emulation;
+  m.emulated = !item.emulation.empty();
   return m;
 }
 
@@ -55,7 +57,8 @@ std::string FigureMarks::Note(const ShellTexts& texts) const {
   if (!measured) add(no_figure.empty() ? texts.Get(text::kNoMeasurement) : no_figure);
   if (measured && Coarse())
     add(texts.Say(basis->clock == "tick" ? text::kCoarseTicks : text::kCoarseCounts,
-                  std::to_string(basis->counts).c_str(), Resolution(basis->count_seconds).c_str()));
+                  std::to_string(basis->counts).c_str(),
+                  Resolution(basis->count_seconds, UnitSymbols::Of(texts)).c_str()));
   if (!faults.empty()) {
     std::string kinds;
     for (const auto& f : faults) kinds += (kinds.empty() ? "" : ", ") + f;
@@ -73,18 +76,10 @@ std::string FigureMarks::RestsOn(const ShellTexts& texts) const {
   return note;
 }
 
-std::string Resolution(double seconds) {
-  static constexpr struct {
-    double scale;
-    const char* unit;
-  } kUnits[] = {{1, "s"}, {1e-3, "ms"}, {1e-6, "\xC2\xB5s"}, {1e-9, "ns"}};
-  for (const auto& u : kUnits) {
-    if (seconds < u.scale && u.scale > 1e-9) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g %s", seconds / u.scale, u.unit);
-    return text;
-  }
-  return "0 s";
+std::string Resolution(double seconds, const UnitSymbols& symbols) {
+  if (!(seconds > 0)) return "0 " + symbols.seconds;
+  const SiScale scale = ChooseSiScale(seconds, symbols.seconds, true, symbols);
+  return SiNumber(seconds, scale) + " " + scale.unit;
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 
 #include "shell/result_store.h"
 #include "shell/shell_texts.h"
+#include "shell/si_format.h"
 
 namespace vt {
 
@@ -42,6 +43,6 @@ struct FigureMarks {
 };
 
 // One count of a clock as a person reads it: "54.9 ms", "838 ns".
-std::string Resolution(double seconds);
+std::string Resolution(double seconds, const UnitSymbols& symbols);
 
 }  // namespace vt

@@ -30,6 +30,7 @@
 #include "shell/result_compare.h"
 #include "shell/result_file_check.h"
 #include "shell/result_writer.h"
+#include "shell/results_list.h"
 #include "shell/results_table.h"
 #include "shell/run_guard.h"
 #include "shell/run_progress.h"
@@ -348,8 +349,9 @@ int Run(const Options& o) {
       const bool finished = std::any_of(record.tests().begin(), record.tests().end(), [&](const TestRun& r) {
         return r.outcome.id == t.id && r.run == t.run && r.group == t.group;
       });
-      if (!finished && std::find(unfinished.begin(), unfinished.end(), t.id) == unfinished.end())
-        unfinished.push_back(t.id);
+      const std::string label = ItemLabel(t.group, t.id);
+      if (!finished && std::find(unfinished.begin(), unfinished.end(), label) == unfinished.end())
+        unfinished.push_back(label);
     }
     unfinished.insert(unfinished.end(), not_built.begin(), not_built.end());
     std::fputs(("\n" + BuildWarning(texts) + ResultsTable(record, o.runs, texts, unfinished)).c_str(), stdout);

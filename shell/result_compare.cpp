@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -283,28 +282,6 @@ std::string CompareTable(const std::vector<ComparedItem>& items, const std::vect
   }
   if (any_flag) out += '\n' + texts.Get(text::kFlagLegend) + '\n';
   if (const std::string notes = ComparisonNotes(items, files, texts); !notes.empty()) out += '\n' + notes;
-  return out;
-}
-
-std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts& texts) {
-  std::string out = Column(texts.Get(text::kStarted), 25, false) + " " + Column(texts.Get(text::kProfile), 16, false) +
-                    " " + Column(texts.Get(text::kMode), 6, false) + " " + Column(texts.Get(text::kTests), 7, true) +
-                    " " + Column(texts.Get(text::kRuns), 5, true) + "  " + texts.Get(text::kFile) + "\n";
-  for (const auto& f : files) {
-    size_t tests = 0, succeeded = 0;
-    for (const auto& t : f.doc["tests"]) {
-      ++tests;
-      succeeded += t.is_object() && t.value("succeeded", false);
-    }
-    const auto& meta = f.doc["metadata"];
-    const int runs = meta.is_object() ? meta.value("runs", 1) : 1;
-    // Texts of the file are shown escaped and cut: they may hold anything.
-    out += Column(PrintableText(f.start(), 25), 25, false) + " " + Column(PrintableText(f.profile(), 40), 16, false) + " " +
-           Column(PrintableText(f.mode(), 12), 6, false) + " " +
-           Column(std::to_string(succeeded) + "/" + std::to_string(tests), 7, true) + " " +
-           Column(std::to_string(runs), 5, true) + "  " +
-           PrintableText(std::filesystem::path(f.path).filename().string(), 200) + "\n";
-  }
   return out;
 }
 

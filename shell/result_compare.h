@@ -85,7 +85,4 @@ std::string PlainUnit(const ComparedItem& item, const ShellTexts& texts);
 std::string CompareTable(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
                          const ShellTexts& texts);
 
-// The table `vantor results` prints.
-std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts& texts);
-
 }  // namespace vt

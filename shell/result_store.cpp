@@ -8,9 +8,10 @@ OutcomeKind TestOutcome::Kind() const {
   if (!faults.empty()) return OutcomeKind::kFailed;
   // An absent adapter or processor may also show an error box: the reason decides.
   if (!not_applicable.empty() && results == 0) return OutcomeKind::kNotApplicable;
-  if (cancelled) return OutcomeKind::kCancelled;
+  // The error decides failed, whether the policy or the user then cancelled the test.
   if (had_error) return OutcomeKind::kFailed;
-  if (results > 0) return OutcomeKind::kProduced;
+  if (cancelled) return OutcomeKind::kCancelled;
+  if (results > 0) return measured_nothing.empty() ? OutcomeKind::kProduced : OutcomeKind::kFailed;
   return acted ? OutcomeKind::kFailed : OutcomeKind::kReserved;
 }
 
@@ -49,6 +50,7 @@ nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
   }
   if (item.has_value) j["measured"] = !item.NoMeasurement();
   if (!item.no_figure.empty()) j["no_figure"] = item.no_figure;
+  if (!item.emulation.empty()) j["emulated"] = item.emulation;
   if (!item.faults.empty()) j["injected_faults"] = item.faults;
   if (!item.memory_fs.empty()) j["on_memory"] = item.memory_fs;
   return j;
@@ -61,6 +63,7 @@ nlohmann::json ResultStore::OutcomeJson(const TestOutcome& t) {
                     {"errors", t.errors},   {"injected_faults", t.injected},
                     {"last_status", t.last_status}};
   if (t.Kind() == OutcomeKind::kNotApplicable) j["reason"] = t.not_applicable;
+  if (t.Kind() == OutcomeKind::kFailed && !t.measured_nothing.empty()) j["reason"] = t.measured_nothing;
   return j;
 }
 

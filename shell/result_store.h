@@ -27,6 +27,7 @@ struct ResultItem {
   std::vector<std::string> faults;       // injected faults that fired during its test
   std::string memory_fs;                 // the file system when the storage it timed was memory
   std::string no_figure;                 // why the value stands for nothing measured
+  std::string emulation;                 // the module's text: taken on the software emulation
 
   // Figures on fewer counts than this are coarse: one count more or less moves them by 1 %.
   static constexpr uint64_t kFineCounts = 100;
@@ -37,7 +38,8 @@ struct ResultItem {
 
 // How a test ended: with its results; not applicable on this machine (the module said
 // that hardware it needs is absent); reserved (a table entry that does nothing: it ends
-// at the first request with no status line and no result); failed; cancelled.
+// at the first request with no status line and no result); failed (an error, a module
+// fault, or figures that measured nothing); cancelled (by the user, with no error).
 enum class OutcomeKind { kProduced, kNotApplicable, kReserved, kFailed, kCancelled };
 
 struct TestOutcome {
@@ -49,6 +51,8 @@ struct TestOutcome {
   std::vector<std::string> errors;  // texts of the error boxes the test showed
   std::vector<std::string> injected;  // injected faults that fired (kind and count)
   std::string not_applicable;  // why the test does not apply to this machine
+  // Why none of the test's figures is a measurement (every one "(none)"): it then failed.
+  std::string measured_nothing;
   bool acted = false;  // a reply other than the string exchange and MSG_DONE
   std::vector<char> drives;  // DOS drives the test's dialogs chose
   // The last status line the test showed that was not empty (why a test has no result,

@@ -81,11 +81,12 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     const ReadableValue v = plain(item, raw);
     return scale ? SiNumber(v.number, *scale) : v.value;
   };
+  const UnitSymbols symbols = UnitSymbols::Of(texts);
   std::vector<std::optional<SiScale>> scales;
   size_t unit_width = TextWidth(texts.Get(text::kUnit));
   for (const auto& row : rows) {
     const ReadableValue mean = plain(*row.item, row.values.empty() ? 0 : Summarize(row.values).mean);
-    scales.push_back(ItemSiScale(mean.number, mean.unit, row.item->unit_string, row.item->id));
+    scales.push_back(ItemSiScale(mean.number, mean.unit, row.item->unit_string, row.item->id, symbols));
     unit_width = std::max(unit_width, TextWidth(scales.back() ? scales.back()->unit : mean.unit));
   }
   std::string out = Column(texts.Get(text::kResult), 9);
@@ -104,7 +105,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
     AddCells(out, {Column(Cut(PrintableText(item.name), name_width), name_width)});
     if (row.values.empty()) {
       // Nothing measured in any run: no number stands for it.
-      const std::string unit = plain(item, 0).unit;
+      const std::string unit = scales[r] ? scales[r]->unit : plain(item, 0).unit;
       AddCells(out, {Column(texts.Get(text::kNoFigure), 10, true)});
       if (runs > 1)
         AddCells(out, {Column("", 10, true), Column("", 10, true), Column(unit, unit_width), Column("", 7, true)});
@@ -130,35 +131,37 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   }
 
   // Every test without its results says why: it does not apply here, it is reserved,
-  // it failed or was cancelled.
+  // it failed or was cancelled. A test is named by the build it ran in (MEMTIF013).
   size_t produced = 0;
   std::vector<std::string> not_applicable, reserved, without;
   for (const auto& t : record.tests()) {
     const TestOutcome& o = t.outcome;
+    const std::string label = ItemLabel(t.group, o.id);
     switch (o.Kind()) {
       case OutcomeKind::kProduced:
         ++produced;
         continue;
       case OutcomeKind::kNotApplicable:
-        out += texts.Say(text::kTestNotApplicable, o.id.c_str(), PrintableText(o.not_applicable).c_str()) + "\n";
-        AddOnce(not_applicable, o.id);
+        out += texts.Say(text::kTestNotApplicable, label.c_str(), PrintableText(o.not_applicable).c_str()) + "\n";
+        AddOnce(not_applicable, label);
         continue;
       case OutcomeKind::kReserved:
-        out += texts.Say(text::kTestReserved, o.id.c_str()) + "\n";
-        AddOnce(reserved, o.id);
+        out += texts.Say(text::kTestReserved, label.c_str()) + "\n";
+        AddOnce(reserved, label);
         continue;
       case OutcomeKind::kCancelled:
+        out += texts.Say(text::kTestCancelled, label.c_str());
+        break;
       case OutcomeKind::kFailed:
+        if (o.had_error) out += texts.Say(text::kTestEndedWithError, label.c_str());
+        else if (!o.faults.empty()) out += texts.Say(text::kTestModuleFault, label.c_str());
+        else if (o.results > 0) out += texts.Say(text::kTestMeasuredNothing, label.c_str(), PrintableText(o.measured_nothing).c_str());
+        else out += texts.Say(text::kTestWithoutResult, label.c_str());
         break;
     }
-    const uint16_t why = o.cancelled ? text::kTestCancelled
-                         : o.had_error ? text::kTestEndedWithError
-                         : !o.faults.empty() ? text::kTestModuleFault
-                                             : text::kTestWithoutResult;
-    out += texts.Say(why, o.id.c_str());
     for (const auto& f : o.faults) out += "; " + PrintableText(f);
     out += "\n";
-    AddOnce(without, o.id);
+    AddOnce(without, label);
   }
   for (const auto& group : not_run) AddOnce(without, group);
   const size_t total = record.tests().size();

@@ -98,13 +98,13 @@ void RunGuard::EndShell(int signal) {
   Say(std::string("\nvantor: ended by ") + (signal == SIGINT ? std::string("a second Ctrl-C") : "SIG" + std::string(sigabbrev_np(signal))) +
       "; the running test is lost\n");
   created_files::RemoveNow();
-  {
-    std::lock_guard lock(mutex_);
-    try {
-      if (keep_) keep_();
-    } catch (const std::exception& e) {
-      Say(std::string("vantor: ") + e.what() + "\n");
-    }
+  // The lock is held to the end: the main thread, whose test the kill just ended, must
+  // not record it and write the result files again after the keeper.
+  std::lock_guard lock(mutex_);
+  try {
+    if (keep_) keep_();
+  } catch (const std::exception& e) {
+    Say(std::string("vantor: ") + e.what() + "\n");
   }
   MachineOwnership::RemoveScratchNow();
   _exit(128 + signal);

@@ -7,8 +7,10 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
 #include "platform/time/machine_wait.h"
+#include "shell/dialog_keys.h"
 #include "shell/host_facts.h"
 #include "shell/shell_texts.h"
+#include "shell/unit_conversion.h"
 #include "strings/code_page_437.h"
 
 namespace vt {
@@ -83,6 +85,7 @@ void Shell::OnCriticalError(Regs& r) {
 bool Shell::LoadModule(const std::string& path, std::string* error) {
   UnloadModule();
   module_ = LoadedModule::Load(path, error);
+  test_module_ = -1;
   if (!module_) return false;
   catalog_ = module_->Catalog();
   data().Endpoint.EnableSend(module_->funcaddr());
@@ -123,6 +126,9 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   dialog_attempt_ = 0;
   errors_in_test_.clear();
   warnings_in_test_ = 0;
+  // On a virtual clock every test starts at a tick's start: its figures repeat whatever
+  // ran before it.
+  program_.machine().AdvanceToTickBoundary();
   rt::TakeNotApplicable();  // stale notes belong to no test
   rt::TakeHostError();
   program_.machine().faults().TakeFired();
@@ -146,11 +152,22 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   std::string memory_fs;
   for (const char letter : outcome.drives)
     if (memory_fs.empty()) memory_fs = MemoryFileSystemOfDrive(letter);
+  // A test whose figures all measured nothing (addresses are no measurement either way)
+  // produced no result; the first such figure's reason says why.
+  bool measured = false, any_figure = false;
+  std::string nothing;
   for (auto& item : results_.items()) {
     if (item.test != test_id) continue;
     item.faults = outcome.injected;
     item.memory_fs = memory_fs;
+    const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
+    if (!item.has_value || (rule && rule->hex)) continue;
+    any_figure = true;
+    measured |= !item.NoMeasurement();
+    if (item.NoMeasurement() && nothing.empty())
+      nothing = item.no_figure.empty() ? ShellTexts(strings_).Get(text::kNoCountOfItsClock) : item.no_figure;
   }
+  if (any_figure && !measured) outcome.measured_nothing = nothing;
   current_ = nullptr;
   results_.outcomes().push_back(outcome);
   return outcome;
@@ -227,6 +244,7 @@ void Shell::Handle(MSG_HANDLER& h) {
     case MSG_STRINGS_WANTED: {
       int16_t module = 0;
       rt::Scan(text.c_str(), "%d", &module);
+      test_module_ = module;
       FarPtr vantor{}, tests{};
       if (strings_) {
         if (!strings_->LoadTestModule(module)) Fault(ShellTexts(strings_).Say(text::kLanguageModuleMissing, module));
@@ -281,6 +299,7 @@ void Shell::RecordResult(const char* text, bool interim) {
     item.note = Cp437ToUtf8(rt::TakeResultNote(item_id));
     item.basis = rt::TakeResultBasis(item_id);
     item.no_figure = Cp437ToUtf8(rt::TakeNoFigure(item_id));
+    item.emulation = Cp437ToUtf8(rt::TakeEmulation(item_id));
     if (current_) ++current_->results;
   }
   if (view_) view_->Result(item, value, interim);
@@ -340,7 +359,7 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
     // Without a person to watch, a warning that keeps coming back (a pass repeated
     // after each recoverable fault) ends the test as well.
     if (!policy_.interactive() && ++warnings_in_test_ >= kMaxWarningsUnattended) {
-      Fault("warnings came back " + std::to_string(kMaxWarningsUnattended) + " times; test cancelled");
+      Fault("warnings came back " + std::to_string(kMaxWarningsUnattended) + " times; the test was ended");
       h.SetCancelFlag();
     }
     return;
@@ -352,7 +371,7 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
   if (policy_.CancelOnError(message)) {
     h.SetCancelFlag();
   } else if (!policy_.interactive() && ++errors_in_test_[message] >= kMaxSameErrorUnattended) {
-    Fault("the same error came back " + std::to_string(kMaxSameErrorUnattended) + " times; test cancelled");
+    Fault("the same error came back " + std::to_string(kMaxSameErrorUnattended) + " times; the test was ended");
     h.SetCancelFlag();
   }
 }
@@ -383,7 +402,8 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
         case DLG_FIELD::kNumber8: value = std::to_string(mem.Read<uint8_t>(f.Value)); break;
         default: value = std::to_string(mem.Read<int16_t>(f.Value)); break;
       }
-      request.fields.push_back({text_at(f.Label, 40), f.ValueType, value});
+      const std::string label = text_at(f.Label, 40);
+      request.fields.push_back({label, f.ValueType, value, DialogFieldKey(strings_, test_module_, label)});
     }
     auto values = policy_.EditDialog(request);
     if (!values) {

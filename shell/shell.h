@@ -95,6 +95,7 @@ class Shell {
   int loans_ = 0;
   int replies_in_test_ = 0;
   int dialog_attempt_ = 0;
+  int16_t test_module_ = -1;  // the language module the loaded module asked for
   std::map<std::string, int> errors_in_test_;
   int warnings_in_test_ = 0;
   FarProc old_int24_{};

@@ -48,17 +48,19 @@ bool Abbreviates(const std::string& key, const std::string& word) {
 
 constexpr int kMatchStrengths = 4;
 
-// A setting names a field by its number (strength 0), by the start of its label (1) or
-// of a word in it (2), or by an abbreviation of such a word (3).
+// A setting names a field by its number (strength 0), by the start of its label or of
+// its key (1), of a word in the label (2), or by an abbreviation of such a word or of
+// the key (3). The key is the same in every language.
 bool Names(const std::string& name, const DialogField& field, size_t position, int strength) {
   const std::string key = Lower(name);
   if (key.empty()) return false;
   const std::string label = Lower(Trim(field.label));
-  const auto words = Words(label);
+  auto words = Words(label);
+  if (!field.key.empty()) words.push_back(field.key);
   bool match = false;
   switch (strength) {
     case 0: match = key == std::to_string(position + 1); break;
-    case 1: match = label.rfind(key, 0) == 0; break;
+    case 1: match = label.rfind(key, 0) == 0 || (!field.key.empty() && field.key.rfind(key, 0) == 0); break;
     case 2: for (const auto& w : words) match |= w.rfind(key, 0) == 0; break;
     default: for (const auto& w : words) match |= Abbreviates(key, w); break;
   }
@@ -78,7 +80,8 @@ std::optional<std::string> OptionPolicy::MatchSetting(const std::map<std::string
 
 void SettingUse::Saw(const DialogRequest& request) {
   for (size_t i = 0; i < request.fields.size(); ++i) {
-    labels_.insert(Trim(request.fields[i].label));
+    const DialogField& f = request.fields[i];
+    labels_.insert(Trim(f.label) + (f.key.empty() ? "" : " [" + f.key + "]"));
     for (const auto& [name, value] : settings_)
       for (int strength = 0; strength < kMatchStrengths; ++strength)
         if (Names(name, request.fields[i], i, strength)) matched_.insert(name);

@@ -18,6 +18,7 @@ struct DialogField {
   std::string label;
   uint16_t value_type;  // 1 drive letter, 3 16-bit number, 8 8-bit number
   std::string value;    // current value as text
+  std::string key = "";  // its name in every language ("drive"; shell/dialog_keys.h), if known
 };
 
 struct DialogRequest {
@@ -97,7 +98,7 @@ class SettingUse {
 std::optional<std::string> FieldValueError(const DialogField& field, const std::string& value);
 
 // Answers from command-line options: dialog values from NAME=VALUE pairs matched to a
-// field's label (case-insensitive, leading part of the label) or to its position
+// field's label or key (case-insensitive, leading part of either) or to its position
 // ("1", "2"); error boxes by mode. A refused dialog is an error, not a loop.
 class OptionPolicy : public ShellPolicy {
  public:

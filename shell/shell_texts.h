@@ -65,7 +65,6 @@ enum : uint16_t {
   kNoSavedResults = 92,     // %s: directory
   kProfile = 93,
   kMode = 94,
-  kTests = 95,
   kFile = 96,
   kDialogHint = 97,
   kTestDone = 98,           // %s test id, %s h:mm:ss
@@ -127,6 +126,17 @@ enum : uint16_t {
   kStreamMeasures = 154,    // then what each group measures and needs, in pairs
   kNotAReleaseBuild = 166,  // %s: the build
   kExpectedAtLeast = 167,   // %s h:mm:ss, %s the tests without a time
+  kTestMeasuredNothing = 168,  // %s test, %s why
+  kNoCountOfItsClock = 169,
+  kProducedCount = 170,        // %d, and so on for each outcome
+  kNotApplicableCount = 171,
+  kReservedCount = 172,
+  kFailedCount = 173,
+  kCancelledCount = 174,
+  kOutcomes = 175,
+  kBytesPerSecondStem = 176,   // the units that take an SI prefix
+  kSecondsStem = 177,
+  kSiPrefixes = 178,           // 10^-9 .. 10^-3, 10^3 .. 10^24, blank-separated
 };
 }  // namespace text
 

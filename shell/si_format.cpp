@@ -1,45 +1,16 @@
 #include "shell/si_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <sstream>
 
-#include "shell/shell_texts.h"
 #include "shell/unit_conversion.h"
 
 namespace vt {
 namespace {
 
-struct Prefix {
-  int exponent;
-  const char* symbol;
-};
-constexpr Prefix kPrefixes[] = {{-9, "n"}, {-6, "\u00B5"}, {-3, "m"}, {0, ""},   {3, "k"},  {6, "M"},
-                                {9, "G"},  {12, "T"},      {15, "P"}, {18, "E"}, {21, "Z"}, {24, "Y"}};
-
-const Prefix* PrefixFor(int exponent) {
-  for (const Prefix& p : kPrefixes)
-    if (p.exponent == exponent) return &p;
-  return nullptr;
-}
-
-// The letter a unit with a prefix of its own starts with ("KB/s" in most languages).
-bool StartsWithPrefix(const std::string& unit, int exponent) {
-  if (unit.size() < 2) return false;
-  if (exponent == 3) return unit[0] == 'K' || unit[0] == 'k';
-  const Prefix* p = PrefixFor(exponent);
-  return p && *p->symbol && unit.compare(0, std::strlen(p->symbol), p->symbol) == 0;
-}
-
-// The plain unit texts that carry a prefix of their own.
-int OwnExponent(uint16_t plain_unit) {
-  switch (plain_unit) {
-    case text::kKbPerSecond: return 3;
-    case text::kMbPerSecond: return 6;
-    case text::kMilliseconds: return -3;
-    default: return 0;
-  }
-}
+constexpr int kPrefixExponents[] = {-9, -6, -3, 3, 6, 9, 12, 15, 18, 21, 24};
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -49,48 +20,78 @@ std::string Fixed(double value, int decimals) {
 
 }  // namespace
 
-SiScale ChooseSiScale(double value, const std::string& unit, int unit_exponent) {
-  const bool attached = unit_exponent != 0 && StartsWithPrefix(unit, unit_exponent);
-  const std::string stem = attached ? unit.substr(unit_exponent == 3 ? 1 : std::strlen(PrefixFor(unit_exponent)->symbol)) : unit;
-  // The value in the stem's own size (bytes per second, seconds) when the prefix is attached.
-  const int base = attached ? unit_exponent : 0;
+UnitSymbols UnitSymbols::Of(const ShellTexts& texts) {
+  UnitSymbols s;
+  s.bytes_per_second = texts.Get(text::kBytesPerSecondStem);
+  s.seconds = texts.Get(text::kSecondsStem);
+  std::istringstream words(texts.Get(text::kSiPrefixes));
+  std::vector<Prefix> prefixes;
+  for (std::string symbol; words >> symbol;)
+    if (prefixes.size() < std::size(kPrefixExponents))
+      prefixes.push_back({kPrefixExponents[prefixes.size()], symbol});
+    else
+      return s;
+  if (prefixes.size() == std::size(kPrefixExponents)) s.prefixes = prefixes;
+  return s;
+}
+
+const std::string* UnitSymbols::PrefixOf(int exponent) const {
+  for (const Prefix& p : prefixes)
+    if (p.exponent == exponent) return &p.symbol;
+  return nullptr;
+}
+
+SiScale ChooseSiScale(double value, const std::string& stem, bool attached, const UnitSymbols& symbols) {
   const double magnitude = std::fabs(value);
-  int exponent = base;  // of the prefix, over the stem; zero keeps the unit as it is
+  int exponent = 0;
   if (magnitude > 0 && std::isfinite(magnitude)) {
-    exponent = int(std::floor(std::log10(magnitude) + base));
+    exponent = int(std::floor(std::log10(magnitude)));
     exponent = exponent >= 0 ? exponent / 3 * 3 : -((-exponent + 2) / 3 * 3);
   }
-  const int lowest = attached ? kPrefixes[0].exponent : 0;
-  const int highest = kPrefixes[std::size(kPrefixes) - 1].exponent;
-  exponent = std::max(lowest, std::min(highest, exponent));
+  const int lowest = attached ? kPrefixExponents[0] : 0;
+  const int highest = kPrefixExponents[std::size(kPrefixExponents) - 1];
+  exponent = std::clamp(exponent, lowest, highest);
   SiScale s;
-  s.exponent = exponent - base;
-  const double shown = magnitude / std::pow(10.0, s.exponent);
+  const double shown = magnitude / std::pow(10.0, exponent);
   // Digits before the point (0 or fewer below 1: 0.05 has -1).
   const int digits = magnitude > 0 ? int(std::floor(std::log10(shown))) + 1 : 1;
   s.decimals = std::max(0, 3 - digits);
   // Rounding may carry to 1000: 1.00 of the next prefix then.
   if (exponent < highest && std::stod(Fixed(shown, s.decimals)) >= 1000) {
     exponent += 3;
-    s.exponent += 3;
     s.decimals = 2;
   }
-  if (exponent == base) s.unit = unit;
-  else if (attached) s.unit = PrefixFor(exponent)->symbol + stem;
-  else s.unit = std::string(PrefixFor(exponent)->symbol) + (unit.empty() ? "" : " " + unit);
+  s.exponent = exponent;
+  const std::string* prefix = exponent ? symbols.PrefixOf(exponent) : nullptr;
+  if (!prefix && exponent != 0) {
+    // A language without this prefix: the plain number.
+    s.exponent = 0;
+    s.decimals = std::max(0, 3 - (int(std::floor(std::log10(magnitude))) + 1));
+  }
+  if (!prefix) s.unit = stem;
+  else if (attached) s.unit = *prefix + stem;
+  else s.unit = *prefix + (stem.empty() ? "" : " " + stem);
   return s;
 }
 
 std::string SiNumber(double value, const SiScale& scale) {
   if (value == 0) return "0";
-  return Fixed(value / std::pow(10.0, scale.exponent), scale.decimals);
+  return Fixed(value * scale.factor / std::pow(10.0, scale.exponent), scale.decimals);
 }
 
 std::optional<SiScale> ItemSiScale(double plain_value, const std::string& plain_unit, uint32_t unit_string,
-                                   const std::string& item_id) {
+                                   const std::string& item_id, const UnitSymbols& symbols) {
   const UnitRule* rule = FindUnitRule(unit_string, item_id);
   if (rule && rule->hex) return std::nullopt;
-  return ChooseSiScale(plain_value, plain_unit, rule ? OwnExponent(rule->plain_unit) : 0);
+  // KB/s count 1024 bytes, as every figure of the suite does.
+  const uint16_t plain = rule ? rule->plain_unit : 0;
+  const double factor = plain == text::kKbPerSecond ? 1024 : plain == text::kMilliseconds ? 1e-3 : 1;
+  const std::string& stem = plain == text::kKbPerSecond   ? symbols.bytes_per_second
+                            : plain == text::kMilliseconds ? symbols.seconds
+                                                           : plain_unit;
+  SiScale s = ChooseSiScale(plain_value * factor, stem, factor != 1, symbols);
+  s.factor = factor;
+  return s;
 }
 
 }  // namespace vt

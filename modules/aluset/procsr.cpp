@@ -101,6 +101,10 @@ void ReplyResult(MSG_HANDLER& h) {
   h.LoadMsg(MSG_RESULT, g.szTemp);
 }
 
+void NoteEmulation(uint16_t text) {
+  rt::NoteEmulation(TestId(Globals().CurrentTestNr), GetStringText(StringId(kLanguageModule, text)));
+}
+
 void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason) {
   AlusetData& g = Globals();
   rt::Format(g.szTemp, sizeof g.szTemp, "%s", GetStringText(StringId(kLanguageModule, reason)));

@@ -30,6 +30,8 @@ void ReplyResult(MSG_HANDLER& h);
 // rests on that minimum; a child that left no score (0, or the running marker) on none.
 void NoteChildRun();
 void ReplyDone(MSG_HANDLER& h);
+// The result about to be reported was taken on the software emulation: string `text`.
+void NoteEmulation(uint16_t text);
 // The test does not apply to this machine: string `reason` of the module as the status.
 void ReplyNotApplicable(MSG_HANDLER& h, uint16_t reason);
 // Replies MSG_ERROR with "%p" (in `pointer_text`) of the text in `message`.

@@ -2,13 +2,16 @@
 // Result, at the data segment and offset its command line gives.
 #include "modules/aluset/child_params.h"
 #include "modules/aluset/procsr.h"
+#include "platform/machine.h"
+#include "platform/runtime/float_support.h"
 #include "platform/runtime/format.h"
 
 namespace vt::aluset {
 namespace {
 
-// Language strings for start failures 1, 2 and 3.
+// Language strings for start failures 1, 2 and 3, and of a figure taken on the emulation.
 constexpr uint16_t kSpawnErrorStrings[3] = {18, 19, 16};
+constexpr uint16_t kOnEmulation = 23;
 
 }  // namespace
 
@@ -39,6 +42,10 @@ void RunFpumill(MSG_HANDLER& h, FarPtr environment) {
       h.LoadMsg(MSG_STATUS, "");
       break;
     case 4:
+      // Test 9 means the coprocessor; the child inherits this environment and chooses
+      // its unit by the same rule: without a coprocessor its figure is the emulation's.
+      if (environment.IsNull() && rt::ChooseFloatUnitFromEnvironment(Machine::Current()) == rt::FloatUnit::kEmulator)
+        NoteEmulation(kOnEmulation);
       ReplyResult(h);
       break;
     default:

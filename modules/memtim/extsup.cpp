@@ -74,6 +74,7 @@ uint32_t TGTimeMemory(uint16_t kind, uint16_t width, uint16_t read, uint64_t* ra
   TimeReq& req = g.Req;
   g.TooShort = 0;
   g.CountsTimed = 0;
+  g.BlocksTimed = 0;
   req.Method = 1;
   req.Flags = uint16_t(width | (read ? 1 : 0));
   if (width == 8 && g.processor < 7) return StringOf(47);

@@ -22,6 +22,7 @@ constexpr uint32_t StringOf(uint16_t n) { return StringId(kLanguageModule, n); }
 constexpr uint16_t kNeeds386 = 47;
 constexpr uint16_t kNoVideoMemory = 49;
 constexpr uint16_t kNoExtendedMemory = 55;
+constexpr uint16_t kNoBlockInRange = 57;  // a range whose end is not above its start
 
 #pragma pack(push, 1)
 // A record of the table of tests, 18 bytes.

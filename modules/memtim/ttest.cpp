@@ -44,13 +44,15 @@ void NoteRangeNotFound(bool read, int16_t nr) {
 
 // The rate of the measurement just made, with the timer counts its blocks took (channel
 // 0's counter runs down by two per count in mode 3); when they took 0 counts together,
-// the result file says the interval was too short to resolve.
+// the result file says the interval was too short to resolve. A range that held no
+// block (its end not above its start) timed nothing: its rate stands for nothing.
 void ReplyRate(MSG_HANDLER& h) {
   MemtimData& g = Globals();
   const char* id = TestIdOf(g.CurrentTestNr);
   const uint64_t counts = g.CountsTimed / Machine::Current().pit().CountStep(0);
   rt::NoteResultBasis(id, {counts, "timer count", 1.0 / MachineClock::kPitHz});
   if (g.TooShort) rt::NoteResult(id, GetStringText(StringOf(54)));
+  if (g.BlocksTimed == 0) rt::NoteNoFigure(id, GetStringText(StringOf(kNoBlockInRange)));
   ReplyValue(h, g.CurrentTestNr, g.Rate);
 }
 

@@ -20,7 +20,8 @@ bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
 
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
-  if (virtual_clock_) machine_.VirtualClockCall();
+  // The host's own calls (the shell's bookkeeping) take no time of the programs it runs.
+  if (virtual_clock_ && !machine_.faults().FromHost()) machine_.VirtualClockCall();
   if (!machine_.faults().empty() && FailedByProfile(function, regs)) return;
   if (!functions_[function]) {
     Fail(regs, kInvalidFunction);

@@ -30,6 +30,14 @@ class FaultInjector {
     owner_ = owner;
   }
 
+  // Whether the event comes from the exempt program: its own code runs, or a built-in
+  // handler (in the BIOS ROM segment) that it called.
+  bool FromHost() const {
+    if (!exempt_) return false;
+    const uint16_t running = CodeTable::CurrentSegment();
+    return (running == kBuiltinSegment ? CodeTable::CallerSegment() : running) == exempt_;
+  }
+
   // Counts one occurrence of `kind`; returns the fault's code when it must fail.
   std::optional<int32_t> Hit(const std::string& kind) {
     if (faults_.empty() || FromHost()) return std::nullopt;
@@ -53,13 +61,6 @@ class FaultInjector {
   }
 
  private:
-  // Whether the event comes from the exempt program: its own code runs, or a built-in
-  // handler (in the BIOS ROM segment) that it called.
-  bool FromHost() const {
-    if (!exempt_) return false;
-    const uint16_t running = CodeTable::CurrentSegment();
-    return (running == kBuiltinSegment ? CodeTable::CallerSegment() : running) == exempt_;
-  }
   static constexpr uint16_t kBuiltinSegment = 0xF000;
 
   std::optional<int32_t> Count(const std::string& kind) {

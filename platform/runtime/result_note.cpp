@@ -12,6 +12,7 @@ std::mutex g_mutex;
 struct Notes {
   std::map<std::string, std::string> remarks;
   std::map<std::string, std::string> no_figures;
+  std::map<std::string, std::string> emulations;
   std::map<std::string, ResultBasis> bases;
   std::string not_applicable;
   std::string host_error;
@@ -51,6 +52,16 @@ void NoteNoFigure(const std::string& item_id, const std::string& reason) {
 std::string TakeNoFigure(const std::string& item_id) {
   std::lock_guard lock(g_mutex);
   return Take(All().no_figures, item_id).value_or("");
+}
+
+void NoteEmulation(const std::string& item_id, const std::string& text) {
+  std::lock_guard lock(g_mutex);
+  All().emulations[item_id] = text;
+}
+
+std::string TakeEmulation(const std::string& item_id) {
+  std::lock_guard lock(g_mutex);
+  return Take(All().emulations, item_id).value_or("");
 }
 
 void NoteResultBasis(const std::string& item_id, const ResultBasis& basis) {

@@ -21,6 +21,12 @@ void NoteNoFigure(const std::string& item_id, const std::string& reason);
 // The reason noted for an item, removed; "" when there is none.
 std::string TakeNoFigure(const std::string& item_id);
 
+// The figure was taken on the run time's software emulation of the coprocessor where
+// the test means the coprocessor (the machine has none); `text` says so.
+void NoteEmulation(const std::string& item_id, const std::string& text);
+// The text noted for an item, removed; "" when there is none.
+std::string TakeEmulation(const std::string& item_id);
+
 // What a figure rests on: how many counts of which clock its timed interval took.
 struct ResultBasis {
   uint64_t counts = 0;

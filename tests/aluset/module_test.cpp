@@ -1,6 +1,8 @@
 // ALUSET.so driven through the shell's loop, as vantor drives it: reply sequences,
 // cancels, spawn failures, children that finish, are killed, or are missing.
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -39,6 +41,7 @@ class AlusetModuleTest : public testing::Test {
     uint16_t paragraphs_below = 0;      // memory taken before the module is loaded
     bool exchange_strings = true;       // run the strings exchange before the test
     const char* processor = "80486";
+    bool fpu = true;
   };
 
   void Start(const Setup& s) {
@@ -47,6 +50,7 @@ class AlusetModuleTest : public testing::Test {
     p.start_time = "10:00:00";
     p.faults = s.faults;
     p.processor = s.processor;
+    p.fpu = s.fpu;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
     Machine& m = program_->machine();
     if (s.real_clock)
@@ -99,7 +103,7 @@ class AlusetModuleTest : public testing::Test {
     for (FarPtr entry; !(entry = mem.at<FarPtr>(p)).IsNull(); p = p + 4) texts.emplace_back(mem.CString(entry));
     return texts;
   }
-  uint32_t Value(const std::string& test) const {
+  uint64_t Value(const std::string& test) const {
     for (const auto& item : shell_->results().items())
       if (item.id == test && item.has_value) return item.value;
     ADD_FAILURE() << "no result for " << test;
@@ -184,7 +188,8 @@ TEST_F(AlusetModuleTest, MixesAreNotApplicableWhereTheProcessorLacksTheirInstruc
     s.processor = c.processor;
     Start(s);
     const TestOutcome outcome = shell_->RunTest(c.test);
-    EXPECT_TRUE(outcome.Acceptable());
+    // (ALURN.EXE here is the stand-in that is killed: its test runs, and fails.)
+    EXPECT_EQ(outcome.Kind() == OutcomeKind::kNotApplicable, !c.reason.empty());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
     EXPECT_EQ(outcome.not_applicable, c.reason);
     if (c.reason.empty()) {
@@ -214,8 +219,11 @@ TEST_F(AlusetModuleTest, IntegerMixChildGetsTheLentBlockAsBase16Text) {
 
 TEST_F(AlusetModuleTest, AChildKilledAfterItsStartLeavesTheMarker) {
   Start({});
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET002").Succeeded());
+  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET002");
   EXPECT_EQ(Value("KORVA ALUSET002"), 4210752250u);
+  // The marker is no score: the test measured nothing.
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
+  EXPECT_FALSE(outcome.measured_nothing.empty());
 }
 
 TEST_F(AlusetModuleTest, FpumillWritesIntoAModuleLoadedAbove8000h) {
@@ -254,7 +262,29 @@ TEST_F(AlusetModuleTest, EmulatedMixScoresFarBelowTheCoprocessor) {
   Start(s);
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET009").Succeeded());
   EXPECT_TRUE(shell_->RunTest("KORVA ALUSET010").Succeeded());
-  EXPECT_LT(uint64_t(Value("KORVA ALUSET009")) * 10, Value("KORVA ALUSET010"));
+  EXPECT_LT(Value("KORVA ALUSET009") * 10, Value("KORVA ALUSET010"));
+}
+
+// The floating-point mix that means the coprocessor says so when it ran on the
+// emulation; the one that forces the emulation says it by its name.
+TEST_F(AlusetModuleTest, AMixOnTheEmulationWhereTheCoprocessorWasMeantSaysSo) {
+  const std::string note = "on the software emulation: the machine has no coprocessor";
+  const std::tuple<bool, const char*, bool> cases[] = {
+      {false, "KORVA ALUSET010", true},
+      {true, "KORVA ALUSET010", false},
+      {false, "KORVA ALUSET009", false},
+  };
+  for (const auto& [fpu, test, noted] : cases) {
+    SCOPED_TRACE(std::string(test) + (fpu ? " with" : " without") + " a coprocessor");
+    TearDown();
+    Setup s;
+    s.fpu = fpu;
+    Start(s);
+    ASSERT_TRUE(shell_->RunTest(test).Succeeded());
+    const ResultItem& item = shell_->results().items().back();
+    EXPECT_EQ(item.emulation, noted ? note : "");
+    EXPECT_EQ(ResultStore::ItemJson(item).value("emulated", ""), noted ? note : "");
+  }
 }
 
 TEST_F(AlusetModuleTest, CancelWhileABlockIsHeldGivesItBackFirst) {

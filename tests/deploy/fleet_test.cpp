@@ -105,9 +105,9 @@ TEST(FleetTableTest, ValuesOnTheRowsScaleAndRatiosToTheBaseWithoutAddresses) {
   const ShellTexts texts(&strings);
   const auto items = CompareResults(files);
   const std::string table = FleetTable(items, files, HostNames(files), texts);
-  // 1560000 KB/s = 1.56 GB/s; beta on alpha's scale; 2.96 ms. The columns are as wide
-  // as the addresses.
-  EXPECT_NE(table.find("1.56       3.12 GB/s"), std::string::npos) << table;
+  // 1560000 KB/s of 1024 bytes = 1.60 GB/s; beta on alpha's scale; 2.96 ms. The columns
+  // are as wide as the addresses.
+  EXPECT_NE(table.find("1.60       3.19 GB/s"), std::string::npos) << table;
   EXPECT_NE(table.find("2.96       1.48 ms"), std::string::npos) << table;
   EXPECT_NE(table.find("0x0100F000 0x0100F000"), std::string::npos) << table;
   const std::string ratios = table.substr(table.find("Ratio to alpha"));

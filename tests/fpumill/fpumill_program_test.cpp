@@ -55,6 +55,7 @@ class FpumillChildTest : public testing::Test {
   // A result variable at seg:off (any alignment), preset to a pattern.
   void Preset(FarPtr p) { machine_->memory().Write<uint32_t>(machine_->memory().Linear(p), 0x5A5A5A5A); }
   uint32_t Read(FarPtr p) { return machine_->memory().Read<uint32_t>(machine_->memory().Linear(p)); }
+  uint64_t Read64(FarPtr p) { return machine_->memory().Read<uint64_t>(machine_->memory().Linear(p)); }
   FarPtr Block(uint16_t paragraphs) { return FarPtr{0, machine_->mcb().Allocate(paragraphs, machine_->psp()).value}; }
 
   std::unique_ptr<Machine> machine_;
@@ -69,10 +70,27 @@ TEST_F(FpumillChildTest, WritesItsScoreAtSegmentAndOffset) {
   const auto outcome = Spawn({"1234", "1024", std::to_string(result.seg), std::to_string(result.off)});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_NE(Read(result), 0x5A5A5A5Au);
-  EXPECT_GT(Read(result), 0u);
-  EXPECT_EQ(Read(result + 4), 0u);  // the score's high half: all 64 bits are written
+  EXPECT_GT(Read64(result), 0u);
+  // All 64 bits are written, whatever the host's speed puts in the high half.
+  EXPECT_NE(Read(result + 4), 0x5A5A5A5Au);
   EXPECT_EQ(Read(result + 8), 0x5A5A5A5Au);  // and no more
+}
+
+// On a virtual clock that moves one timer count per read, a tick takes 65536 passes: the
+// score is then above 2^32 on any host, and is written whole.
+TEST_F(FpumillChildTest, AScoreAbove32BitsIsWrittenWhole) {
+  machine_ = nullptr;
+  MachineProfile profile;
+  profile.virtual_clock = true;
+  machine_ = Machine::Create(profile);
+  machine_->set_quick_factor(182);
+  machine_->SetVirtualStepPerRead(1);
+  const FarPtr result = Block(1);
+  Preset(result);
+  Preset(result + 4);
+  ASSERT_EQ(Spawn({"1234", "64", std::to_string(result.seg), "0"}).status, ProgramExec::kStarted);
+  EXPECT_GT(Read64(result), uint64_t(1) << 32);
+  EXPECT_NE(Read(result + 4), 0x5A5A5A5Au);
 }
 
 TEST_F(FpumillChildTest, NegativeSegmentTextReachesSegmentsFrom8000h) {
@@ -102,12 +120,12 @@ TEST_F(FpumillChildTest, EightySevenEqualsNEmulatesFarSlowerThanTheCoprocessor) 
   const FarPtr block = Block(1);
   const std::string seg = std::to_string(block.seg);
   const std::vector<std::string> emulation{"87=N", "87=N"};
+  // Each score whole, in 64 bits of its own: a fast host's passes 2^32.
   ASSERT_EQ(Spawn({"1234", "1024", seg, "0"}, &emulation).status, ProgramExec::kStarted);
-  const uint32_t emulated = machine_->memory().at<uint32_t>(block);
-  ASSERT_EQ(Spawn({"1234", "1024", seg, "4"}).status, ProgramExec::kStarted);
-  const uint32_t coprocessor = machine_->memory().at<uint32_t>(block + 4);
+  ASSERT_EQ(Spawn({"1234", "1024", seg, "8"}).status, ProgramExec::kStarted);
+  const uint64_t emulated = Read64(block), coprocessor = Read64(block + 8);
   EXPECT_GT(emulated, 0u);
-  EXPECT_LT(uint64_t(emulated) * 10, coprocessor);
+  EXPECT_LT(emulated * 10, coprocessor);
 }
 
 

@@ -182,9 +182,12 @@ TEST_P(SpawnedProgramTest, WritesItsScoreIntoTheBlock) {
   const auto outcome = Spawn({AddressText(0)});
   ASSERT_EQ(outcome.status, ProgramExec::kStarted);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_GT(Block(), 0u);
+  const uint64_t score = uint64_t(Block(4)) << 32 | Block();
+  EXPECT_GT(score, 0u);
   EXPECT_NE(Block(), kMarker);
-  EXPECT_EQ(Block(4), 0u);  // the score's high half: 64 bits, least significant first
+  // The score's high half is written too, whatever the host's speed puts in it: 64 bits,
+  // least significant first, and no more.
+  EXPECT_NE(Block(4), 0x77777777u);
   EXPECT_EQ(Block(8), 0x77777777u);
 }
 

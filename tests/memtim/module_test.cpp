@@ -40,6 +40,9 @@ class MemtimModuleTest : public testing::Test {
     TearDown();
     p.virtual_clock = true;
     program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
+    // Each capture of the timer moves the clock on: every block takes counts, so every
+    // figure measures something.
+    program_->machine().SetVirtualStepPerRead(8);
     strings_ = std::make_unique<LanguageStrings>();
     ASSERT_TRUE(strings_->Open(VT_BIN_DIR "/VOXSTR.LNG"));
     shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
@@ -134,12 +137,15 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.profile);
+    program_->machine().SetVirtualStepPerRead(0);
     const TestOutcome outcome = shell_->RunTest(c.test);
-    EXPECT_TRUE(outcome.Succeeded());
+    // On a clock that stands still every block takes 0 counts: a rate of 0 with its
+    // note, which measured nothing.
+    EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
+    EXPECT_FALSE(outcome.measured_nothing.empty());
     EXPECT_EQ(ReplyIds(), c.replies);
     const auto results = Texts(false, MSG_RESULT);
     ASSERT_EQ(results.size(), 3u);
-    // On the virtual clock every block takes 0 counts: a rate of 0 with its note.
     EXPECT_EQ(results[0], std::string(c.test) + " 0");
     // With an XMS driver a write test finds no range: its zeros stand for nothing.
     const bool range_found = !c.profile.xms || std::string(c.test) == "KORVA MEMTIM001";

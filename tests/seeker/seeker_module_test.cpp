@@ -107,7 +107,7 @@ TEST_F(SeekerShellTest, RefusedDialogValuesBringTheDialogBackWithTheReason) {
     policy_ = ScriptedPolicy{};
     policy_.dialog_answers = c.answers;
     Start([&](MachineProfile& p) { p.disks.resize(size_t(c.disks), p.disks[0]); });
-    EXPECT_TRUE(shell_->RunTest(c.test).Succeeded());
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test)));
     std::vector<std::string> messages = DialogMessages();
     ASSERT_EQ(messages.size(), c.messages.size() + 1);
     EXPECT_EQ(messages[0], kBlank);
@@ -135,7 +135,7 @@ TEST_F(SeekerShellTest, RecoverableFaultsWarnAndRepeatThePass) {
       EvenSeeks(p);
       p.faults = {c.fault};
     });
-    EXPECT_TRUE(shell_->RunTest(c.test).Succeeded());
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test)));
     int warnings = 0;
     for (const auto& e : StepReplies()) warnings += e.id == MSG_WARNING;
     EXPECT_EQ(warnings, 1);
@@ -205,7 +205,7 @@ TEST_F(SeekerShellTest, ACancelDuringTheDosTestReturnsBothBuffersAndTheNextRunSt
   EXPECT_EQ(std::vector<int16_t>(ids.end() - 6, ids.end()), (std::vector<int16_t>{MSG_FREE_MEMORY, MSG_FREE_MEMORY, MSG_STATUS, MSG_STATUS, MSG_STATUS, MSG_DONE}));
   policy_.cancel_before_request = 0;
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").Succeeded());
+  EXPECT_TRUE(RanToItsResults(shell_->RunTest("KORVA SEEKER003")));
   EXPECT_EQ(StepReplies()[0].text, "Preparing Random DOS sector read");
 }
 
@@ -219,7 +219,7 @@ TEST_F(SeekerShellTest, ABackedDiskAndAVolumeAreTimedForReal) {
   });
   for (const char* test : {"KORVA SEEKER002", "KORVA SEEKER003"}) {
     policy_.dialog_answers = {{test[14] == '3' ? "C" : "1", "1"}};
-    EXPECT_TRUE(shell_->RunTest(test).Succeeded()) << test;
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(test))) << test;
     EXPECT_EQ(Item(test)->interim.size(), 1u) << test;
   }
 }

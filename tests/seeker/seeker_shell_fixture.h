@@ -43,6 +43,12 @@ class SeekerShellTest : public testing::Test {
     program_.reset();
   }
 
+  // The test ran to its results without an error or a cancel. Its figures may measure
+  // nothing: this fixture's virtual clock stands still unless a test moves it, and a
+  // real clock may see no tick pass on a fast host.
+  static bool RanToItsResults(const TestOutcome& o) {
+    return o.results > 0 && !o.had_error && !o.cancelled && o.faults.empty();
+  }
   Machine& machine() { return program_->machine(); }
   std::vector<ShellEvent> StepReplies() const { return vt::StepReplies(*shell_); }
   std::vector<int16_t> StepReplyIds() const { return vt::StepReplyIds(*shell_); }

@@ -179,13 +179,26 @@ TEST(MachineClockTest, TheTimingLoopDoesAtLeastOnePassAndStopsAtTheMinimum) {
   EXPECT_EQ(once.passes, 1u);
 }
 
+// As many ticks as tick boundaries passed in the host time between the two reads,
+// however long the sleep took on a loaded host (what is due is delivered first).
 TEST(MachineClockTest, TheRealClockDeliversTimerTicks) {
+  using Clock = std::chrono::steady_clock;
   auto m = Machine::Create(MachineProfile{});
-  const uint32_t start = bios_timer::ReadTickCount(*m);
+  const auto read = [&] {
+    m->DeliverDueTimerInterrupts();
+    return bios_timer::ReadTickCount(*m);
+  };
+  const auto before_start = Clock::now();
+  const uint32_t start = read();
+  const auto after_start = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  const uint32_t ticks = bios_timer::ReadTickCount(*m) - start;
-  EXPECT_GE(ticks, 4u);  // 7.3 expected
-  EXPECT_LE(ticks, 12u);
+  const auto before_end = Clock::now();
+  const uint32_t ticks = read() - start;
+  const auto after_end = Clock::now();
+  constexpr double kTicksPerSecond = double(MachineClock::kPitHz) / MachineClock::kCountsPerTick;
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  EXPECT_GE(ticks, uint32_t(seconds(before_end - after_start) * kTicksPerSecond));
+  EXPECT_LE(ticks, uint32_t(seconds(after_end - before_start) * kTicksPerSecond) + 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/html_report.h"
 #include "shell/printable_text.h"
 #include "shell/result_compare.h"
+#include "shell/results_list.h"
 #include "tests/shell/language_test.h"
 #include "tests/shell/temp_dir.h"
 

@@ -389,9 +389,9 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
     }
     EXPECT_EQ(line.find(" 0 "), std::string::npos) << "no 0 that measured nothing: " << line;
   }
-  EXPECT_NE(table.find("Test KORVA MEMTIM034 does not apply to this machine: no video memory for this adapter\n"
+  EXPECT_NE(table.find("Test MEMTIM034 does not apply to this machine: no video memory for this adapter\n"
                        "6 of 7 tests produced their results\n"
-                       "Not applicable on this machine: KORVA MEMTIM034\n"
+                       "Not applicable on this machine: MEMTIM034\n"
                        "All tests that apply to this machine produced their results\n"),
             std::string::npos)
       << table;

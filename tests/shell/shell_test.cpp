@@ -10,6 +10,9 @@
 #include <tuple>
 
 #include "platform/dos/program_exec.h"
+#include "shell/dialog_keys.h"
+#include "shell/language_strings.h"
+#include "platform/runtime/result_note.h"
 
 namespace vt {
 namespace {
@@ -82,6 +85,7 @@ TEST_F(ShellTest, ARefusedLoanIsShownAndTheCancelSequenceEndsTheTest) {
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
   EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed) << "the error decides, not the cancel that followed";
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "The shell lent no memory");
   const auto requests = Requests();
@@ -96,6 +100,7 @@ TEST_F(ShellTest, AnErrorThatKeepsComingBackEndsAnUnattendedTest) {
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
   EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
   ASSERT_EQ(outcome.faults.size(), 1u);
   EXPECT_NE(outcome.faults[0].find("came back 3 times"), std::string::npos);
   EXPECT_EQ(policy_.errors_seen.size(), 4u);  // the refusal, then the step's error three times
@@ -106,7 +111,7 @@ TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   policy_.cancel_before_request = 5;  // after the loan was answered
   Start();
   const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
-  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.Kind(), OutcomeKind::kCancelled);
   const auto& t = shell_->transcript();
   bool cancelling = false;
   int frees = 0;
@@ -122,6 +127,32 @@ TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   EXPECT_EQ(frees, 1);
   EXPECT_EQ(shell_->lent_blocks(), 0u);
   EXPECT_TRUE(shell_->results().items().empty());
+}
+
+// A test whose only figure stands for nothing, or whose interval took no count of its
+// clock, measured nothing: it failed, and says why.
+TEST_F(ShellTest, ATestWhoseFiguresAllMeasuredNothingFailedWithTheReason) {
+  const struct {
+    const char* no_figure;
+    std::optional<rt::ResultBasis> basis;
+    const char* reason;  // "" produced
+  } cases[] = {
+      {"range not found", std::nullopt, "range not found"},
+      {"", rt::ResultBasis{0, "timer count", 1e-6}, "0:169"},  // text::kNoCountOfItsClock
+      {"", rt::ResultBasis{2, "timer count", 1e-6}, ""},  // coarse, but measured
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (*c.no_figure) rt::NoteNoFigure("KORVA TSTMOD001", c.no_figure);
+    if (c.basis) rt::NoteResultBasis("KORVA TSTMOD001", *c.basis);
+    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+    EXPECT_EQ(outcome.Kind(), *c.reason ? OutcomeKind::kFailed : OutcomeKind::kProduced);
+    EXPECT_EQ(outcome.measured_nothing, c.reason);
+    if (*c.reason) {
+      EXPECT_EQ(ResultStore::OutcomeJson(outcome)["reason"], c.reason);
+    }
+  }
 }
 
 TEST_F(ShellTest, SpawnFailuresReachTheModuleAsTheirStatus) {
@@ -205,6 +236,40 @@ TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
   };
   for (const auto& [settings, expected] : cases)
     EXPECT_EQ(*OptionPolicy(settings, OptionPolicy::OnError::kCancel).EditDialog(r), expected);
+}
+
+// The English names and the fields' keys name the fields of a dialog in any language;
+// the fields shown say their keys.
+TEST(OptionPolicyTest, KeysNameTheFieldsInEveryLanguage) {
+  const DialogRequest r{"Test des Plattendurchsatzes", "",
+                        {{"Laufwerksbuchstabe:", 1, "C", "drive"}, {"Wiederholungen (1-10):", 3, "1", "repetitions"}}, 1};
+  const std::pair<std::map<std::string, std::string>, std::vector<std::string>> cases[] = {
+      {{{"Drive", "D"}, {"Reps", "5"}}, {"D", "5"}},
+      {{{"drive", "E"}, {"repetitions", "7"}}, {"E", "7"}},
+      {{{"Laufwerk", "F"}, {"Wiederh", "2"}}, {"F", "2"}},  // the language's own labels still
+  };
+  for (const auto& [settings, expected] : cases) {
+    OptionPolicy policy(settings, OptionPolicy::OnError::kCancel);
+    EXPECT_EQ(*policy.EditDialog(r), expected);
+    EXPECT_TRUE(policy.use().Unmatched(true).empty());
+  }
+  OptionPolicy policy({{"Bogus", "1"}}, OptionPolicy::OnError::kCancel);
+  policy.EditDialog(r);
+  EXPECT_EQ(policy.use().Labels(), "Laufwerksbuchstabe [drive], Wiederholungen (1-10) [repetitions]");
+}
+
+// A field's key comes from the language string its label was made of.
+TEST(DialogKeysTest, ALabelOfTheLanguageFileGivesItsKey) {
+  rt::ProgramContext program(sizeof(ShellData), Machine::Create(MachineProfile{}));
+  LanguageStrings strings;
+  ASSERT_TRUE(strings.Open(VT_LANGUAGE_FILE_DE));
+  const std::tuple<int16_t, const char*, const char*> cases[] = {
+      {8, "Laufwerksbuchstabe:", "drive"}, {8, "Wiederholungen (1-10):", "repetitions"},
+      {7, "Nummer der Festplatte:", "disk"}, {7, "Laufwerksbuchstabe:", "drive"},
+      {7, "Drive letter:", ""},  // not this language's label
+      {5, "Laufwerksbuchstabe:", ""},
+  };
+  for (const auto& [module, label, key] : cases) EXPECT_EQ(DialogFieldKey(&strings, module, label), key) << label;
 }
 
 TEST(OptionPolicyTest, AValueMustFitItsFieldWhole) {

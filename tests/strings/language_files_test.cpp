@@ -33,7 +33,8 @@ const FormatUse kFormats[] = {
     {0, 126, {S}},        {0, 127, {S}},        {0, 128, {S, S}},     {0, 133, {S}},        {0, 134, {S}},
     {0, 139, {S}},        {0, 140, {S}},        {0, 141, {S}},        {0, 142, {}},         {0, 143, {S, S}},
     {0, 144, {S}},        {0, 145, {S, S, S}},  {0, 146, {S}},        {0, 153, {S, S}},     {0, 166, {S}},
-    {0, 167, {S, S}},
+    {0, 167, {S, S}},     {0, 168, {S, S}},     {0, 170, {I}},        {0, 171, {I}},        {0, 172, {I}},
+    {0, 173, {I}},        {0, 174, {I}},
 };
 
 // Dialog texts and message lines: the most characters their buffers take.
@@ -46,7 +47,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {168, 0, 0, 16, 0, 23, 0, 27, 165, 21, 17, 57, 12};
+const uint16_t kCounts[] = {179, 0, 0, 16, 0, 24, 0, 27, 165, 21, 17, 58, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:

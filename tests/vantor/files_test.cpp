@@ -281,7 +281,7 @@ TEST(FilesTest, ScreensThatCannotBeWrittenAreCheckedFirstAndCountAgainstTheirTes
   args.insert(args.end(), {"--json", "out.json"});
   VantorProcess blocked(args, dir.path());
   EXPECT_EQ(blocked.Wait(), 1) << blocked.Err();
-  EXPECT_NE(blocked.Out().find("Test KORVA GLYPHS001 ended with an error"), std::string::npos) << blocked.Out();
+  EXPECT_NE(blocked.Out().find("Test GLYPHS001 ended with an error"), std::string::npos) << blocked.Out();
   EXPECT_EQ(blocked.Out().find("All tests produced their results"), std::string::npos) << blocked.Out();
   const auto doc = nlohmann::json::parse(Slurp(dir.path() / "out.json"));
   ASSERT_EQ(doc["tests"].size(), 1u);

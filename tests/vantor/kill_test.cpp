@@ -101,7 +101,7 @@ TEST_P(EndingSignalTest, DuringStreamKeepsTheFinishedTestsAndLeavesNoScratchFile
   EXPECT_TRUE(fs::is_empty(tmp)) << "the scratch directory is left";
   EXPECT_NE(v.Out().find("KORVA ALUSET008  Prime number sieve"), std::string::npos) << v.Out();
   // The summary names the test that was lost instead of saying that all produced theirs.
-  EXPECT_NE(v.Out().find("Tests without their results: KORVA STREAM001\n"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("Tests without their results: STREAM001\n"), std::string::npos) << v.Out();
   const auto results = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
   ASSERT_EQ(results["results"].size(), 1u) << results.dump();
   EXPECT_EQ(results["results"][0]["id"], "KORVA ALUSET008");

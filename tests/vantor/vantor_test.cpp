@@ -5,6 +5,7 @@
 #include <sys/statfs.h>
 
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "vantor_process.h"
@@ -66,7 +67,7 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{"run", "STREAM003"}, 2, "KORVA STREAM003 is a result of the test KORVA STREAM001, which reports it"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "Reps=1", "--set", "Bogus=1"},
        1,
-       "--set Bogus=1 matches no field of the dialogs shown (Drive letter, Repetitions"},
+       "--set Bogus=1 matches no field of the dialogs shown (Drive letter [drive], Repetitions"},
       {{"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--set", "9=1"}, 1, "--set 9=1 matches no field"},
       {{"run", "ALUSET008", "--quick", "--machine", "virtual.toml", "--set", "Reps=2"},
        1,
@@ -81,6 +82,37 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
     EXPECT_EQ(v.Wait(), c.status) << line << "\n" << v.Err();
     EXPECT_NE(v.Err().find(c.says), std::string::npos) << line << "\n" << v.Err();
   }
+}
+
+// On a virtual clock a figure is the same whatever ran before it, and in every run.
+TEST(VantorTest, AVirtualFigureRepeatsWhateverTheSelectionAndOrder) {
+  TempDir dir("vantor-repeat");
+  dir.Write("virtual.toml", kVirtualClock);
+  std::set<uint64_t> values;
+  size_t figures = 0;
+  for (const std::vector<std::string>& selection :
+       {std::vector<std::string>{"ALUSET001"}, {"PIXELS001", "ALUSET001", "--runs", "2"}, {"ALUSET007", "ALUSET001"}}) {
+    std::vector<std::string> args{"run", "--quick", "--machine", "virtual.toml", "--json", "out.json"};
+    args.insert(args.begin() + 1, selection.begin(), selection.end());
+    VantorProcess v(args, dir.path());
+    ASSERT_EQ(v.Wait(), 0) << v.Out() << v.Err();
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.path() / "out.json"));
+    for (const auto& r : doc["results"])
+      if (r["id"] == "KORVA ALUSET001") values.insert(r["value"].get<uint64_t>()), ++figures;
+  }
+  EXPECT_EQ(figures, 4u);
+  EXPECT_EQ(values.size(), 1u) << *values.begin() << " .. " << *values.rbegin();
+}
+
+// In German the dialogs' fields keep their English names and keys for --set.
+TEST(VantorTest, SettingsNameTheFieldsInEveryLanguage) {
+  TempDir dir("vantor-german-set");
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "STREAM127", "--quick", "--machine", "virtual.toml", "--lang",
+                   std::string(VT_BIN_DIR) + "/de/VOXSTR.LNG", "--set", "Drive=C", "--set", "Reps=1"},
+                  dir.path());
+  EXPECT_EQ(v.Wait(), 0) << v.Out() << v.Err();
+  EXPECT_EQ(v.Err().find("--set"), std::string::npos) << v.Err();
 }
 
 // The tests that can run do; the table's last line names the module that could not.
@@ -102,9 +134,9 @@ TEST(VantorTest, AReservedTestIsShownAsReservedNotAsMissing) {
   VantorProcess v({"run", "ALUSET005", "ALUSET008", "--quick", "--machine", "virtual.toml", "--json", "out.json"},
                   dir.path());
   EXPECT_EQ(v.Wait(), 0) << v.Err();
-  EXPECT_NE(v.Out().find("Test KORVA ALUSET005 is reserved and measures nothing\n"
+  EXPECT_NE(v.Out().find("Test ALUSET005 is reserved and measures nothing\n"
                          "1 of 2 tests produced their results\n"
-                         "Reserved: KORVA ALUSET005\n"
+                         "Reserved: ALUSET005\n"
                          "All tests that apply to this machine produced their results\n"),
             std::string::npos)
       << v.Out();
@@ -188,7 +220,9 @@ TEST(VantorTest, AWarningThatKeepsComingBackEndsItsTestUnattended) {
   VantorProcess v({"run", "SEEKER002", "--quick", "--machine", "seek.toml", "--set", "Disk=1", "--set", "Reps=1"},
                   dir.path());
   EXPECT_EQ(v.Wait(), 1) << v.Err();
-  EXPECT_NE(v.Out().find("Test KORVA SEEKER002 cancelled; warnings came back 10 times"), std::string::npos) << v.Out();
+  EXPECT_NE(v.Out().find("Test SEEKER002: module fault; warnings came back 10 times; the test was ended"),
+            std::string::npos)
+      << v.Out();
 }
 
 // An injected fault is for the program under test: the shell's own allocations (the
