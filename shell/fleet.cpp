@@ -137,6 +137,7 @@ std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector
   std::vector<std::string> units;
   std::vector<size_t> widths;
   for (const auto& h : hosts) widths.push_back(std::max<size_t>(8, TextWidth(h)));
+  const UnitSymbols symbols = UnitSymbols::Of(texts);
   for (size_t i = 0; i < items.size(); ++i) {
     const ComparedItem& item = items[i];
     // One scale per row: the first host's value (else the row's first) chooses it.
@@ -144,7 +145,7 @@ std::string FleetTable(const std::vector<ComparedItem>& items, const std::vector
     for (const auto& s : item.files)
       if (s && !chooser) chooser = ReadableMean(item, s->mean, texts);
     const std::optional<SiScale> scale =
-        chooser ? ItemSiScale(chooser->number, chooser->unit, item.unit_string, item.id) : std::nullopt;
+        chooser ? ItemSiScale(chooser->number, chooser->unit, item.unit_string, item.id, symbols) : std::nullopt;
     units.push_back(scale ? scale->unit : PlainUnit(item, texts));
     for (size_t f = 0; f < hosts.size(); ++f) {
       std::string cell = FigureCell(item, f, texts);

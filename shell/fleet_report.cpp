@@ -168,7 +168,7 @@ std::string Table(const std::vector<const ComparedItem*>& items, const std::vect
       }
       const ReadableValue r = ReadableMean(*item, s->mean, texts);
       if (!scale) {
-        scale = ItemSiScale(r.number, r.unit, item->unit_string, item->id);
+        scale = ItemSiScale(r.number, r.unit, item->unit_string, item->id, UnitSymbols::Of(texts));
         if (scale) unit = scale->unit;
       }
       html += "<td class=\"num\">" + HtmlEscape(scale ? SiNumber(r.number, *scale) : r.value) +
