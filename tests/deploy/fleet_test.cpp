@@ -39,6 +39,9 @@ class UnitStrings : public ShellStrings {
     switch (id) {
       case text::kKbPerSecond: return "KB/s";
       case text::kMilliseconds: return "ms";
+      case text::kBytesPerSecondStem: return "B/s";
+      case text::kSecondsStem: return "s";
+      case text::kSiPrefixes: return "n \u00B5 m k M G T P E Z Y";
       case text::kRatioTo: return "Ratio to %s";
       case text::kHostFlagLegend: return "* differs from %s";
       case text::kBarLegend: return "Bar: mean ratio to %s";
