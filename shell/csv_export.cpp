@@ -33,11 +33,17 @@ std::string ResultsCsv(const SavedResults& file) {
                                                  "plain_value", "plain_unit", "measured", "coarse", "note",
                                                  "injected_faults", "on_memory"};
   std::string out;
-  for (const char* c : kColumns) out += std::string(out.empty() ? "" : ",") + c;
+  for (const char* c : kColumns) {
+    if (!out.empty()) out += ',';
+    out += c;
+  }
   out += "\r\n";
   for (const auto& item : file.doc["results"]) {
     std::string line;
-    for (size_t i = 0; i < kColumns.size(); ++i) line += (i ? "," : "") + Field(Cell(item, kColumns[i]));
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+      if (i) line += ',';
+      line += Field(Cell(item, kColumns[i]));
+    }
     out += line + "\r\n";
   }
   return out;

@@ -167,7 +167,8 @@ TEST(FilesTest, AResultFileGoesToStandardOutputAndExportsAsCsv) {
   bool quoted_name = false;
   for (std::string line; std::getline(lines, line); ++rows) {
     const auto& item = doc["results"][rows];
-    EXPECT_NE(line.find("," + item["value"].dump() + ","), std::string::npos) << line;
+    const std::string value = item["value"].dump();
+    EXPECT_NE(line.find(',' + value + ','), std::string::npos) << line;
     quoted_name |= line.find(",\"Extended memory read, 8-bit\",") != std::string::npos;
   }
   EXPECT_EQ(rows, doc["results"].size());
