@@ -53,7 +53,7 @@ class ModuleSide {
     const uint32_t records = kFileBytes / length;
     const int16_t handle = setup_.handle;
     const FarPtr read_buffer = setup_.read_buffer;
-    DiskBuffer& data = G().DBuff;
+    DiskBuffer& data = Globals().DBuff;
     switch (kind) {
       case kSeqRead: return TestSeqRead(handle, read_buffer, length, records, kRecordsPerPass, kMinimumTicks);
       case kSeqWrite: return TestSeqWrite(handle, data, length, records, kRecordsPerPass, kMinimumTicks);
@@ -67,13 +67,13 @@ class ModuleSide {
     const uint32_t records = kFileBytes / length;
     switch (kind) {
       case kSeqRead: return ReadSeq(setup_.handle, setup_.read_buffer, length, kRecordsPerPass, records, first);
-      case kSeqWrite: return WriteSeq(setup_.handle, G().DBuff, length, kRecordsPerPass, records, first);
+      case kSeqWrite: return WriteSeq(setup_.handle, Globals().DBuff, length, kRecordsPerPass, records, first);
       case kRandRead: return ReadRand(setup_.handle, setup_.read_buffer, length, kRecordsPerPass, records);
-      case kRandWrite: return WriteRand(setup_.handle, G().DBuff, length, kRecordsPerPass, records);
+      case kRandWrite: return WriteRand(setup_.handle, Globals().DBuff, length, kRecordsPerPass, records);
     }
   }
   const std::string& host_path() const { return setup_.host_path; }
-  const uint8_t* write_data() { return Machine::Current().memory().Span(G().DBuff.WBuffer, kWriteBufferBytes); }
+  const uint8_t* write_data() { return Machine::Current().memory().Span(Globals().DBuff.WBuffer, kWriteBufferBytes); }
 
  private:
   StreamBenchSetup setup_;

@@ -33,7 +33,7 @@ void BM_PlatformSeqWrite(benchmark::State& state) {
   const auto length = uint16_t(state.range(0));
   uint16_t first = 1;
   for (auto _ : state) {
-    WriteSeq(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length, first);
+    WriteSeq(s.handle, Globals().DBuff, length, kRecordsPerPass, kFileBytes / length, first);
     first = 0;
   }
   state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
@@ -49,7 +49,7 @@ void BM_PlatformRandRead(benchmark::State& state) {
 void BM_PlatformRandWrite(benchmark::State& state) {
   Setup s;
   const auto length = uint16_t(state.range(0));
-  for (auto _ : state) WriteRand(s.handle, G().DBuff, length, kRecordsPerPass, kFileBytes / length);
+  for (auto _ : state) WriteRand(s.handle, Globals().DBuff, length, kRecordsPerPass, kFileBytes / length);
   state.SetItemsProcessed(state.iterations() * kRecordsPerPass);
 }
 
@@ -61,7 +61,7 @@ void HostSeq(benchmark::State& state) {
   const auto length = uint16_t(state.range(0));
   const uint32_t wrap = kFileBytes / length;
   const int fd = ::open(s.host_path.c_str(), O_RDWR);
-  uint8_t* buffer = Machine::Current().memory().Span(kWrite ? G().DBuff.WBuffer : s.read_buffer, length);
+  uint8_t* buffer = Machine::Current().memory().Span(kWrite ? Globals().DBuff.WBuffer : s.read_buffer, length);
   uint32_t done = 0;
   ::lseek(fd, 0, SEEK_SET);
   for (auto _ : state) {

@@ -26,10 +26,10 @@ struct StreamBenchSetup {
       : program(std::make_unique<rt::ProgramContext>(sizeof(StreamData), Machine::Create(MachineProfile{}))) {
     Machine& m = program->machine();
     const StreamData image = MakeImage(ImageFixups{program->data_segment(), program->code_segment(), FarProc{}});
-    std::memcpy(static_cast<void*>(&G()), &image, sizeof image);
+    std::memcpy(static_cast<void*>(&Globals()), &image, sizeof image);
     read_buffer = FarPtr{0, m.mcb().Allocate(kReadBufferBytes / 16, m.psp()).value};
     const FarPtr write_buffer{0, m.mcb().Allocate(kWriteBufferBytes / 16, m.psp()).value};
-    StreamData& g = G();
+    StreamData& g = Globals();
     g.FileNameText[0] = 'C';
     g.DBuff.Init(kWriteBufferBytes, write_buffer, kUnitBytes, kRandSentenceFill);
     const int16_t created = OpenNewFile(g.filename);

@@ -1,8 +1,7 @@
 #include "modules/aluset/procsr.h"
 
-#include <cstring>
-
 #include "framework/process_message.h"
+#include "framework/test_lookup.h"
 #include "framework/tick_timing.h"
 #include "modules/aluset/aluset_data.h"
 #include "platform/runtime/delay.h"
@@ -36,8 +35,7 @@ void RunTest(MSG_HANDLER& h) {
   AlusetData& g = Globals();
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
   const char* id = h.MsgText();
-  int16_t nr = 0;
-  while (nr < g.Exported.NrOfTestsInGroup && std::strcmp(TestId(nr), id) != 0) ++nr;
+  const int16_t nr = FindTestNumber(id, g.Exported.NrOfTestsInGroup, TestId);
   if (nr == g.Exported.NrOfTestsInGroup) return ReplyDone(h);
   g.CurrentTestNr = nr;
   switch (nr) {

@@ -1,9 +1,8 @@
 #include "framework/processor_class.h"
 #include "modules/glyphs/glyphs.h"
 
-#include <cstring>
-
 #include "framework/process_message.h"
+#include "framework/test_lookup.h"
 #include "framework/tick_timing.h"
 #include "modules/glyphs/glyphs_data.h"
 #include "modules/glyphs/glyphs_kernels.h"
@@ -122,8 +121,7 @@ void RunTest(MSG_HANDLER& h) {
   g.CurrentTestNr = 0;
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
   const char* id = h.MsgText();
-  int16_t nr = 0;
-  while (nr < g.Exported.NrOfTestsInGroup && std::strcmp(TestId(nr), id) != 0) ++nr;
+  const int16_t nr = FindTestNumber(id, g.Exported.NrOfTestsInGroup, TestId);
   if (nr == g.Exported.NrOfTestsInGroup) {
     g.Step = 0;
     return h.LoadMsg(MSG_DONE, "");

@@ -1,6 +1,7 @@
 // MEMTIM's message handlers and the step machines of its five kinds of test.
 #include <cstring>
 
+#include "framework/test_lookup.h"
 #include "modules/memtim/memtim.h"
 #include "platform/machine.h"
 #include "platform/runtime/delay.h"
@@ -130,8 +131,7 @@ void RunTest(MSG_HANDLER& h) {
     g.Exported.initDone = 1;
   }
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
-  int16_t nr = 0;
-  while (nr < kRecords && std::strcmp(TestIdOf(nr), h.MsgText()) != 0) ++nr;
+  const int16_t nr = FindTestNumber(h.MsgText(), kRecords, TestIdOf);
   g.CurrentTestNr = nr;
   switch (nr) {
     case 0:

@@ -1,9 +1,8 @@
 #include "framework/processor_class.h"
 #include "modules/pixels/vid.h"
 
-#include <cstring>
-
 #include "framework/process_message.h"
+#include "framework/test_lookup.h"
 #include "framework/tick_timing.h"
 #include "modules/pixels/pixels_data.h"
 #include "modules/pixels/vfills.h"
@@ -111,8 +110,7 @@ void RunTest(MSG_HANDLER& h) {
   g.CurrentTestNr = 0;
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
   const char* id = h.MsgText();
-  int16_t nr = 0;
-  while (nr < g.Exported.NrOfTestsInGroup && std::strcmp(TestId(nr), id) != 0) ++nr;
+  const int16_t nr = FindTestNumber(id, g.Exported.NrOfTestsInGroup, TestId);
   if (nr == g.Exported.NrOfTestsInGroup) return ReplyDone(h);
   g.CurrentTestNr = nr;
   if (nr < 3) return RunWrite0(h);

@@ -2,10 +2,10 @@
 // sequence.
 #include "modules/seeker/seeker.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "framework/process_message.h"
+#include "framework/test_lookup.h"
 #include "modules/seeker/seeker_data.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"
@@ -42,8 +42,7 @@ void RunTest(MSG_HANDLER& h) {
   g.CurrentTestNr = 0;
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
   const char* id = h.MsgText();
-  int16_t nr = 0;
-  while (nr < kTests && std::strcmp(TestId(nr), id) != 0) ++nr;
+  const int16_t nr = FindTestNumber(id, kTests, TestId);
   if (nr == kTests) {
     g.Step = 0;
     return Reply(h, MSG_DONE);

@@ -8,6 +8,7 @@
 
 #include "framework/data_image.h"
 #include "framework/process_message.h"
+#include "framework/test_lookup.h"
 #include "framework/tick_timing.h"
 #include "modules/stream/disk7.h"
 #include "modules/stream/disk7x_data.h"
@@ -30,32 +31,32 @@ void Reply(MSG_HANDLER& h, int16_t id, const char* text = "") { h.LoadMsg(id, te
 
 // MSG_ERROR with "%p" of the text, which stays in MsgTemp until the shell has shown it.
 void ReplyError(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   rt::Format(g.szTemp, sizeof g.szTemp, "%p", DataSegment<StreamData>::Far(g.MsgTemp));
   Reply(h, MSG_ERROR, g.szTemp);
 }
 
 void ReplyPointer(MSG_HANDLER& h, int16_t id, FarPtr p) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   rt::Format(g.szTemp, sizeof g.szTemp, "%p", p);
   Reply(h, id, g.szTemp);
 }
 
 void ReplyItem(MSG_HANDLER& h, int16_t id, int record, uint64_t value) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   rt::Format(g.szTemp, sizeof g.szTemp, "%s %llu", g.TestIds[record], value);
   Reply(h, id, g.szTemp);
 }
 
 // The average of one kind of timing over the repetitions, with the ticks behind it.
 void ReplyAverage(MSG_HANDLER& h, int record, int kind) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   rt::NoteResultBasis(g.TestIds[record], TickBasis(g.DiskTicks[kind]));
   ReplyItem(h, MSG_RESULT, record, ItemResult(g.DiskResults[kind], g.Params.Reps));
 }
 
 void ReplyStatus(MSG_HANDLER& h, int pass_record, int16_t rep) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   const char* name = GetStringText(g.Exported.TOCRec[pass_record].NameStr);
   rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(kStatusFormat), name, rep, g.Params.Reps);
   Reply(h, MSG_STATUS, g.szTemp);
@@ -70,7 +71,7 @@ void GiveBack(MSG_HANDLER& h, FarPtr& block) {
 }
 
 void CloseStream() {
-  StreamData& g = G();
+  StreamData& g = Globals();
   if (g.Stream < 0) return;
   dos_file::Close(g.Stream);
   g.Stream = -1;
@@ -79,7 +80,7 @@ void CloseStream() {
 // Step 6 before its timing: the write data, the scratch file at its full size (once
 // per group), the file opened. False when the step ended with an error reply.
 bool PrepareFile(MSG_HANDLER& h, uint32_t units) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   g.FileNameText[0] = g.Params.Drive;
   g.DBuff.Init(kWriteBufferBytes, g.WriteBuffer, kUnitBytes, kRandSentenceFill);
   if (!g.FileCreated) {
@@ -119,7 +120,7 @@ bool PrepareFile(MSG_HANDLER& h, uint32_t units) {
 // One step of pass s = StepRec of the current test; returns the pass score once the
 // pass is over.
 uint64_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint32_t units) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   const int16_t s = g.StepRec;
   const int b = g.CurrentTestNr + 5 * s;
   switch (g.Step) {
@@ -262,8 +263,8 @@ uint64_t RunVFileAccess(MSG_HANDLER& h, uint32_t records, uint16_t length, uint3
   return g.PassScore[s];
 }
 
-void Done(MSG_HANDLER& h) {
-  StreamData& g = G();
+void ReplyDone(MSG_HANDLER& h) {
+  StreamData& g = Globals();
   g.StepRec = 0;
   g.Step = 0;
   Reply(h, MSG_DONE);
@@ -287,20 +288,18 @@ void FirstCall(StreamData& g) {
 
 }  // namespace
 
-StreamData& G() { return DataSegment<StreamData>::Get(); }
 
-StreamStatics& ModuleStatics() { return G().statics; }
+StreamStatics& ModuleStatics() { return Globals().statics; }
 
 void ProcessMessage(FarPtr in, FarPtr reply_ptr) { DispatchModuleMessage<StreamData>(in, reply_ptr, FirstCall); }
 
 void RunTest(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   if (!g.ils.ilsBaseInit) return ILS_BaseInit(h, kLanguageModule);
-  int16_t nr = 0;
-  while (nr < kRecords && std::strcmp(g.TestIds[nr], h.MsgText()) != 0) ++nr;
-  if (nr == kRecords || g.Exported.TOCRec[nr].Kind != TOCRecord::kTest) return Done(h);
+  const int16_t nr = FindTestNumber(h.MsgText(), kRecords, [&g](int16_t n) { return g.TestIds[n]; });
+  if (nr == kRecords || g.Exported.TOCRec[nr].Kind != TOCRecord::kTest) return ReplyDone(h);
   g.CurrentTestNr = nr;
-  if (g.StepRec >= kPasses + 1) return Done(h);
+  if (g.StepRec >= kPasses + 1) return ReplyDone(h);
   if (g.StepRec == kPasses) {
     g.StepRec = kPasses + 1;
     return Reply(h, MSG_NULL);
@@ -313,7 +312,7 @@ void RunTest(MSG_HANDLER& h) {
 }
 
 void SetMemory(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   if (g.MemReqBufferNr != 1 && g.MemReqBufferNr != 2) return;
   FarPtr& buffer = g.MemReqBufferNr == 1 ? g.ReadBuffer : g.WriteBuffer;
   buffer = FarPtr{};
@@ -324,7 +323,7 @@ void SetMemory(MSG_HANDLER& h) {
 }
 
 void CancelTest(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   switch (g.CancelStep++) {
     case 0:
       return GiveBack(h, g.ReadBuffer);
@@ -351,14 +350,14 @@ void CancelTest(MSG_HANDLER& h) {
 }
 
 void SetCritErr(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   g.CRITERR = FarPtr{};
   rt::Scan(h.MsgText(), "%p", &g.CRITERR);
   Reply(h, MSG_NULL);
 }
 
 void EndOfGroup(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   if (g.FileCreated) {
     CloseStream();
     dos_file::Delete(g.filename);
@@ -369,7 +368,7 @@ void EndOfGroup(MSG_HANDLER& h) {
 }
 
 void ILS_SetStringInit(MSG_HANDLER& h) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   const StringCopy copies[] = {
       {g.Repetitions, 40, Str(152)}, {g.Ok, 6, 6},           {g.Cancel, 20, 7},
       {g.StreamTitle, 40, Str(150)}, {g.DriveLetter, 40, Str(151)},

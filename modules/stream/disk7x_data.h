@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/data_segment.h"
 #include "framework/module_contract.h"
 #include "framework/msg_handler.h"
 #include "modules/stream/diskbuff.h"
@@ -116,7 +117,7 @@ VT_ILS_GLOBALS_FIRST(StreamData);
 static_assert(sizeof(StreamData) <= 0xFFF0);
 
 // The globals of the running module (its data segment).
-StreamData& G();
+inline StreamData& Globals() { return DataSegment<StreamData>::Get(); }
 
 // The initialised data segment, with its own segments fixed up.
 StreamData MakeImage(const ImageFixups& fixups);

@@ -31,7 +31,7 @@ DiskFree AskDiskFree(char letter) {
 
 // The shell's critical-error flag, cleared once read.
 bool TakeCriticalError() {
-  StreamData& g = G();
+  StreamData& g = Globals();
   if (g.CRITERR.IsNull()) return false;
   CritErrRec& rec = Machine::Current().memory().at<CritErrRec>(g.CRITERR);
   if (!rec.Flag) return false;
@@ -40,13 +40,13 @@ bool TakeCriticalError() {
 }
 
 void Refuse(uint32_t id) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   CopyString(g.MessageField, id, 40);
   g.ParamsOK = 0;
 }
 
 void RefuseWithLetter(uint32_t id) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   rt::FormatOrPlain(g.MessageField, sizeof g.MessageField, GetStringText(id), g.Params.Drive);
   g.ParamsOK = 0;
 }
@@ -54,7 +54,7 @@ void RefuseWithLetter(uint32_t id) {
 }  // namespace
 
 void VerifyParams(MSG_HANDLER&) {
-  StreamData& g = G();
+  StreamData& g = Globals();
   g.ParamsOK = 1;
   g.Params.Drive = char(vt::toupper(uint8_t(g.Params.Drive)));
   const char letter = g.Params.Drive;
