@@ -10,14 +10,14 @@
 
 #include "framework/data_segment.h"
 #include "platform/devices/video_system.h"
+#include "platform/runtime/process_start.h"
 #include "platform/runtime/program.h"
-#include "platform/runtime/result_note.h"
 #include "platform/runtime/program_files.h"
+#include "platform/runtime/result_note.h"
+#include "platform/screen/code_page_437.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
 #include "rundown/rundown.h"
-#include "strings/code_page_437.h"
-#include "platform/runtime/process_start.h"
 
 using namespace vt;
 using namespace vt::rundown;

@@ -6,11 +6,11 @@
 #include "framework/data_segment.h"
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/delay.h"
+#include "platform/screen/code_page_437.h"
 #include "rundown/elapsed_time.h"
 #include "rundown/result_file.h"
 #include "rundown/rundown_screen.h"
 #include "rundown/rundowna.h"
-#include "strings/code_page_437.h"
 #include "strings/locale.h"
 #include "strings/string_object.h"
 

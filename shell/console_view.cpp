@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "platform/screen/code_page_437.h"
 #include "shell/printable_text.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
-#include "strings/code_page_437.h"
 
 namespace vt {
 namespace {

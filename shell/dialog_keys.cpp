@@ -1,6 +1,6 @@
 #include "shell/dialog_keys.h"
 
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 
 namespace vt {
 namespace {

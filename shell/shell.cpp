@@ -6,12 +6,12 @@
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/result_note.h"
+#include "platform/screen/code_page_437.h"
 #include "platform/time/machine_wait.h"
 #include "shell/dialog_keys.h"
 #include "shell/host_facts.h"
 #include "shell/shell_texts.h"
 #include "shell/unit_conversion.h"
-#include "strings/code_page_437.h"
 
 namespace vt {
 

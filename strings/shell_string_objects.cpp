@@ -1,7 +1,7 @@
 #include "strings/shell_string_objects.h"
 
 #include "platform/runtime/format.h"
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 #include "strings/string_object.h"
 
 namespace vt {

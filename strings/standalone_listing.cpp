@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/runtime/format.h"
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 #include "strings/string_object.h"
 
 namespace vt {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 
 namespace vt::lngc {
 namespace {

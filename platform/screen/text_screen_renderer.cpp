@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 
 namespace vt {
 namespace {

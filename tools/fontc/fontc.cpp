@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "strings/code_page_437.h"
+#include "platform/screen/code_page_437.h"
 
 namespace {
 
