@@ -73,9 +73,9 @@ void SetCritErr(MSG_HANDLER& h) {
 void SetStrings(MSG_HANDLER& h) {
   SeekerData& g = Globals();
   const StringCopy copies[] = {
-      {g.Repetitions, 30, Str(12)}, {g.Ok, 6, StringId(0, 6)},   {g.Cancel, 20, StringId(0, 7)},
-      {g.BiosParms, 40, Str(9)},    {g.DriveLetter, 30, Str(13)}, {g.DiskNum, 30, Str(11)},
-      {g.DiskParms, 40, Str(10)}};
+      {g.Repetitions, 30, text::kRepetitionsLabel}, {g.Ok, 6, StringId(0, 6)},   {g.Cancel, 20, StringId(0, 7)},
+      {g.BiosParms, 40, text::kSeekDialogTitle},    {g.DriveLetter, 30, text::kDriveLetterLabel}, {g.DiskNum, 30, text::kDiskNumberLabel},
+      {g.DiskParms, 40, text::kDosAccessDialogTitle}};
   ILS_SetStringInit(h, copies);
 }
 
@@ -85,7 +85,7 @@ void CancelTest(MSG_HANDLER& h) {
     case 0: return GiveBack(h, g.RandBuffer);
     case 1: return GiveBack(h, g.ReadBuffer);
     case 2: return Reply(h, MSG_STATUS);
-    case 3: return Reply(h, MSG_STATUS, GetStringText(Str(16)));
+    case 3: return Reply(h, MSG_STATUS, GetStringText(text::kCancelling));
     case 4:
       rt::Delay(1000);
       return Reply(h, MSG_STATUS);
@@ -103,13 +103,13 @@ void ReplyPointer(MSG_HANDLER& h, int16_t id, FarPtr p) {
 
 void ReplyTestStatus(MSG_HANDLER& h) {
   SeekerData& g = Globals();
-  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(Str(14)), GetStringText(TestName()));
+  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(text::kPreparing), GetStringText(TestName()));
   Reply(h, MSG_STATUS, g.szTemp);
 }
 
 void ReplyPassStatus(MSG_HANDLER& h) {
   SeekerData& g = Globals();
-  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(Str(15)), GetStringText(TestName()), g.CurrentRep,
+  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(text::kPassOf), GetStringText(TestName()), g.CurrentRep,
                     g.Params.Reps);
   Reply(h, MSG_STATUS, g.szTemp);
 }

@@ -18,6 +18,28 @@ constexpr uint16_t kSectorBytes = 512;
 
 constexpr uint32_t Str(uint16_t number) { return StringId(kLanguageModule, number); }
 
+// SEEKER's texts in its module of the language file.
+namespace text {
+constexpr uint32_t kPositionReplaced = Str(8);
+constexpr uint32_t kSeekDialogTitle = Str(9);
+constexpr uint32_t kDosAccessDialogTitle = Str(10);
+constexpr uint32_t kDiskNumberLabel = Str(11);
+constexpr uint32_t kRepetitionsLabel = Str(12);
+constexpr uint32_t kDriveLetterLabel = Str(13);
+constexpr uint32_t kPreparing = Str(14);
+constexpr uint32_t kPassOf = Str(15);
+constexpr uint32_t kCancelling = Str(16);
+constexpr uint32_t kNoDiskParameters = Str(17);
+constexpr uint32_t kOneHardDiskOnly = Str(18);
+constexpr uint32_t kChooseHardDisk = Str(19);
+constexpr uint32_t kChooseRepetitions = Str(20);
+constexpr uint32_t kNotADosDrive = Str(21);
+constexpr uint32_t kSeekError = Str(23);
+constexpr uint32_t kCannotReadDriveParameters = Str(24);
+constexpr uint32_t kCriticalError = Str(25);
+constexpr uint32_t kReadError = Str(26);
+}  // namespace text
+
 #pragma pack(push, 1)
 // A record of the table of tests, 12 bytes: id, name, second string (the unit).
 struct SeekerToc {

@@ -42,7 +42,7 @@ bool OfferBiosDialog(MSG_HANDLER& h) {
   SeekerData& g = Globals();
   g.MaxDrives = GetMaxDrives();
   if (g.MaxDrives == -1) {
-    ReplyPointer(h, MSG_ERROR, GetStringAuto(Str(17)));
+    ReplyPointer(h, MSG_ERROR, GetStringAuto(text::kNoDiskParameters));
     return false;
   }
   OfferDialog(h, g.PromptForBiosParams, g.dlgHdr, g.dlgFld);

@@ -44,12 +44,12 @@ bool TakeCriticalError() {
 void VerifyBiosParams() {
   SeekerData& g = Globals();
   if (g.Params.Disk > g.MaxDrives || g.Params.Disk < 1) {
-    if (g.MaxDrives == 1) return Refuse(Str(18));
-    rt::FormatOrPlain(g.MessageField, sizeof g.MessageField, GetStringText(Str(19)), g.MaxDrives);
+    if (g.MaxDrives == 1) return Refuse(text::kOneHardDiskOnly);
+    rt::FormatOrPlain(g.MessageField, sizeof g.MessageField, GetStringText(text::kChooseHardDisk), g.MaxDrives);
     g.ParamsOK = 0;
     return;
   }
-  if (!RepsInRange()) Refuse(Str(20));
+  if (!RepsInRange()) Refuse(text::kChooseRepetitions);
 }
 
 void VerifyDosParams() {
@@ -58,8 +58,8 @@ void VerifyDosParams() {
   // Only a letter names a drive ('@' would be DOS's current drive).
   const bool letter = g.Params.Drive >= 'A' && g.Params.Drive <= 'Z';
   const bool invalid = !letter || DiskFree(g.Params.Drive).ax == kInvalidDrive;
-  if (TakeCriticalError() || invalid) return Refuse(Str(21));
-  if (!RepsInRange()) Refuse(Str(20));
+  if (TakeCriticalError() || invalid) return Refuse(text::kNotADosDrive);
+  if (!RepsInRange()) Refuse(text::kChooseRepetitions);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ int16_t GetDiskParams() {
   SeekerData& g = Globals();
   const Regs r = DiskFree(g.Params.Drive);
   if (r.ax == kInvalidDrive) {
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(24)), int16_t(g.Params.Drive));
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kCannotReadDriveParameters), int16_t(g.Params.Drive));
     return -1;
   }
   g.di.SectorSize = r.cx;

@@ -52,18 +52,18 @@ int32_t SeekFailure(uint16_t e) {
   SeekerData& g = Globals();
   if (CritErrRec* rec = PendingCriticalError()) {
     const CritErrText text(uint16_t(rec->Code));
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(25)), rec->Code, text.text,
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kCriticalError), rec->Code, text.text,
                       int16_t(g.Params.Disk));
     rec->Flag = 0;
   } else {
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(23)), int16_t(g.Params.Disk), e);
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kSeekError), int16_t(g.Params.Disk), e);
   }
   return kPassFailed;
 }
 
 int32_t Recoverable(uint16_t e) {
   SeekerData& g = Globals();
-  rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(8)), e);
+  rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kPositionReplaced), e);
   return kPassRepeat;
 }
 
@@ -102,7 +102,7 @@ bool PrepareBiosRand() {
   r.set_dl(g.SeekDrive);
   Machine::Current().Int(0x13, r);
   if (r.carry()) {
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(24)), int16_t(g.Params.Disk));
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kCannotReadDriveParameters), int16_t(g.Params.Disk));
     return false;
   }
   g.MaxCyl = uint16_t(r.ch() + ((r.cl() & 0xC0) << 2));
@@ -163,13 +163,13 @@ int32_t fnDosAccess() {
     }
     if (CritErrRec* rec = PendingCriticalError()) {
       const CritErrText text(uint16_t(rec->Code));
-      rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(26)), rec->Code, text.text, int16_t(letter),
+      rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kReadError), rec->Code, text.text, int16_t(letter),
                         sector);
       rec->Flag = 0;
       return kPassCritical;
     }
     const CritErrText text(e & 0xFF);
-    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(Str(26)), e, text.text, int16_t(letter), sector);
+    rt::FormatOrPlain(g.MsgTemp, sizeof g.MsgTemp, GetStringText(text::kReadError), e, text.text, int16_t(letter), sector);
     return kPassFailed;
   }
   return EndOfPass(start);

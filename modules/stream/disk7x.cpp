@@ -21,11 +21,10 @@
 namespace vt::stream {
 namespace {
 
-constexpr uint32_t Str(uint16_t number) { return uint32_t(kLanguageModule) << 16 | number; }
-
 constexpr uint32_t kStatusFormat = Str(153), kOpenFailed = Str(155), kCreateFailed = Str(156),
                    kCancelling = Str(157), kNoReadBuffer = Str(158), kNoWriteBuffer = Str(159),
-                   kNoRoomForFile = Str(163);
+                   kNoRoomForFile = Str(163), kDialogTitle = Str(150), kDriveLetterLabel = Str(151),
+                   kRepetitionsLabel = Str(152);
 
 void Reply(MSG_HANDLER& h, int16_t id, const char* text = "") { h.LoadMsg(id, text); }
 
@@ -370,8 +369,8 @@ void EndOfGroup(MSG_HANDLER& h) {
 void ILS_SetStringInit(MSG_HANDLER& h) {
   StreamData& g = Globals();
   const StringCopy copies[] = {
-      {g.Repetitions, 40, Str(152)}, {g.Ok, 6, 6},           {g.Cancel, 20, 7},
-      {g.StreamTitle, 40, Str(150)}, {g.DriveLetter, 40, Str(151)},
+      {g.Repetitions, 40, kRepetitionsLabel}, {g.Ok, 6, 6},           {g.Cancel, 20, 7},
+      {g.StreamTitle, 40, kDialogTitle}, {g.DriveLetter, 40, kDriveLetterLabel},
   };
   vt::ILS_SetStringInit(h, copies);
 }

@@ -12,6 +12,8 @@
 namespace vt::stream {
 
 constexpr int16_t kLanguageModule = 8;
+// Text `number` of STREAM's module of the language file.
+constexpr uint32_t Str(uint16_t number) { return uint32_t(kLanguageModule) << 16 | number; }
 constexpr int kRecords = 147;
 constexpr int kRecordsPerTest = 21;
 constexpr int kTests = 7;

@@ -12,7 +12,6 @@
 namespace vt::stream {
 namespace {
 
-constexpr uint32_t Str(uint16_t number) { return uint32_t(kLanguageModule) << 16 | number; }
 constexpr uint32_t kInvalidDrive = Str(160), kNoQuery = Str(161), kTooLittleSpace = Str(162),
                    kTooManyReps = Str(164);
 
