@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kMixPrograms[4] = {"ALUPN.EXE", "ALURN.EXE", "ALUP64.EXE", "ALUR64.EXE"};
 constexpr uint32_t kCancelNotice = StringId(kLanguageModule, 20);
+constexpr uint32_t kRunningFormat = StringId(kLanguageModule, 15);  // %s: the test
 
 const char* TestId(int16_t nr) {
   return Machine::Current().memory().CString(Globals().Exported.TOC[nr].Frame.Id, 15);
@@ -88,7 +89,7 @@ void ShowTestStatus(MSG_HANDLER& h) {
   AlusetData& g = Globals();
   const TocFrame& record = g.Exported.TOC[g.CurrentTestNr].Frame;
   const uint32_t name = uint32_t(record.NameModule) << 16 | record.NameNr;
-  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(StringId(kLanguageModule, 15)), GetStringText(name));
+  rt::FormatOrPlain(g.szTemp, sizeof g.szTemp, GetStringText(kRunningFormat), GetStringText(name));
   h.LoadMsg(MSG_STATUS, g.szTemp);
 }
 

@@ -12,6 +12,10 @@
 namespace vt::glyphs {
 namespace {
 
+// The line each kernel writes (GLYPHS's texts 11 to 14).
+constexpr uint32_t kBiosWriteLine = StringId(kLanguageModule, 11), k8BitCopyLine = StringId(kLanguageModule, 12),
+                   k16BitCopyLine = StringId(kLanguageModule, 13), k32BitCopyLine = StringId(kLanguageModule, 14);
+
 constexpr uint16_t kLineLength = 80;
 constexpr uint16_t kBiosLines = 24;
 constexpr uint16_t kBiosCharacters = kLineLength * kBiosLines;  // 1920
@@ -144,7 +148,7 @@ uint64_t fnBiosWrite(int16_t flag, int16_t ticks) {
   MachineMemory& mem = Machine::Current().memory();
   const FarPtr buffer = KernelBuffer();
   char line[kLineLength + 1];
-  CopyLine(line, StringId(kLanguageModule, 11));
+  CopyLine(line, kBiosWriteLine);
   rt::Format(g.LineBuffer, sizeof g.LineBuffer, "%-80s", line);
   uint8_t* lines = mem.Span(buffer, kBiosCharacters);
   for (uint16_t i = 0; i < kBiosLines; ++i) std::memcpy(lines + i * kLineLength, g.LineBuffer, kLineLength);
@@ -159,13 +163,13 @@ uint64_t fnBiosWrite(int16_t flag, int16_t ticks) {
 uint64_t fnDirectWrite(int16_t width, int16_t ticks) {
   GlyphsData& g = Globals();
   const FarPtr buffer = KernelBuffer();
-  uint32_t text_id = StringId(kLanguageModule, 14);
+  uint32_t text_id = k32BitCopyLine;
   void (*move)(FarPtr, FarPtr, uint16_t) = Move32;
   if (width == 8) {
-    text_id = StringId(kLanguageModule, 12);
+    text_id = k8BitCopyLine;
     move = Move8;
   } else if (width == 16) {
-    text_id = StringId(kLanguageModule, 13);
+    text_id = k16BitCopyLine;
     move = Move16;
   }
   char line[kLineLength + 1];

@@ -19,6 +19,7 @@ namespace {
 constexpr int16_t kWidth = 640;
 // The adapter has no such mode: one "%X", the mode.
 constexpr uint32_t kNoSuchMode = StringId(kLanguageModule, 19);
+constexpr uint32_t kCopyingScreen = StringId(kLanguageModule, 15);
 using SaveFn = int16_t(const FarPtr*, int16_t);
 using RestoreFn = void(const FarPtr*, int16_t);
 
@@ -201,7 +202,7 @@ uint64_t fnScrMemBitBlt(int16_t width, int16_t ticks) {
   MakePlaneSets(height);
   Fill_Write0W(1);
   CursorTo(1, 1);
-  Print(GetStringText(StringId(kLanguageModule, 15)));
+  Print(GetStringText(kCopyingScreen));
   ScreenComplete("prepared");
   const FarPtr* sets[3] = {g.SetA, g.SetB, g.SetC};
   TimedLoop(ticks, [&] {

@@ -8,6 +8,8 @@
 namespace vt::stream {
 namespace {
 
+constexpr uint32_t kRateUnit = StringId(kLanguageModule, 2);  // the unit of every timed item
+
 using Image = DataImage<StreamData>;
 
 constexpr uint32_t StringId(uint16_t module, uint16_t number) { return uint32_t(module) << 16 | number; }
@@ -34,7 +36,7 @@ StreamData MakeImage(const ImageFixups& f) {
     rec.IsTest = kind == TOCRecord::kTest;
     rec.NameStr = StringId(kLanguageModule, uint16_t(r + 3));
     rec.Format = item ? 'N' : ' ';
-    rec.UnitsStr = item ? StringId(kLanguageModule, 2) : StringId(0, 74);
+    rec.UnitsStr = item ? kRateUnit : StringId(0, 74);
     rec.Decimals = item ? 2 : 0;
     rec.One = 1;
     rec.Zero = 0;
