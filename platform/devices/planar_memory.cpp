@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/memory/pattern_fill.h"
+
 namespace vt {
 namespace {
 
@@ -36,6 +38,15 @@ void PlanarMemory::Attach(IoBus& bus) {
             [this](uint16_t, uint8_t v) { gc_index_ = v & 0x0F; });
   bus.Claim(0x3CF, 0x3CF, [this](uint16_t) { return readable_ ? gc_[gc_index_] : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { SetGc(gc_index_, v); });
+  // OUT DX, AX: index and value in one write, as the BIOS and programs set these registers.
+  bus.ClaimWordWrite(0x3C4, [this](uint16_t, uint16_t v) {
+    seq_index_ = v & 0x07;
+    SetSeq(seq_index_, uint8_t(v >> 8));
+  });
+  bus.ClaimWordWrite(0x3CE, [this](uint16_t, uint16_t v) {
+    gc_index_ = v & 0x0F;
+    SetGc(gc_index_, uint8_t(v >> 8));
+  });
 }
 
 void PlanarMemory::ResetRegisters() {
@@ -114,13 +125,13 @@ void PlanarMemory::Write8(uint32_t linear, uint8_t value) {
 
 void PlanarMemory::Fill(uint32_t linear, uint32_t value, uint32_t count, unsigned width) {
   // Stores load no latches, so every plane receives one fixed byte per lane of the
-  // pattern: a memset per plane (or a short repeating pattern for 16/32-bit stores).
+  // pattern: a memset per plane, or an 8-byte pattern for 16/32-bit stores whose lanes differ.
   const uint32_t offset = linear - kBase;
   const uint32_t bytes = count * width;
   const uint8_t map = MapMask();
   for (int p = 0; p < 4; ++p) {
     if (!(map >> p & 1)) continue;
-    uint8_t lane[4] = {};
+    uint8_t lane[8] = {};
     for (unsigned b = 0; b < width; ++b) lane[b] = PlaneByte(p, uint8_t(value >> (8 * b)));
     uint8_t* dst = plane(p) + offset;
     bool uniform = true;
@@ -128,7 +139,10 @@ void PlanarMemory::Fill(uint32_t linear, uint32_t value, uint32_t count, unsigne
     if (uniform) {
       std::memset(dst, lane[0], bytes);
     } else {
-      for (uint32_t i = 0; i < bytes; i += width) std::memcpy(dst + i, lane, width);
+      for (unsigned b = width; b < 8; ++b) lane[b] = lane[b - width];
+      uint64_t pattern;
+      std::memcpy(&pattern, lane, 8);
+      FillPattern(dst, pattern, bytes);
     }
   }
 }
