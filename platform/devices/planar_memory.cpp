@@ -131,18 +131,14 @@ void PlanarMemory::Fill(uint32_t linear, uint32_t value, uint32_t count, unsigne
   const uint8_t map = MapMask();
   for (int p = 0; p < 4; ++p) {
     if (!(map >> p & 1)) continue;
-    uint8_t lane[8] = {};
-    for (unsigned b = 0; b < width; ++b) lane[b] = PlaneByte(p, uint8_t(value >> (8 * b)));
+    const uint8_t first = PlaneByte(p, uint8_t(value));
+    uint32_t element = first;
+    for (unsigned b = 1; b < width; ++b) element |= uint32_t(PlaneByte(p, uint8_t(value >> (8 * b)))) << (8 * b);
     uint8_t* dst = plane(p) + offset;
-    bool uniform = true;
-    for (unsigned b = 1; b < width; ++b) uniform &= lane[b] == lane[0];
-    if (uniform) {
-      std::memset(dst, lane[0], bytes);
+    if (element == WidenPattern(first, 1) >> (64 - 8 * width)) {
+      std::memset(dst, first, bytes);
     } else {
-      for (unsigned b = width; b < 8; ++b) lane[b] = lane[b - width];
-      uint64_t pattern;
-      std::memcpy(&pattern, lane, 8);
-      FillPattern(dst, pattern, bytes);
+      FillPattern(dst, WidenPattern(element, width), bytes);
     }
   }
 }

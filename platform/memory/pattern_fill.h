@@ -19,7 +19,7 @@ inline uint64_t WidenPattern(uint32_t value, unsigned width) {
 inline void FillPattern(uint8_t* destination, uint64_t pattern, size_t bytes) {
   size_t qwords = bytes / 8;
   asm volatile("rep stosq" : "+D"(destination), "+c"(qwords) : "a"(pattern) : "memory");
-  std::memcpy(destination, &pattern, bytes % 8);
+  if (const size_t tail = bytes % 8) std::memcpy(destination, &pattern, tail);
 }
 
 }  // namespace vt
