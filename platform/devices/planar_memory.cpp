@@ -148,10 +148,9 @@ void PlanarMemory::WriteFrom(uint32_t linear, const uint8_t* source, uint32_t by
   if (bytes < kTableWorthIt) return DeviceWindow::WriteFrom(linear, source, bytes);
   // Latches stay fixed while only stores happen: each plane's byte is a function of the
   // CPU byte alone, so one table per plane covers the run.
-  const uint8_t map = MapMask();
   const bool plain = WriteMode() == 0 && gc_[kDataRotate] == 0 && gc_[kBitMask] == 0xFF;
-  for (int p = 0; p < 4; ++p) {
-    if (!(map >> p & 1)) continue;
+  for (unsigned map = MapMask(); map; map &= map - 1) {
+    const int p = __builtin_ctz(map);
     uint8_t* dst = plane(p) + offset;
     const bool from_set_reset = WriteMode() == 0 && (gc_[kEnableSetReset] >> p & 1);
     if (WriteMode() == 1 || from_set_reset) {

@@ -33,8 +33,9 @@ void MoveRam(uint8_t* dst, const uint8_t* src, uint32_t bytes, unsigned width) {
   }
 }
 
+// Host bytes of a RAM run; nullptr for a device (the bus takes plain-storage windows as RAM).
 uint8_t* HostBytes(MemoryBus& bus, DeviceWindow* w, uint32_t linear, uint32_t bytes) {
-  return w ? w->Direct(linear, bytes) : bus.memory().Span(linear, bytes);
+  return w ? nullptr : bus.memory().Span(linear, bytes);
 }
 
 }  // namespace
