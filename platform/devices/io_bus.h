@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,10 +12,7 @@ namespace vt {
 // function pointer each.
 class IoBus {
  public:
-  using ReadFn = std::function<uint8_t(uint16_t port)>;
-  using WriteFn = std::function<void(uint16_t port, uint8_t value)>;
-
-  IoBus() : ports_(0x10000, Port{nullptr, &OpenBusRead, &OpenBusWrite}), word_writes_(0x10000) {}
+  IoBus() : ports_(0x10000, Port{nullptr, &OpenBusRead, &OpenBusWrite, this, &SplitWordWrite}) {}
   IoBus(const IoBus&) = delete;
   IoBus& operator=(const IoBus&) = delete;
 
@@ -25,11 +21,13 @@ class IoBus {
   void Claim(uint16_t first, uint16_t last, Read read, Write write) {
     using Pair = Handlers<Read, Write>;
     auto pair = std::make_unique<Pair>(std::move(read), std::move(write));
-    const Port port{pair.get(), &Pair::CallRead, &Pair::CallWrite};
+    const Port port{pair.get(), &Pair::CallRead, &Pair::CallWrite, this, &SplitWordWrite};
     owned_.push_back(std::move(pair));
     for (uint32_t p = first; p <= last; ++p) {
       ports_[p] = port;
-      word_writes_[p] = word_writes_[uint16_t(p - 1)] = 0;
+      Port& before = ports_[uint16_t(p - 1)];
+      before.word_device = this;
+      before.write_word = &SplitWordWrite;
     }
   }
 
@@ -41,9 +39,9 @@ class IoBus {
   void ClaimWordWrite(uint16_t port, WriteWord write_word) {
     using Handler = WordHandler<WriteWord>;
     auto handler = std::make_unique<Handler>(std::move(write_word));
-    word_handlers_.push_back(WordPort{handler.get(), &Handler::Call});
+    ports_[port].word_device = handler.get();
+    ports_[port].write_word = &Handler::Call;
     owned_.push_back(std::move(handler));
-    word_writes_[port] = uint16_t(word_handlers_.size());
   }
 
   uint8_t In(uint16_t port) const {
@@ -57,13 +55,10 @@ class IoBus {
   uint16_t InWord(uint16_t port) const {
     return uint16_t(In(port) | (In(uint16_t(port + 1)) << 8));
   }
+  // The low byte to port, the high byte to port + 1 (or both to a word handler).
   void OutWord(uint16_t port, uint16_t value) const {
-    if (const uint16_t word = word_writes_[port]) {
-      const WordPort& w = word_handlers_[word - 1];
-      return w.write(w.device, port, value);
-    }
-    Out(port, uint8_t(value));
-    Out(uint16_t(port + 1), uint8_t(value >> 8));
+    const Port& p = ports_[port];
+    p.write_word(p.word_device, port, value);
   }
 
  private:
@@ -84,22 +79,22 @@ class IoBus {
     static void Call(void* self, uint16_t port, uint16_t value) { static_cast<WordHandler*>(self)->write(port, value); }
     WriteWord write;
   };
-  struct WordPort {
-    void* device;
-    void (*write)(void* device, uint16_t port, uint16_t value);
-  };
   struct Port {
     void* device;
     uint8_t (*read)(void* device, uint16_t port);
     void (*write)(void* device, uint16_t port, uint8_t value);
+    void* word_device;
+    void (*write_word)(void* word_device, uint16_t port, uint16_t value);
   };
   static uint8_t OpenBusRead(void*, uint16_t) { return 0xFF; }
   static void OpenBusWrite(void*, uint16_t, uint8_t) {}
+  static void SplitWordWrite(void* bus, uint16_t port, uint16_t value) {
+    const IoBus& io = *static_cast<const IoBus*>(bus);
+    io.Out(port, uint8_t(value));
+    io.Out(uint16_t(port + 1), uint8_t(value >> 8));
+  }
 
   std::vector<Port> ports_;
-  // Per port: 0, or 1 + the index of its word handler.
-  std::vector<uint16_t> word_writes_;
-  std::vector<WordPort> word_handlers_;
   std::vector<std::unique_ptr<HandlersBase>> owned_;
 };
 
