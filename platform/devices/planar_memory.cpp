@@ -40,12 +40,14 @@ void PlanarMemory::Attach(IoBus& bus) {
             [this](uint16_t, uint8_t v) { SetGc(gc_index_, v); });
   // OUT DX, AX: index and value in one write, as the BIOS and programs set these registers.
   bus.ClaimWordWrite(0x3C4, [this](uint16_t, uint16_t v) {
-    seq_index_ = v & 0x07;
-    SetSeq(seq_index_, uint8_t(v >> 8));
+    const uint8_t index = v & 0x07;
+    seq_[index] = uint8_t(v >> 8);
+    seq_index_ = index;
   });
   bus.ClaimWordWrite(0x3CE, [this](uint16_t, uint16_t v) {
-    gc_index_ = v & 0x0F;
-    SetGc(gc_index_, uint8_t(v >> 8));
+    const uint8_t index = v & 0x0F;
+    gc_[index] = uint8_t(v >> 8);
+    gc_index_ = index;
   });
 }
 
