@@ -1,5 +1,6 @@
 // MEMTIM's kernels against plain loops over the same memory: the conventional block
-// read and write (14 blocks of 4096 bytes, as the conventional test times them) and
+// read and write (14 blocks of 4096 bytes, as the conventional test times them), the
+// graphics memory write (16 blocks at A000h, the VGA's four planes behind each) and
 // the extended pass over the whole read range, each as memset for writing and memcpy
 // into a scratch block for reading. Argument: the access width in bytes.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,9 @@
 
 #include "modules/memtim/memtim.h"
 #include "modules/memtim/memtim_image.h"
+#include "platform/devices/planar_memory.h"
+#include "platform/devices/video_system.h"
+#include "platform/memory/string_ops.h"
 #include "platform/runtime/program.h"
 
 namespace vt::memtim {
@@ -76,6 +80,46 @@ void BM_ConventionalWritePlain(benchmark::State& state) {
   Report(state, kBlocks * kBlockBytes);
 }
 
+// The graphics write tests' kernel (MEMTIM020/022/024) on the default machine's VGA,
+// in the register state the mode set leaves: each store reaches all four planes.
+constexpr uint16_t kGraphicsBlocks = 16;
+constexpr uint16_t kVideoSegment = 0xA000;
+
+void BM_GraphicsWriteKernel(benchmark::State& state) {
+  auto program = ModuleProgram();
+  const uint16_t flags = WidthFlag(state.range(0));
+  for (auto _ : state) conv_timemem(FarPtr{0, kVideoSegment}, kGraphicsBlocks, Globals().nTimings, flags, 0xFAFA);
+  Report(state, kGraphicsBlocks * kBlockBytes);
+}
+
+// The same blocks' stores alone, without the timer readings: the planar fill, 8-, 16-
+// and 32-bit (FAFAh widened to 32 bits stores FA FA 00 00), as bytes the planes take.
+void BM_GraphicsPlanarFill(benchmark::State& state) {
+  auto program = ModuleProgram();
+  MemoryBus& bus = program->machine().bus();
+  const unsigned width = unsigned(state.range(0));
+  for (auto _ : state) {
+    for (uint16_t b = 0; b < kGraphicsBlocks; ++b) {
+      uint16_t di = uint16_t(b * kBlockBytes);
+      RepStos(bus, kVideoSegment, di, 0xFAFA, kBlockBytes / width, width);
+    }
+    benchmark::ClobberMemory();
+  }
+  Report(state, uint64_t(kGraphicsBlocks) * kBlockBytes * 4);
+}
+
+// memset of the same four planes' bytes, block by block.
+void BM_GraphicsPlanesPlain(benchmark::State& state) {
+  auto program = ModuleProgram();
+  PlanarMemory& planes = *program->machine().video().active().planes();
+  for (auto _ : state) {
+    for (uint16_t b = 0; b < kGraphicsBlocks; ++b)
+      for (int p = 0; p < 4; ++p) std::memset(planes.plane(p) + b * kBlockBytes, 0xFA, kBlockBytes);
+    benchmark::ClobberMemory();
+  }
+  Report(state, uint64_t(kGraphicsBlocks) * kBlockBytes * 4);
+}
+
 // The extended pass: the whole read range (15 MB on the default machine) in 256-block
 // kernel calls, each with its protected-mode switch and reset return.
 void ExtendedKernel(benchmark::State& state, bool read) {
@@ -126,6 +170,9 @@ BENCHMARK(BM_ConventionalReadKernel)->Arg(1)->Arg(2);
 BENCHMARK(BM_ConventionalReadPlain);
 BENCHMARK(BM_ConventionalWriteKernel)->Arg(1)->Arg(2);
 BENCHMARK(BM_ConventionalWritePlain);
+BENCHMARK(BM_GraphicsWriteKernel)->Arg(1)->Arg(2)->Arg(4);
+BENCHMARK(BM_GraphicsPlanarFill)->Arg(1)->Arg(2)->Arg(4);
+BENCHMARK(BM_GraphicsPlanesPlain);
 BENCHMARK(BM_ExtendedReadKernel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedReadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedWriteKernel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

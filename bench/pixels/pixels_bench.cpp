@@ -1,7 +1,8 @@
 // PIXELS's transfers on the planar memory model against the plain host operation on
 // the same bytes: a mode 12h set/reset fill (8-, 16-, 32-bit stores) against a memset
 // of four 38400-byte planes, and a strip save plus restore (four planes each way)
-// against memcpy of the same 2 x 38400 bytes.
+// against memcpy of the same 2 x 38400 bytes, between vectors and between the same
+// places.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "modules/pixels/pixels_data.h"
 #include "modules/pixels/pixels_image.h"
 #include "modules/pixels/vfills.h"
+#include "platform/devices/planar_memory.h"
+#include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
 
 namespace vt {
@@ -85,6 +88,28 @@ void BM_MemcpyStrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kPlaneBytes);
 }
 BENCHMARK(BM_MemcpyStrip);
+
+// The same copies between the same places as the strip save and restore: the planes
+// and the save buffer in machine memory.
+void BM_MemcpyStripSameAddresses(benchmark::State& state) {
+  auto program = PixelsProgram();
+  Machine& m = program->machine();
+  const auto block = m.mcb().Allocate(uint16_t(pixels::kPlaneBufferUnits * 4 / 16 + 1), m.psp());
+  pixels::InitScreenSave(640, 480);
+  FarPtr set[4];
+  pixels::InitPlanePtrs(set, FarPtr{0, block.value});
+  PlanarMemory& planes = *m.video().active().planes();
+  uint8_t* buffer[4];
+  for (int p = 0; p < 4; ++p) buffer[p] = m.memory().Span(set[p], 9600);
+  for (auto _ : state) {
+    for (int p = 0; p < 4; ++p) std::memcpy(buffer[p], planes.plane(p) + 9600, 9600);
+    for (int p = 0; p < 4; ++p) std::memcpy(planes.plane(p) + 28800, buffer[p], 9600);
+    benchmark::DoNotOptimize(buffer[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 2 * kPlaneBytes);
+}
+BENCHMARK(BM_MemcpyStripSameAddresses);
 
 }  // namespace
 }  // namespace vt

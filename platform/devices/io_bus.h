@@ -1,41 +1,101 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vt {
 
 // I/O port space. Each device declares its ports once; unclaimed ports read FFh and
-// ignore writes, as on an open bus.
+// ignore writes, as on an open bus. A port's handlers are reached with one indirect
+// call: the callables a device claims with are kept as they are, behind a plain
+// function pointer each.
 class IoBus {
  public:
-  using ReadFn = std::function<uint8_t(uint16_t port)>;
-  using WriteFn = std::function<void(uint16_t port, uint8_t value)>;
+  IoBus() : ports_(0x10000, Port{nullptr, &OpenBusRead, &OpenBusWrite, this, &SplitWordWrite}) {}
+  IoBus(const IoBus&) = delete;
+  IoBus& operator=(const IoBus&) = delete;
 
-  IoBus() : read_(0x10000), write_(0x10000) {}
-
-  void Claim(uint16_t first, uint16_t last, ReadFn read, WriteFn write) {
+  // `read(port) -> uint8_t` and `write(port, value)` serve [first, last].
+  template <class Read, class Write>
+  void Claim(uint16_t first, uint16_t last, Read read, Write write) {
+    using Pair = Handlers<Read, Write>;
+    auto pair = std::make_unique<Pair>(std::move(read), std::move(write));
+    const Port port{pair.get(), &Pair::CallRead, &Pair::CallWrite, this, &SplitWordWrite};
+    owned_.push_back(std::move(pair));
     for (uint32_t p = first; p <= last; ++p) {
-      read_[p] = read;
-      write_[p] = write;
+      ports_[p] = port;
+      Port& before = ports_[uint16_t(p - 1)];
+      before.word_device = this;
+      before.write_word = &SplitWordWrite;
     }
   }
 
-  uint8_t In(uint16_t port) const { return read_[port] ? read_[port](port) : 0xFF; }
+  // A device on `port` and `port + 1` (an index and a data register) that takes a word
+  // written to `port` in one call: `write_word(port, value)` does what writing the low
+  // byte to port and then the high byte to port + 1 does. A later Claim of either port
+  // ends it.
+  template <class WriteWord>
+  void ClaimWordWrite(uint16_t port, WriteWord write_word) {
+    using Handler = WordHandler<WriteWord>;
+    auto handler = std::make_unique<Handler>(std::move(write_word));
+    ports_[port].word_device = handler.get();
+    ports_[port].write_word = &Handler::Call;
+    owned_.push_back(std::move(handler));
+  }
+
+  uint8_t In(uint16_t port) const {
+    const Port& p = ports_[port];
+    return p.read(p.device, port);
+  }
   void Out(uint16_t port, uint8_t value) const {
-    if (write_[port]) write_[port](port, value);
+    const Port& p = ports_[port];
+    p.write(p.device, port, value);
   }
   uint16_t InWord(uint16_t port) const {
     return uint16_t(In(port) | (In(uint16_t(port + 1)) << 8));
   }
+  // The low byte to port, the high byte to port + 1 (or both to a word handler).
   void OutWord(uint16_t port, uint16_t value) const {
-    Out(port, uint8_t(value));
-    Out(uint16_t(port + 1), uint8_t(value >> 8));
+    const Port& p = ports_[port];
+    p.write_word(p.word_device, port, value);
   }
 
  private:
-  std::vector<ReadFn> read_;
-  std::vector<WriteFn> write_;
+  struct HandlersBase {
+    virtual ~HandlersBase() = default;
+  };
+  template <class Read, class Write>
+  struct Handlers final : HandlersBase {
+    Handlers(Read r, Write w) : read(std::move(r)), write(std::move(w)) {}
+    static uint8_t CallRead(void* self, uint16_t port) { return static_cast<Handlers*>(self)->read(port); }
+    static void CallWrite(void* self, uint16_t port, uint8_t value) { static_cast<Handlers*>(self)->write(port, value); }
+    Read read;
+    Write write;
+  };
+  template <class WriteWord>
+  struct WordHandler final : HandlersBase {
+    explicit WordHandler(WriteWord w) : write(std::move(w)) {}
+    static void Call(void* self, uint16_t port, uint16_t value) { static_cast<WordHandler*>(self)->write(port, value); }
+    WriteWord write;
+  };
+  struct Port {
+    void* device;
+    uint8_t (*read)(void* device, uint16_t port);
+    void (*write)(void* device, uint16_t port, uint8_t value);
+    void* word_device;
+    void (*write_word)(void* word_device, uint16_t port, uint16_t value);
+  };
+  static uint8_t OpenBusRead(void*, uint16_t) { return 0xFF; }
+  static void OpenBusWrite(void*, uint16_t, uint8_t) {}
+  static void SplitWordWrite(void* bus, uint16_t port, uint16_t value) {
+    const IoBus& io = *static_cast<const IoBus*>(bus);
+    io.Out(port, uint8_t(value));
+    io.Out(uint16_t(port + 1), uint8_t(value >> 8));
+  }
+
+  std::vector<Port> ports_;
+  std::vector<std::unique_ptr<HandlersBase>> owned_;
 };
 
 }  // namespace vt

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/memory/pattern_fill.h"
+
 namespace vt {
 namespace {
 
@@ -36,6 +38,17 @@ void PlanarMemory::Attach(IoBus& bus) {
             [this](uint16_t, uint8_t v) { gc_index_ = v & 0x0F; });
   bus.Claim(0x3CF, 0x3CF, [this](uint16_t) { return readable_ ? gc_[gc_index_] : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { SetGc(gc_index_, v); });
+  // OUT DX, AX: index and value in one write, as the BIOS and programs set these registers.
+  bus.ClaimWordWrite(0x3C4, [this](uint16_t, uint16_t v) {
+    const uint8_t index = v & 0x07;
+    seq_[index] = uint8_t(v >> 8);
+    seq_index_ = index;
+  });
+  bus.ClaimWordWrite(0x3CE, [this](uint16_t, uint16_t v) {
+    const uint8_t index = v & 0x0F;
+    gc_[index] = uint8_t(v >> 8);
+    gc_index_ = index;
+  });
 }
 
 void PlanarMemory::ResetRegisters() {
@@ -114,21 +127,20 @@ void PlanarMemory::Write8(uint32_t linear, uint8_t value) {
 
 void PlanarMemory::Fill(uint32_t linear, uint32_t value, uint32_t count, unsigned width) {
   // Stores load no latches, so every plane receives one fixed byte per lane of the
-  // pattern: a memset per plane (or a short repeating pattern for 16/32-bit stores).
+  // pattern: a memset per plane, or an 8-byte pattern for 16/32-bit stores whose lanes differ.
   const uint32_t offset = linear - kBase;
   const uint32_t bytes = count * width;
   const uint8_t map = MapMask();
   for (int p = 0; p < 4; ++p) {
     if (!(map >> p & 1)) continue;
-    uint8_t lane[4] = {};
-    for (unsigned b = 0; b < width; ++b) lane[b] = PlaneByte(p, uint8_t(value >> (8 * b)));
+    const uint8_t first = PlaneByte(p, uint8_t(value));
+    uint32_t element = first;
+    for (unsigned b = 1; b < width; ++b) element |= uint32_t(PlaneByte(p, uint8_t(value >> (8 * b)))) << (8 * b);
     uint8_t* dst = plane(p) + offset;
-    bool uniform = true;
-    for (unsigned b = 1; b < width; ++b) uniform &= lane[b] == lane[0];
-    if (uniform) {
-      std::memset(dst, lane[0], bytes);
+    if (element == WidenPattern(first, 1) >> (64 - 8 * width)) {
+      std::memset(dst, first, bytes);
     } else {
-      for (uint32_t i = 0; i < bytes; i += width) std::memcpy(dst + i, lane, width);
+      FillPattern(dst, WidenPattern(element, width), bytes);
     }
   }
 }
@@ -138,10 +150,9 @@ void PlanarMemory::WriteFrom(uint32_t linear, const uint8_t* source, uint32_t by
   if (bytes < kTableWorthIt) return DeviceWindow::WriteFrom(linear, source, bytes);
   // Latches stay fixed while only stores happen: each plane's byte is a function of the
   // CPU byte alone, so one table per plane covers the run.
-  const uint8_t map = MapMask();
   const bool plain = WriteMode() == 0 && gc_[kDataRotate] == 0 && gc_[kBitMask] == 0xFF;
-  for (int p = 0; p < 4; ++p) {
-    if (!(map >> p & 1)) continue;
+  for (unsigned map = MapMask(); map; map &= map - 1) {
+    const int p = __builtin_ctz(map);
     uint8_t* dst = plane(p) + offset;
     const bool from_set_reset = WriteMode() == 0 && (gc_[kEnableSetReset] >> p & 1);
     if (WriteMode() == 1 || from_set_reset) {

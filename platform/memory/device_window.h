@@ -11,8 +11,9 @@ class DeviceWindow {
  public:
   virtual ~DeviceWindow() = default;
 
-  // Host bytes of [linear, linear + length) when the window is plain storage, so that
-  // callers may treat it as RAM; nullptr otherwise.
+  // Host bytes of [linear, linear + length) when the window is plain storage; the bus
+  // asks when the window is mapped, and takes it as RAM where these are the mapping's
+  // own bytes at the same addresses. nullptr otherwise.
   virtual uint8_t* Direct(uint32_t /*linear*/, uint32_t /*length*/) { return nullptr; }
 
   virtual uint8_t Read8(uint32_t linear) = 0;

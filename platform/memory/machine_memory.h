@@ -49,10 +49,9 @@ class MachineMemory {
   void WrapAtOneMiB();
 
   // Linear address of a far pointer, through the A20 gate.
-  uint32_t Linear(FarPtr p) const {
-    uint32_t linear = p.Linear();
-    return A20Enabled() ? linear : linear & 0xFFFFF;
-  }
+  uint32_t Linear(FarPtr p) const { return p.Linear() & AddressMask(); }
+  // What the A20 gate leaves of a linear address: all of it, or its low 20 bits.
+  uint32_t AddressMask() const { return A20Enabled() ? 0xFFFFFFFFu : 0xFFFFFu; }
 
   // Checked host view of `length` bytes at a linear address.
   uint8_t* Span(uint32_t linear, uint32_t length) {

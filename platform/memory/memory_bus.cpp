@@ -3,24 +3,17 @@
 namespace vt {
 
 void MemoryBus::Map(uint32_t first, uint32_t end, DeviceWindow* window) {
-  for (uint32_t a = first; a < end; a += kPage)
-    if (a >= kWindowsStart && a < kWindowsEnd) windows_[(a - kWindowsStart) / kPage] = window ? window : &open_bus_;
-}
-
-DeviceWindow* MemoryBus::At(uint32_t linear, uint32_t* run_end) const {
-  if (linear < kWindowsStart) {
-    *run_end = kWindowsStart;
-    return nullptr;
+  for (uint32_t a = first; a < end; a += kPage) {
+    if (a < kWindowsStart || a >= kWindowsEnd) continue;
+    // A window that is plain storage at its own addresses in the mapping is RAM here.
+    const bool ram = window && window->Direct(a, kPage) == memory_.base() + a;
+    windows_[(a - kWindowsStart) / kPage] = ram ? nullptr : window ? window : &open_bus_;
   }
-  if (linear >= kWindowsEnd) {
-    *run_end = linear < MachineMemory::kOneMiB ? MachineMemory::kOneMiB : memory_.size();
-    return nullptr;
+  uint32_t run_end = kWindowsEnd;
+  for (uint32_t page = kPages; page-- > 0;) {
+    if (page + 1 < kPages && windows_[page + 1] != windows_[page]) run_end = kWindowsStart + (page + 1) * kPage;
+    run_end_[page] = run_end;
   }
-  size_t page = (linear - kWindowsStart) / kPage;
-  DeviceWindow* w = windows_[page];
-  while (page + 1 < windows_.size() && windows_[page + 1] == w) ++page;
-  *run_end = kWindowsStart + uint32_t(page + 1) * kPage;
-  return w;
 }
 
 uint8_t MemoryBus::Read8(uint32_t linear) {

@@ -17,17 +17,27 @@ class MemoryBus {
   static constexpr uint32_t kWindowsEnd = 0xC0000;
   static constexpr uint32_t kPage = 0x1000;
 
-  explicit MemoryBus(MachineMemory& memory) : memory_(memory) { windows_.fill(&open_bus_); }
+  explicit MemoryBus(MachineMemory& memory) : memory_(memory) { Map(kWindowsStart, kWindowsEnd, nullptr); }
 
   MachineMemory& memory() { return memory_; }
 
   // A device claims [first, end) (4 KiB pages inside the video windows); nullptr gives
-  // the range back to the open bus.
+  // the range back to the open bus. Pages the window serves as plain storage at their
+  // own addresses in the mapping (its Direct bytes) are RAM to the bus from then on.
   void Map(uint32_t first, uint32_t end, DeviceWindow* window);
 
   // What serves a linear address: nullptr for RAM, else the device. *run_end is where
   // that stops being true (never beyond 1 MiB for an address below it).
-  DeviceWindow* At(uint32_t linear, uint32_t* run_end) const;
+  DeviceWindow* At(uint32_t linear, uint32_t* run_end) const {
+    const uint32_t page = (linear - kWindowsStart) / kPage;
+    if (page >= kPages) [[likely]] {
+      *run_end = linear < kWindowsStart ? kWindowsStart : linear < MachineMemory::kOneMiB ? MachineMemory::kOneMiB
+                                                                                          : memory_.size();
+      return nullptr;
+    }
+    *run_end = run_end_[page];
+    return windows_[page];
+  }
 
   uint8_t Read8(uint32_t linear);
   void Write8(uint32_t linear, uint8_t value);
@@ -38,7 +48,10 @@ class MemoryBus {
  private:
   MachineMemory& memory_;
   OpenBusWindow open_bus_;
-  std::array<DeviceWindow*, (kWindowsEnd - kWindowsStart) / kPage> windows_;
+  static constexpr uint32_t kPages = (kWindowsEnd - kWindowsStart) / kPage;
+  std::array<DeviceWindow*, kPages> windows_;
+  // Per page: where the run of pages served by the same window ends.
+  std::array<uint32_t, kPages> run_end_;
 };
 
 }  // namespace vt

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "platform/memory/pattern_fill.h"
+
 namespace vt {
 namespace {
 
 // Bytes from p to the end of its segment, and to the end of the run that serves it.
-uint32_t RunBytes(MemoryBus& bus, FarPtr p, uint32_t linear, DeviceWindow** window) {
+uint32_t RunBytes(const MemoryBus& bus, FarPtr p, uint32_t linear, DeviceWindow** window) {
   uint32_t end;
   *window = bus.At(linear, &end);
   const uint32_t to_wrap = 0x10000u - p.off;
@@ -14,30 +16,77 @@ uint32_t RunBytes(MemoryBus& bus, FarPtr p, uint32_t linear, DeviceWindow** wind
   return to_wrap < to_end ? to_wrap : to_end;
 }
 
+// log2 of an element width of 1, 2 or 4 bytes.
+unsigned WidthShift(unsigned width) { return width >> 1; }
+
 void FillRam(uint8_t* dst, uint32_t value, uint32_t count, unsigned width) {
   if (width == 1) return void(std::memset(dst, int(value & 0xFF), count));
-  uint8_t pattern[4];
-  std::memcpy(pattern, &value, 4);
-  if (width == 2) {
-    const uint16_t v = uint16_t(value);
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + 2 * i, &v, 2);
-  } else {
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(dst + 4 * i, pattern, 4);
-  }
+  FillPattern(dst, WidenPattern(value, width), size_t(count) << WidthShift(width));
 }
 
 // A forward element-by-element copy on host memory.
 void MoveRam(uint8_t* dst, const uint8_t* src, uint32_t bytes, unsigned width) {
-  if (dst > src && dst < src + bytes) {
+  if (dst > src && dst < src + bytes) [[unlikely]] {
     for (uint32_t i = 0; i < bytes; i += width) std::memmove(dst + i, src + i, width);
   } else {
     std::memmove(dst, src, bytes);
   }
 }
 
+// Host bytes of a RAM run; nullptr for a device (the bus takes plain-storage windows as RAM).
 uint8_t* HostBytes(MemoryBus& bus, DeviceWindow* w, uint32_t linear, uint32_t bytes) {
-  return w ? w->Direct(linear, bytes) : bus.memory().Span(linear, bytes);
+  return w ? nullptr : bus.memory().Span(linear, bytes);
 }
+
+}  // namespace
+
+void MoveRun(MemoryBus& bus, DeviceWindow* sw, uint32_t src, DeviceWindow* dw, uint32_t dst, uint32_t bytes,
+             unsigned width) {
+  uint8_t* src_host = HostBytes(bus, sw, src, bytes);
+  uint8_t* dst_host = HostBytes(bus, dw, dst, bytes);
+  if (src_host && dst_host) {
+    MoveRam(dst_host, src_host, bytes, width);
+  } else if (src_host) {
+    dw->WriteFrom(dst, src_host, bytes);
+  } else if (dst_host) {
+    sw->ReadInto(src, dst_host, bytes);
+  } else if (sw == dw) {
+    sw->Move(dst, src, bytes);
+  } else {
+    for (uint32_t i = 0; i < bytes; ++i) dw->Write8(dst + i, sw->Read8(src + i));
+  }
+}
+
+void RepMovsInRuns(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& di, uint32_t count,
+                   unsigned width) {
+  MachineMemory& mem = bus.memory();
+  const unsigned shift = WidthShift(width);
+  uint16_t from_off = si, to_off = di;
+  while (count) {
+    const FarPtr from{from_off, ds}, to{to_off, es};
+    const uint32_t src = mem.Linear(from), dst = mem.Linear(to);
+    DeviceWindow *sw, *dw;
+    const uint32_t src_run = RunBytes(bus, from, src, &sw), dst_run = RunBytes(bus, to, dst, &dw);
+    const uint32_t elements = (src_run < dst_run ? src_run : dst_run) >> shift;
+    if (elements == 0) {
+      bus.Write(to, bus.Read(from, width), width);
+      from_off = uint16_t(from_off + width);
+      to_off = uint16_t(to_off + width);
+      --count;
+      continue;
+    }
+    const uint32_t n = count < elements ? count : elements;
+    const uint32_t bytes = n << shift;
+    MoveRun(bus, sw, src, dw, dst, bytes, width);
+    from_off = uint16_t(from_off + bytes);
+    to_off = uint16_t(to_off + bytes);
+    count -= n;
+  }
+  si = from_off;
+  di = to_off;
+}
+
+namespace {
 
 // Walks `count` elements from seg:off in runs that neither wrap nor leave what serves
 // them: `run(host or nullptr, window, linear, elements)` for whole runs, `straddling(p)`
@@ -50,7 +99,7 @@ uint16_t ForEachRun(MemoryBus& bus, uint16_t seg, uint16_t off, uint32_t count, 
     const FarPtr p{off, seg};
     const uint32_t linear = mem.Linear(p);
     DeviceWindow* w;
-    const uint32_t elements = RunBytes(bus, p, linear, &w) / width;
+    const uint32_t elements = RunBytes(bus, p, linear, &w) >> WidthShift(width);
     if (elements == 0) {
       straddling(p);
       off = uint16_t(off + width);
@@ -75,43 +124,6 @@ void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t
         w->Fill(linear, value, n, width);
       },
       [&](FarPtr p) { bus.Write(p, value, width); });
-}
-
-void RepMovs(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& di, uint32_t count,
-             unsigned width) {
-  MachineMemory& mem = bus.memory();
-  while (count) {
-    const FarPtr from{si, ds}, to{di, es};
-    const uint32_t src = mem.Linear(from), dst = mem.Linear(to);
-    DeviceWindow *sw, *dw;
-    const uint32_t src_run = RunBytes(bus, from, src, &sw), dst_run = RunBytes(bus, to, dst, &dw);
-    const uint32_t elements = (src_run < dst_run ? src_run : dst_run) / width;
-    if (elements == 0) {
-      bus.Write(to, bus.Read(from, width), width);
-      si = uint16_t(si + width);
-      di = uint16_t(di + width);
-      --count;
-      continue;
-    }
-    const uint32_t n = count < elements ? count : elements;
-    const uint32_t bytes = n * width;
-    uint8_t* src_host = HostBytes(bus, sw, src, bytes);
-    uint8_t* dst_host = HostBytes(bus, dw, dst, bytes);
-    if (src_host && dst_host) {
-      MoveRam(dst_host, src_host, bytes, width);
-    } else if (src_host) {
-      dw->WriteFrom(dst, src_host, bytes);
-    } else if (dst_host) {
-      sw->ReadInto(src, dst_host, bytes);
-    } else if (sw == dw) {
-      sw->Move(dst, src, bytes);
-    } else {
-      for (uint32_t i = 0; i < bytes; ++i) dw->Write8(dst + i, sw->Read8(src + i));
-    }
-    si = uint16_t(si + bytes);
-    di = uint16_t(di + bytes);
-    count -= n;
-  }
 }
 
 uint32_t RepLods(MemoryBus& bus, uint16_t ds, uint16_t& si, uint32_t count, unsigned width, uint32_t accumulator) {

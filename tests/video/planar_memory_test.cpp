@@ -196,5 +196,45 @@ TEST(PlanarBulkTest, EveryBulkPathEqualsByteByByteAccess) {
   }
 }
 
+// 16- and 32-bit stores whose byte lanes differ (FAFAh widened to 32 bits: FA FA 00 00)
+// in every write mode, logic function and set/reset state, from odd offsets and with
+// runs that end inside a pattern, against the byte path.
+TEST(PlanarBulkTest, FillsWithUnequalByteLanesEqualByteByByteStoresInEveryRegisterState) {
+  std::mt19937 rng(99);
+  int states = 0;
+  for (uint8_t mode = 0; mode < 4; ++mode) {
+    for (uint8_t function = 0; function < 4; ++function) {
+      for (uint8_t enable : {0x00, 0x05, 0x0F}) {
+        for (unsigned width : {2u, 4u}) {
+          PlanarMemory fast(true), slow(true);
+          for (int p = 0; p < 4; ++p)
+            for (uint32_t i = 0; i < 512; ++i) fast.plane(p)[i] = slow.plane(p)[i] = uint8_t(rng());
+          const uint8_t regs[][2] = {{PlanarMemory::kMode, mode},
+                                     {PlanarMemory::kDataRotate, uint8_t(function << 3 | (states % 3))},
+                                     {PlanarMemory::kEnableSetReset, enable},
+                                     {PlanarMemory::kSetReset, 0x0A},
+                                     {PlanarMemory::kBitMask, uint8_t(states % 2 ? 0xFF : 0x5C)}};
+          for (const auto& r : regs) {
+            fast.SetGc(r[0], r[1]);
+            slow.SetGc(r[0], r[1]);
+          }
+          fast.SetSeq(PlanarMemory::kSeqMapMask, 0x0D);
+          slow.SetSeq(PlanarMemory::kSeqMapMask, 0x0D);
+          fast.Read8(kA000 + 300);  // latches that differ from plane to plane
+          slow.Read8(kA000 + 300);
+          const uint32_t value = width == 2 ? 0x12FA : 0x0000FAFA;
+          const uint32_t at = 1 + uint32_t(states % 7), count = 37 + uint32_t(states % 5);
+          fast.Fill(kA000 + at, value, count, width);
+          slow.DeviceWindow::Fill(kA000 + at, value, count, width);
+          SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " function " << int(function) << " enable "
+                                            << int(enable) << " width " << width);
+          for (int p = 0; p < 4; ++p) ASSERT_EQ(0, std::memcmp(fast.plane(p), slow.plane(p), 512)) << "plane " << p;
+          ++states;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -31,6 +31,65 @@ TEST_F(StringOpsTest, StoresOfEachWidthFillRamAndAdvanceDi) {
   }
 }
 
+TEST(MemoryBusTest, EachAddressKnowsWhatServesItAndWhereThatEnds) {
+  // Text memory is storage in the mapping at its own addresses: RAM to the bus.
+  const struct {
+    const char* machine;
+    DisplayAdapter display;
+    uint32_t linear;
+    bool device;
+    uint32_t run_end;
+  } cases[] = {
+      {"VGA", DisplayAdapter::kVga, 0x9F000, false, 0xA0000},
+      {"VGA", DisplayAdapter::kVga, 0xA0000, true, 0xB0000},
+      {"VGA", DisplayAdapter::kVga, 0xAFFFF, true, 0xB0000},
+      {"VGA", DisplayAdapter::kVga, 0xB0000, true, 0xB8000},  // the open bus
+      {"VGA", DisplayAdapter::kVga, 0xB8000, false, 0xC0000},
+      {"VGA", DisplayAdapter::kVga, 0xC0000, false, 0x100000},
+      {"Hercules alone", DisplayAdapter::kHercules, 0xA8000, true, 0xB0000},
+      {"Hercules alone", DisplayAdapter::kHercules, 0xB0000, false, 0xC0000},
+      {"CGA", DisplayAdapter::kCga, 0xA0000, true, 0xB8000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.machine << " " << std::hex << c.linear);
+    auto m = VideoMachine(c.display);
+    uint32_t end = 0;
+    EXPECT_EQ(m->bus().At(c.linear, &end) != nullptr, c.device);
+    EXPECT_EQ(end, c.run_end);
+  }
+}
+
+TEST_F(StringOpsTest, WideStoresOfAnyCountEndOnTheirLastElement) {
+  // 16- and 32-bit stores run as 8-byte patterns; counts that end inside one, from an
+  // odd offset, leave every byte after the last element alone.
+  for (unsigned width : {2u, 4u}) {
+    for (uint32_t count : {1u, 3u, 5u, 1001u}) {
+      std::memset(m->memory().Span(0x20000, 0x2000), 0xEE, 0x2000);
+      uint16_t di = 3;
+      RepStos(bus, 0x2000, di, 0x11223344, count, width);
+      SCOPED_TRACE(::testing::Message() << "width " << width << " count " << count);
+      EXPECT_EQ(di, 3 + count * width);
+      EXPECT_EQ(At(0x20002), 0xEE);
+      for (uint32_t i = 0; i < count * width; ++i) ASSERT_EQ(At(0x20003 + i), uint8_t(0x11223344 >> (8 * (i % width)))) << i;
+      EXPECT_EQ(At(0x20003 + count * width), 0xEE);
+    }
+  }
+}
+
+TEST_F(StringOpsTest, WithTheA20GateClosedAMovePastOneMegabyteWrapsToZero) {
+  for (int i = 0; i < 16; ++i) m->memory().Write<uint8_t>(uint32_t(i), uint8_t(0xC0 + i));
+  for (int i = 0; i < 8; ++i) m->memory().Write<uint8_t>(0xFFFF8 + uint32_t(i), uint8_t(0xB0 + i));
+  for (bool a20 : {false, true}) {
+    SCOPED_TRACE(a20 ? "A20 open" : "A20 closed");
+    m->memory().SetA20(a20);
+    for (int i = 0; i < 8; ++i) m->memory().Write<uint8_t>(0x100000 + uint32_t(i), uint8_t(0xD0 + i));
+    uint16_t si = 0x0008, di = 0x100;
+    RepMovs(bus, 0xFFFF, si, 0x3000, di, 8, 2);  // FFFF:0008 is FFFF8h; its second half lies past 1 MiB
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(At(0x30100 + uint32_t(i)), 0xB0 + i);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(At(0x30108 + uint32_t(i)), (a20 ? 0xD0 : 0xC0) + i) << i;
+  }
+}
+
 TEST_F(StringOpsTest, OffsetsWrapInsideTheSegmentByteByByte) {
   // A word store at FFFFh puts its high byte at offset 0 of the same segment.
   uint16_t di = 0xFFFF;
