@@ -211,7 +211,7 @@ TEST_F(ComparisonTest, WideValuesKeepTheColumnsAndAddressesHaveNoRatio) {
   EXPECT_EQ(fleet.find("MEMTIM002", fleet.find("Ratio to alpha")), std::string::npos) << fleet;
 }
 
-TEST(PrintableTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
+TEST(PrintableTextTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
   const struct {
     std::string text, shown;
   } cases[] = {
@@ -226,8 +226,14 @@ TEST(PrintableTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
       {"\xFF\xC3", "\\xFF\\xC3"},              // no UTF-8: a stray byte, a cut sequence
       {"\xC0\xAF", "\\xC0\\xAF"},              // an overlong '/'
       {std::string("a\0b", 3), "a\\x00b"},
+      {"two\nlines\bback", "two\\nlines\\x08back"},
+      {"bad \xe0\x80\x80", "bad \\xE0\\x80\\x80"},  // an overlong NUL
   };
-  for (const auto& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrintableText(c.text), c.shown) << c.shown;
+    EXPECT_EQ(NeedsEscaping(c.text), c.text != c.shown) << c.shown;
+  }
+  EXPECT_EQ(PrintableText("box\n\x1b[31mline", 0, true), "box\n\\x1B[31mline");  // a message keeps its lines
   EXPECT_EQ(PrintableText(std::string(100, 'x'), 10), std::string(9, 'x') + "\u2026");
   EXPECT_EQ(PrintableText("\x1B\x1B\x1B", 8), "\\x1B\\x1\u2026");
   EXPECT_EQ(PrintableText("exactly10!", 10), "exactly10!");

@@ -430,26 +430,6 @@ TEST_F(LanguageTest, EveryFigureSaysWhatItRestsOn) {
       << "no bar for what measured nothing";
 }
 
-// Text from outside reaches the terminal with its control characters escaped; UTF-8
-// stays as it is.
-TEST(PrintableTextTest, ControlCharactersAndBrokenUtf8AreEscaped) {
-  const struct {
-    std::string text, shown;
-  } cases[] = {
-      {"plain 486 Größe", "plain 486 Größe"},
-      {"\x1b[2J\x1b]0;title\a", "\\x1B[2J\\x1B]0;title\\x07"},
-      {"two\nlines\r\ttab\b", "two\\nlines\\r\\ttab\\x08"},
-      {std::string("nul\0x", 5) + "\x7f", "nul\\x00x\\x7F"},
-      {"c1 \xc2\x9b" "1m", "c1 \\x9B1m"},
-      {"bad \xff \xc3 \xe0\x80\x80", "bad \\xFF \\xC3 \\xE0\\x80\\x80"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PrintableText(c.text), c.shown);
-    EXPECT_EQ(NeedsEscaping(c.text), c.text != c.shown) << c.text;
-  }
-  EXPECT_EQ(PrintableText("box\n\x1b[31mline", 0, true), "box\n\\x1B[31mline");
-}
-
 TEST_F(LanguageTest, TheTableShowsNamesFromOutsideEscaped) {
   RunRecord record({{"profile", "default"}}, 1, *texts_);
   TestRun t;

@@ -18,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kVirtualClock = "[machine]\nclock = \"virtual\"\n";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 size_t ResultFiles(const TempDir& dir) {
   std::error_code ec;
   const fs::path results = dir.path() / "vantor" / "results";

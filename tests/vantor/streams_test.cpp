@@ -20,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kVirtualClock = "[machine]\nclock = \"virtual\"\n";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The run files in the results directory: their number of tests, by name.
 std::vector<size_t> SavedTestCounts(const TempDir& dir) {
   std::vector<size_t> counts;

@@ -22,14 +22,14 @@ extern char** environ;
 namespace vt::testing_vantor {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+namespace {
 
 // The value after `option` in `args`; "" when it is not there.
 std::string OptionValue(const std::vector<std::string>& args, const std::string& option) {

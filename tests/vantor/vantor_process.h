@@ -55,6 +55,12 @@ class VantorProcess {
   std::filesystem::path out_, err_;
 };
 
+// A machine profile on the virtual clock.
+inline constexpr const char* kVirtualClock = "[machine]\nclock = \"virtual\"\n";
+
+// The whole content of a file ("" when it cannot be read).
+std::string Slurp(const std::filesystem::path& p);
+
 // Polls `done` every 10 ms for up to `limit`; whether it came true.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

@@ -16,7 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kVirtualClock = "[machine]\nclock = \"virtual\"\n";
 
 TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
   TempDir dir("vantor-errors");
