@@ -56,13 +56,21 @@ void BM_MemsetFourPlanes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetFourPlanes);
 
-void BM_StripSaveRestore(benchmark::State& state) {
-  auto program = PixelsProgram();
-  Machine& m = program->machine();
-  const auto block = m.mcb().Allocate(uint16_t(pixels::kPlaneBufferUnits * 4 / 16 + 1), m.psp());
-  pixels::InitScreenSave(640, 480);
+// A machine in mode 12h with the strip save's four plane buffers in a block of its own.
+struct StripMachine {
+  StripMachine() : program(PixelsProgram()) {
+    Machine& m = program->machine();
+    const auto block = m.mcb().Allocate(uint16_t(pixels::kPlaneBufferUnits * 4 / 16 + 1), m.psp());
+    pixels::InitScreenSave(640, 480);
+    pixels::InitPlanePtrs(set, FarPtr{0, block.value});
+  }
+  std::unique_ptr<rt::ProgramContext> program;
   FarPtr set[4];
-  pixels::InitPlanePtrs(set, FarPtr{0, block.value});
+};
+
+void BM_StripSaveRestore(benchmark::State& state) {
+  StripMachine strip;
+  FarPtr* const set = strip.set;
   const bool wide = state.range(0) == 32;
   for (auto _ : state) {
     if (wide) {
@@ -92,12 +100,9 @@ BENCHMARK(BM_MemcpyStrip);
 // The same copies between the same places as the strip save and restore: the planes
 // and the save buffer in machine memory.
 void BM_MemcpyStripSameAddresses(benchmark::State& state) {
-  auto program = PixelsProgram();
-  Machine& m = program->machine();
-  const auto block = m.mcb().Allocate(uint16_t(pixels::kPlaneBufferUnits * 4 / 16 + 1), m.psp());
-  pixels::InitScreenSave(640, 480);
-  FarPtr set[4];
-  pixels::InitPlanePtrs(set, FarPtr{0, block.value});
+  StripMachine strip;
+  Machine& m = strip.program->machine();
+  FarPtr* const set = strip.set;
   PlanarMemory& planes = *m.video().active().planes();
   uint8_t* buffer[4];
   for (int p = 0; p < 4; ++p) buffer[p] = m.memory().Span(set[p], 9600);
