@@ -390,6 +390,13 @@ void Cpu::RequestStop() {
 }
 
 void Cpu::NoteCodeWrite(uint32_t linear, uint32_t length, Op* op, Op* entry) {
+  NoteCodeWriteAt(linear, length, op, entry);
+  // The same bytes reached through the other address of a machine without an HMA.
+  if (const uint32_t alias = AliasParagraph(linear >> 4); alias != kNoAlias)
+    NoteCodeWriteAt((alias << 4) | (linear & 15), length, op, entry);
+}
+
+void Cpu::NoteCodeWriteAt(uint32_t linear, uint32_t length, Op* op, Op* entry) {
   // Translated blocks go exactly; decoded ones all at the next block boundary.
   if (translator_) translator_->Invalidate(linear, length);
   for (uint32_t p = linear >> 4; p <= (linear + length - 1) >> 4; ++p) {

@@ -160,6 +160,7 @@ class Cpu {
   // A write of `length` bytes at `linear` touched decoded or translated code. From the
   // interpreter, `op` is the writing instruction of the block that starts at `entry`.
   void NoteCodeWrite(uint32_t linear, uint32_t length, Op* op = nullptr, Op* entry = nullptr);
+  void NoteCodeWriteAt(uint32_t linear, uint32_t length, Op* op, Op* entry);
   void NoteWriteRange(uint32_t linear, uint32_t length, Op* op = nullptr, Op* entry = nullptr);
   // Ends the running block before the first of its instructions after `op` that the
   // write changed, so that the new bytes run next whichever engine cut the blocks.
@@ -211,10 +212,27 @@ class Cpu {
   // hold code (so that one look at a write's first byte finds a word that reaches it).
   static constexpr uint8_t kDecodedCode = 1, kTranslatedCode = 2, kCodeNext = 4;
   void MarkCode(uint32_t paragraph, uint8_t kind) {
+    MarkOneParagraph(paragraph, kind);
+    // Without an HMA the first 64 KiB are also reached above 1 MiB: code there is
+    // marked at both addresses, so a write through either finds it.
+    if (const uint32_t alias = AliasParagraph(paragraph); alias != kNoAlias) MarkOneParagraph(alias, kind);
+  }
+  void MarkOneParagraph(uint32_t paragraph, uint8_t kind) {
     const bool fresh = !(code_map_[paragraph] & (kDecodedCode | kTranslatedCode));
     code_map_[paragraph] |= kind;
     if (paragraph) code_map_[paragraph - 1] |= kCodeNext;
     if (fresh && translator_) NoteCodeAppears(paragraph);
+  }
+  // The paragraph that is the same memory as `paragraph` on a machine without an HMA
+  // (the first 64 KiB and the 64 KiB above 1 MiB); kNoAlias elsewhere.
+  static constexpr uint32_t kNoAlias = ~0u;
+  uint32_t AliasParagraph(uint32_t paragraph) const {
+    constexpr uint32_t kOneMiBParagraph = 0x10000, kAliasParagraphs = 0x1000;
+    if (model_.has_hma()) return kNoAlias;
+    if (paragraph < kAliasParagraphs) return paragraph + kOneMiBParagraph;
+    if (paragraph >= kOneMiBParagraph && paragraph < kOneMiBParagraph + kAliasParagraphs)
+      return paragraph - kOneMiBParagraph;
+    return kNoAlias;
   }
   // Translated writes that skipped their look at the code map there no longer may.
   void NoteCodeAppears(uint32_t paragraph);

@@ -16,7 +16,7 @@ class ProcessorModelTest : public testing::TestWithParam<Engine> {
   // Runs `source` (ending with RETF; 8086 code wherever an 8086 runs it) at 2000:0000
   // on a machine with `processor`;
   // DS = ES = 0, so a snippet can set vectors. Returns AX.
-  uint16_t Run(const char* processor, const std::string& source) {
+  uint16_t Run(const char* processor, const std::string& source, uint16_t code = kCode) {
     cpu_.reset();
     machine_.reset();
     MachineProfile profile;
@@ -29,10 +29,11 @@ class ProcessorModelTest : public testing::TestWithParam<Engine> {
     EXPECT_FALSE(cpu_->LoadSegment(kDS, 0));
     EXPECT_FALSE(cpu_->LoadSegment(kES, 0));
     cpu_->set_reg(kSP, 0xFFFE);
-    const std::vector<uint8_t> code = Assemble(source);
-    std::memcpy(machine_->memory().Span(uint32_t(kCode) * 16, uint32_t(code.size())), code.data(), code.size());
+    const uint16_t at = code;
+    const std::vector<uint8_t> bytes = Assemble(source);
+    std::memcpy(machine_->memory().Span(uint32_t(at) * 16, uint32_t(bytes.size())), bytes.data(), bytes.size());
     cpu_->FlushCode();
-    const RunResult result = cpu_->CallFar(kCode, 0, {});
+    const RunResult result = cpu_->CallFar(at, 0, {});
     EXPECT_EQ(result.kind, RunResult::kReturned) << "fault " << int(result.fault.vector) << " at " << result.fault.ip;
     return cpu_->reg(kAX);
   }
@@ -95,6 +96,15 @@ TEST_P(ProcessorModelTest, InterruptsAndExceptionsEnterGuestHandlersThroughTheTa
       "handler: mov ax, 0xDEAD\niret";
   EXPECT_EQ(Run("8088", idiv), 0xDEAD);
   EXPECT_EQ(Run("80286", idiv) & 0xFF, 0x80);
+}
+
+TEST_P(ProcessorModelTest, AWriteAboveOneMegabyteReachesTheCodeItWrapsTo) {
+  // Code at 0060:0000; DS = FFFF puts the NOP's byte 1 MiB higher, which on the 8086 is
+  // the NOP itself: it becomes INC AX and runs as such.
+  const char* const source =
+      "mov ax, 0xFFFF\nmov ds, ax\nmov byte [target + 0x610], 0x40\nxor ax, ax\ntarget: nop\nretf";
+  EXPECT_EQ(Run("8088", source, 0x0060), 1);
+  EXPECT_EQ(Run("80286", source, 0x0060), 0);  // its A20 line on: the byte lands in the HMA
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProcessorModelTest, testing::Values(Engine::kInterpreter, Engine::kTranslator),
