@@ -49,7 +49,8 @@ Cpu::Cpu(Machine& machine, Engine engine)
       model_(machine.processor()),
       idiv_min8_(model_.idiv_refuses_most_negative() ? -127 : -128),
       idiv_min16_(model_.idiv_refuses_most_negative() ? -32767 : -32768),
-      real_stack_fault_(model_.kind() == ProcessorModel::k80286 ? CpuFault::kGeneralProtection : CpuFault::kStack),
+      real_stack_fault_(model_.stack_overrun_is_general_protection() ? CpuFault::kGeneralProtection
+                                                                     : CpuFault::kStack),
       memory_(machine.memory()),
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
@@ -273,14 +274,15 @@ Cpu::SegmentLoad Cpu::EnterGuestInterrupt(uint8_t vector, uint16_t return_ip) {
   return {};
 }
 
-void Cpu::CommitStepBeforeFault(const Op& op, const void* const* handlers) {
+void Cpu::CommitStepBeforeFault(const Op& op) {
   using H = HandlerId;
   size_t id = 0;
-  while (id < size_t(H::kCount) && handlers[id] != op.handler) ++id;
+  while (id < size_t(H::kCount) && handlers_[id] != op.handler) ++id;
   const H h = H(id);
   uint16_t* const r = state_.regs;
   if (h == H::pop_m16 || h == H::pop_m16_d) {
-    r[kSP] = uint16_t(r[kSP] + 2);
+    // The word was read from the stack: the fault is the operand's.
+    if (state_.seg[kSS].read16.Allows(r[kSP])) r[kSP] = uint16_t(r[kSP] + 2);
     return;
   }
   // Each word string instruction's operands in the order the chip reaches them: the

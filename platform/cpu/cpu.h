@@ -176,9 +176,9 @@ class Cpu {
   // Real mode, a vector into guest code: FLAGS, CS and `return_ip` pushed, IF and TF
   // cleared, CS:IP from the vector table.
   SegmentLoad EnterGuestInterrupt(uint8_t vector, uint16_t return_ip);
-  // The register steps of a string instruction or POP m16 whose operand faulted, which
-  // the 80286 makes before the fault (`handlers`: the interpreter's, by HandlerId).
-  void CommitStepBeforeFault(const Op& op, const void* const* handlers);
+  // The register steps of a string instruction or POP m16 whose operand overran its
+  // segment, which the 80286 makes before the fault (other forms: nothing).
+  void CommitStepBeforeFault(const Op& op);
   // The exceptions the processor delivers through the vector table in real mode.
   bool DeliversInRealMode(uint8_t vector) const;
   bool PushWord(uint16_t value);

@@ -51,6 +51,8 @@ class ProcessorModel {
   bool ascii_adjust_word() const { return kind_ >= k80286; }
   // AAM and AAD ignore their immediate and work in base 10 (NEC V20, V30).
   bool decimal_base_fixed() const { return is_nec(); }
+  // A real-mode stack overrun raises #GP rather than #SS (80286).
+  bool stack_overrun_is_general_protection() const { return kind_ == k80286; }
   // A string instruction whose word operand overruns its segment in real mode steps SI,
   // DI and CX, and POP m16 SP, before the fault is taken (80286).
   bool steps_before_operand_fault() const { return kind_ == k80286; }

@@ -69,9 +69,6 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
-  // A string instruction's or POP m16's operand faulted: the 80286 steps its registers
-  // first (CommitStepBeforeFault).
-  bool step_before_fault = false;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -769,19 +766,14 @@ h_hlt:
   // String instructions: source seg:SI (op->seg), destination ES:DI.
 #define VT_SOURCE(ptr, size)                                                        \
   const SegmentCache& ptr##_seg = s.seg[op->seg];                                   \
-  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) {             \
-    step_before_fault = true;                                                       \
-    SEGMENT_FAULT(op->seg);                                                         \
-  }                                                                                 \
+  if (!((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16).Allows(SI)) SEGMENT_FAULT(op->seg); \
   uint8_t* const ptr = mem + ptr##_seg.base + SI
 #define VT_DESTINATION(ptr, size, writes)                                           \
   const SegmentCache& ptr##_seg = s.seg[kES];                                       \
   if (!((writes) ? ((size) == 1 ? ptr##_seg.write8 : ptr##_seg.write16)             \
                  : ((size) == 1 ? ptr##_seg.read8 : ptr##_seg.read16))              \
-           .Allows(DI)) {                                                           \
-    step_before_fault = true;                                                       \
+           .Allows(DI))                                                             \
     SEGMENT_FAULT(kES);                                                             \
-  }                                                                                 \
   uint8_t* const ptr = mem + ptr##_seg.base + DI
 #define VT_STEP(reg, size) reg = uint16_t(reg + s.direction() * (size))
 #define VT_STRING_OPS(size, bits, get, put)                                          \
@@ -1154,8 +1146,9 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
-  if (step_before_fault && !s.protected_mode && model_.steps_before_operand_fault()) CommitStepBeforeFault(*op, kHandlers);
-  step_before_fault = false;
+  // An operand's overrun: the 80286 has stepped the instruction's registers first.
+  if (fault_vector == CpuFault::kGeneralProtection && !s.protected_mode && model_.steps_before_operand_fault())
+    CommitStepBeforeFault(*op);
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
