@@ -48,10 +48,10 @@ const ModelTiming& TimingOf(ProcessorModel::Kind kind) {
 // The PC/XT's expansion bus runs at the processor's clock: a memory transfer takes 4
 // clocks, an I/O transfer 5. The AT bus of the 80286 and later: an 8-bit memory or I/O
 // transfer 6 bus clocks, a 16-bit memory transfer 3, the bus clock the processor's
-// divided down to at most 8.33 MHz.
+// divided down to no more than about 8.33 MHz (25 MHz / 3, 33 MHz / 4).
 constexpr uint32_t kXtMemoryClocks = 4, kXtIoClocks = 5;
 constexpr uint32_t kAt8BitClocks = 6, kAt16BitClocks = 3;
-constexpr uint32_t kAtBusMaxHz = 8333333;
+constexpr uint32_t kAtBusMaxHz = 8400000;
 
 // DRAM refresh on the PC/XT: timer channel 1 asks DMA channel 0 for a refresh cycle
 // every 18 PIT clocks; each takes the bus for 4 processor clocks.
