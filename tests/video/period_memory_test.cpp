@@ -3,8 +3,10 @@
 // period machine's clock does when host code makes them (nothing on the other clocks).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "platform/cpu/descriptor.h"
 #include "platform/devices/video_adapter.h"
 #include "platform/machine.h"
 #include "platform/memory/host_string.h"
@@ -12,6 +14,7 @@
 #include "platform/runtime/program.h"
 #include "platform/time/period_memory.h"
 #include "platform/time/period_ports.h"
+#include "platform/xms/xms_driver.h"
 
 namespace vt {
 namespace {
@@ -92,11 +95,12 @@ TEST(PeriodMemoryTest, RegionsFollowTheMemoryMap) {
   EXPECT_EQ(PeriodMemory::RegionOf(0x100000), kExtended);
 }
 
-std::unique_ptr<Machine> MachineOf(const std::string& clock) {
+std::unique_ptr<Machine> MachineOf(const std::string& clock, const std::string& processor = "8088",
+                                   const std::string& memory = "extended_kb = 0\nxms = false\n") {
   std::string error;
-  const auto profile = ParseMachineProfile(
-      "[machine]\nprocessor = \"8088\"\ndisplay = \"cga\"\nextended_kb = 0\nxms = false\nclock = \"" + clock + "\"\n",
-      &error);
+  const auto profile = ParseMachineProfile("[machine]\nprocessor = \"" + processor + "\"\ndisplay = \"cga\"\n" +
+                                               memory + "clock = \"" + clock + "\"\n",
+                                           &error);
   EXPECT_TRUE(profile) << error;
   return Machine::Create(*profile);
 }
@@ -140,6 +144,54 @@ TEST(PeriodMemoryTest, BulkWorkMovesThePeriodClockByItsCyclesAndNoOtherClock) {
   uint16_t di = 0;
   RepStos(bus, 0x1000, di, 0x55, 16, 1);
   EXPECT_EQ(m.memory().Read<uint8_t>(FarPtr{15, 0x1000}), 0x55);
+}
+
+TEST(PeriodMemoryTest, BlockMovesOfTheBiosAndTheXmsDriverChargeTheirCost) {
+  {
+    rt::ProgramContext program(16, MachineOf("period", "80286", "extended_kb = 384\nxms = false\n"));
+    Machine& m = program.machine();
+    MachineMemory& mem = m.memory();
+    const uint32_t table = 0x9000;
+    std::memset(mem.Span(table, 48), 0, 48);
+    for (auto [index, base] : {std::pair{2, 0x110000u}, std::pair{3, 0x8000u}}) {
+      cpu::SegmentDescriptor d{};
+      d.limit = 0xFFFF;
+      d.set_base(base);
+      d.access = 0x93;
+      mem.Write(table + 8 * index, d);
+    }
+    m.AdvanceToTickBoundary();
+    const uint64_t start = m.clock().PitCounts();
+    Regs r;
+    r.es = 0x0900;
+    r.si = 0;
+    r.set_ah(0x87);
+    r.cx = 512;
+    m.Int(0x15, r);
+    ASSERT_FALSE(r.carry());
+    // 5 + 512 * 6 + 1000 + 2400 = 6477 clocks at 8 MHz.
+    EXPECT_EQ(m.clock().PitCounts() - start, 6477ull * MachineClock::kPitHz / 8000000);
+  }
+  rt::ProgramContext program(16, MachineOf("period", "80486", "extended_kb = 1024\nxms = true\n"));
+  Machine& m = program.machine();
+  ASSERT_TRUE(m.xms());
+  // Function 0Bh, 1 KB from 2000:0000 to 3000:0000 (handle 0: real-mode addresses).
+  const FarPtr record{0, 0x0900};
+  m.memory().Write<uint32_t>(record, 1024);
+  m.memory().Write<uint16_t>(record + 4, 0);
+  m.memory().Write<uint32_t>(record + 6, 0x20000000);
+  m.memory().Write<uint16_t>(record + 10, 0);
+  m.memory().Write<uint32_t>(record + 12, 0x30000000);
+  m.AdvanceToTickBoundary();
+  const uint64_t start = m.clock().PitCounts();
+  Regs r;
+  r.set_ah(0x0B);
+  r.ds = record.seg;
+  r.si = record.off;
+  m.code().FarCall<InterruptHandler>(XmsDriver::kEntry, r);
+  ASSERT_EQ(r.ax, 1);
+  // 12 + 256 doublewords at 3 + 1 + 1, 400 clocks of the driver: 1692 at 33 MHz.
+  EXPECT_EQ(m.clock().PitCounts() - start, 1692ull * MachineClock::kPitHz / 33000000);
 }
 
 }  // namespace
