@@ -57,6 +57,11 @@ constexpr uint32_t kAtBusMaxHz = 8400000;
 // every 18 PIT clocks; each takes the bus for 4 processor clocks.
 constexpr uint32_t kRefreshPitClocks = 18, kRefreshClocks = 4;
 
+// Block moves (estimates): the mover's own code, and the BIOS's waits on the keyboard
+// controller for the A20 gate and, on the 80286, for the return through a reset.
+constexpr uint64_t kBiosMoveCodeClocks = 1000, kXmsMoveCodeClocks = 400;
+constexpr uint64_t kBiosMoveWaitUs = 100, kBiosResetReturnWaitUs = 300;
+
 struct AdapterBus {
   uint8_t bytes;  // data width on the AT bus (an XT slot is 8 bits wide)
   uint8_t waits;  // bus clocks the adapter holds a transfer beyond the bus's own
@@ -158,12 +163,9 @@ uint64_t PeriodMemory::BlockMoveCycles(BlockMover mover, uint64_t bytes, MemoryR
   // The 80286 moves words; from the 80386 on both movers use doublewords.
   const unsigned width = model_.has_32bit() && bytes % 4 == 0 ? 4 : 2;
   const uint64_t move = StringCycles(StringOp::kMovs, width, bytes / width, source, destination);
-  // Set-up: the mover's own code in clocks, and the A20 gate and the way back from
-  // protected mode, which wait on the keyboard controller (or the reset), in microseconds.
-  const bool reset_return = mover == BlockMover::kBiosInt15 && model_.kind() == ProcessorModel::k80286;
-  const uint64_t code_clocks = mover == BlockMover::kBiosInt15 ? 1000 : 400;
-  const uint64_t wait_us = mover == BlockMover::kXmsDriver ? 0 : reset_return ? 300 : 100;
-  return move + code_clocks + wait_us * cpu_hz_ / 1000000;
+  if (mover == BlockMover::kXmsDriver) return move + kXmsMoveCodeClocks;
+  const uint64_t wait_us = model_.kind() == ProcessorModel::k80286 ? kBiosResetReturnWaitUs : kBiosMoveWaitUs;
+  return move + kBiosMoveCodeClocks + wait_us * cpu_hz_ / 1000000;
 }
 
 void ChargePeriodString(StringOp op, unsigned width, uint64_t count, uint32_t source,
