@@ -1,5 +1,6 @@
 // Configuration discovery and the extended ranges, by machine profile.
 #include "tests/memtim/memtim_fixture.h"
+#include "platform/devices/cmos.h"
 
 namespace vt::memtim {
 namespace {

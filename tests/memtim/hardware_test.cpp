@@ -3,6 +3,9 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_system.h"
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
 #include "tests/memtim/memtim_fixture.h"
 
 namespace vt::memtim {

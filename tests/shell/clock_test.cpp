@@ -10,6 +10,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 
