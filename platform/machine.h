@@ -47,9 +47,10 @@ class Machine;
 [[gnu::visibility("default")]] extern Machine* current_machine;
 
 // The PC: memory, code table, ports, clock, and the chips and services of its board
-// (platform/board_map.cpp). One per process, reached with Machine::Current(). The machine's owner (the shell, or
-// a program run by hand) lays out memory and delivers the timer interrupt; a child
-// program attaches to its parent's machine and shares all of it.
+// (platform/board_map.cpp). One per process, reached with Machine::Current(). The
+// machine's owner (the shell, or a program run by hand) lays out memory and delivers
+// the timer interrupt; a child program attaches to its parent's machine and shares
+// all of it.
 class alignas(64) Machine {
  public:
   // Segments of the fixed memory map.

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/board_map.h"
+#include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
 #include "platform/devices/planar_memory.h"
+#include "platform/devices/serial_port.h"
 #include "platform/devices/video_system.h"
 #include "tests/video/video_fixture.h"
 
@@ -87,6 +93,50 @@ TEST(IoBusTest, TheBoardsChipsHoldTheirPortsAgainstALaterClaim) {
   ExpectRefused([&] { m->io().Claim("card", 0x3B0, 0x3BF, zero, ignore); }, "03B4h", "display adapters", "card");
   ExpectRefused([&] { m->io().Claim("card", 0x3F8, 0x3F8, zero, ignore); }, "03F8h", "serial port", "card");
   m->io().Claim("card", 0x300, 0x31F, zero, ignore);  // a free range
+}
+
+TEST(IoBusTest, EveryClaimedPortLiesInARangeTheBoardMapGivesItsOwner) {
+  for (DisplayAdapter second : {DisplayAdapter::kMonochrome, DisplayAdapter::kNone}) {
+    SCOPED_TRACE(int(second));
+    auto m = VideoMachine(DisplayAdapter::kVga, DisplayMonitor::kDefault, second);
+    std::vector<std::string_view> owners_seen;
+    for (uint32_t port = 0; port <= 0xFFFF; ++port) {
+      const std::string_view owner = m->io().OwnerOf(uint16_t(port));
+      if (owner.empty()) continue;
+      const auto entry = std::find_if(BoardMap().begin(), BoardMap().end(),
+                                      [&](const BoardEntry& e) { return e.name == owner; });
+      ASSERT_NE(entry, BoardMap().end()) << owner;
+      EXPECT_TRUE(std::any_of(entry->ports.begin(), entry->ports.end(),
+                              [&](const BoardEntry::PortRange& r) { return port >= r.first && port <= r.last; }))
+          << owner << " at " << port;
+      if (std::find(owners_seen.begin(), owners_seen.end(), owner) == owners_seen.end()) owners_seen.push_back(owner);
+    }
+    // Every entry with ports has its chip on the bus.
+    for (const BoardEntry& e : BoardMap()) {
+      if (!e.ports.empty()) {
+        EXPECT_NE(std::find(owners_seen.begin(), owners_seen.end(), e.name), owners_seen.end()) << e.name;
+      }
+    }
+  }
+}
+
+TEST(IoBusTest, ChipsAnswerAtTheBlocksTheyAreGiven) {
+  IoBus io;
+  Pic pic;
+  pic.Attach(io, {"PIC", 0x120, 0x121}, {"slave PIC", 0x1A0, 0x1A1});
+  Cmos cmos(0);
+  cmos.Attach(io, {"CMOS", 0x170, 0x171}, [] { return Cmos::DateTime{}; });
+  SerialPort com2(SerialSink::kNowhere, "", true);
+  com2.Attach(io, {"COM2", 0x2F8, 0x2FF});
+  io.Out(0x121, 0x5A);                     // master mask
+  io.Out(0x170, Cmos::kShutdown);          // index
+  io.Out(0x171, 0x0A);                     // shutdown code
+  io.Out(0x2FF, 0x77);                     // scratch register
+  EXPECT_EQ(io.In(0x121), 0x5A);
+  EXPECT_EQ(cmos.Read(Cmos::kShutdown), 0x0A);
+  EXPECT_EQ(io.In(0x2FF), 0x77);
+  for (uint16_t standard : {0x21, 0x71, 0x3FF}) EXPECT_EQ(io.In(standard), 0xFF) << standard;
+  EXPECT_EQ(io.OwnerOf(0x1A1), "slave PIC");
 }
 
 TEST(IoBusTest, AWordWriteGoesToItsHandlerOnAPairItsOwnerHolds) {
