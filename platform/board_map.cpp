@@ -75,6 +75,7 @@ const std::vector<BoardEntry>& Entries() {
       {"DOS kernel",
        {},
        [](Machine& m, Board&, const BoardEntry&) {
+         m.SetBuiltinHandler(Machine::kDosVector, Machine::DosCall);
          InstallDosMemory(m.dos());
          InstallDosClock(m.dos());
          InstallDosVectors(m.dos());

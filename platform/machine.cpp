@@ -38,8 +38,6 @@ namespace {
 
 [[gnu::tls_model("initial-exec")]] thread_local uint16_t t_ds = 0;
 
-void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
-
 // Seconds since local midnight and the local date, now.
 void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
   timespec ts;
@@ -71,7 +69,6 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
   current_machine = this;
   if (!processor_.has_hma()) memory_.WrapAtOneMiB();
   faults_.ShareFired(memory_.state().faults_fired_in_children, SharedMachineState::kSharedFaults, owner_);
-  SetBuiltinHandler(kDosVector, DosInt);
   BuildBoard(*this, *board_);
   if (owner_) LayOutMemory();
 }
@@ -204,7 +201,7 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
   builtin_handlers_[n].store(handler, std::memory_order_release);
-  if (n == kDosVector) dos_builtin_.store(handler == DosInt, std::memory_order_release);
+  if (n == kDosVector) dos_builtin_.store(handler == DosCall, std::memory_order_release);
 }
 
 void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {
@@ -285,6 +282,8 @@ void Machine::StopTimer() {
   timer_stop_ = true;
   if (timer_.joinable()) timer_.join();
 }
+
+void Machine::DosCall(Regs& r) { Current().dos().Dispatch(r); }
 
 uint16_t Machine::ds() { return t_ds; }
 void Machine::set_ds(uint16_t segment) { t_ds = segment; }

@@ -132,6 +132,8 @@ class alignas(64) Machine {
     return FarProc{uint16_t(0xE000 + n * 4), kBiosRomSegment};
   }
   void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
+  // INT 21h's built-in handler: the kernel's dispatch (which Int calls directly).
+  static void DosCall(Regs& regs);
 
   // The processor's interrupt flag, as cli/sti set it. Once cli returns, no timer
   // interrupt handler is running on another thread, and none starts until sti.

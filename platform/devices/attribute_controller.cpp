@@ -33,7 +33,7 @@ void AttributeController::LoadDefaults(bool monochrome) {
 
 void VgaDac::Attach(IoBus& bus, const PortBlock& ports) {
   bus.Claim(ports, 0x6, 0x6, [this](uint16_t) { return mask_; }, [this](uint16_t, uint8_t v) { mask_ = v; });
-  bus.Claim(ports, 0x7, 0x7, [this](uint16_t) { return uint8_t(0); },
+  bus.Claim(ports, 0x7, 0x7, [](uint16_t) { return uint8_t(0); },
             [this](uint16_t, uint8_t v) { read_index_ = v, read_component_ = 0; });
   bus.Claim(ports, 0x8, 0x8, [this](uint16_t) { return write_index_; },
             [this](uint16_t, uint8_t v) { write_index_ = v, write_component_ = 0; });
