@@ -43,7 +43,9 @@ std::unique_ptr<XmsDriver> MakeXmsDriver(Machine& m) {
   return std::make_unique<XmsDriver>(m, config);
 }
 
-const std::vector<BoardEntry>& Entries() {
+}  // namespace
+
+std::span<const BoardEntry> BoardMap() {
   static const std::vector<BoardEntry> entries = {
       // Master (IRQ 0-7) and slave (IRQ 8-15). Line IRQ0, the timer's channel 0, is
       // delivered by the machine to the master's vector base; the reset line sets
@@ -131,12 +133,8 @@ const std::vector<BoardEntry>& Entries() {
   return entries;
 }
 
-}  // namespace
-
-std::span<const BoardEntry> BoardMap() { return Entries(); }
-
 void BuildBoard(Machine& machine, Board& board) {
-  for (const BoardEntry& entry : Entries()) entry.build(machine, board, entry);
+  for (const BoardEntry& entry : BoardMap()) entry.build(machine, board, entry);
 }
 
 }  // namespace vt
