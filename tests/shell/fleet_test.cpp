@@ -6,7 +6,7 @@
 
 #include "shell/fleet.h"
 #include "shell/fleet_report.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

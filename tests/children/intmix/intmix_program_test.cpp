@@ -8,7 +8,7 @@
 #include "children/intmix/intmix_program.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/dos/program_exec.h"
-#include "tests/intmix/intmix_fixture.h"
+#include "tests/children/intmix/intmix_fixture.h"
 
 namespace vt::intmix {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "children/intmix/mix_census.h"
 #include "children/intmix/mix_symbols.h"
-#include "tests/intmix/intmix_fixture.h"
+#include "tests/children/intmix/intmix_fixture.h"
 
 namespace vt::intmix {
 namespace {

@@ -7,7 +7,7 @@
 #include "lang/lngc/lng_writer.h"
 #include "lang/lngc/source_parser.h"
 #include "lang/lngc/source_writer.h"
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt::lngc {
 namespace {

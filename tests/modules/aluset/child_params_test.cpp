@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/format.h"
-#include "tests/aluset/aluset_fixture.h"
+#include "tests/modules/aluset/aluset_fixture.h"
 
 namespace vt::aluset {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/machine.h"
-#include "tests/aluset/aluset_fixture.h"
+#include "tests/modules/aluset/aluset_fixture.h"
 
 namespace vt::aluset {
 namespace {

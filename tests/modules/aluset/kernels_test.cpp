@@ -11,7 +11,7 @@
 #include "modules/aluset/strsort.h"
 #include "platform/machine.h"
 #include "platform/runtime/random.h"
-#include "tests/aluset/aluset_fixture.h"
+#include "tests/modules/aluset/aluset_fixture.h"
 
 namespace vt::aluset {
 namespace {

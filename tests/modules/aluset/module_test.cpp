@@ -33,7 +33,7 @@ struct Reply {
   friend bool operator==(const Reply&, const Reply&) = default;
 };
 
-class AlusetModuleTest : public testing::Test {
+class AlusetModuleTest : public testing_support::ModuleHarness {
  protected:
   struct Setup {
     bool real_clock = false;            // real clock, minimum times scaled to ten ticks
@@ -51,35 +51,17 @@ class AlusetModuleTest : public testing::Test {
     p.faults = s.faults;
     p.processor = s.processor;
     p.fpu = s.fpu;
-    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
-    Machine& m = program_->machine();
+    MakeShell(p, kLanguagePath);
+    Machine& m = machine();
     if (s.real_clock)
       m.set_quick_factor(18);  // ten ticks
     else
       m.SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-    strings_ = std::make_unique<LanguageStrings>();
-    ASSERT_TRUE(strings_->Open(kLanguagePath));
-    shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
     if (s.paragraphs_below) m.mcb().Allocate(s.paragraphs_below, m.psp());
-    std::string error;
-    ASSERT_TRUE(shell_->LoadModule(kModulePath, &error)) << error;
-    if (s.exchange_strings) {
-      shell_->RunTest("KORVA ALUSET005");
-      shell_->ClearTranscript();
-    }
-  }
-  void TearDown() override {
-    shell_.reset();
-    strings_.reset();
-    program_.reset();
+    Load(kModulePath);
+    if (s.exchange_strings) ExchangeStrings("KORVA ALUSET005");
   }
 
-  std::vector<int16_t> ReplyIds() const {
-    std::vector<int16_t> ids;
-    for (const auto& e : shell_->transcript())
-      if (!e.request) ids.push_back(e.id);
-    return ids;
-  }
   std::vector<Reply> RepliesFrom(size_t first) const {
     std::vector<Reply> all;
     for (const auto& e : shell_->transcript())
@@ -109,11 +91,6 @@ class AlusetModuleTest : public testing::Test {
     ADD_FAILURE() << "no result for " << test;
     return 0;
   }
-
-  ScriptedPolicy policy_;
-  std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<LanguageStrings> strings_;
-  std::unique_ptr<Shell> shell_;
 };
 
 TEST_F(AlusetModuleTest, FirstRunRequestAsksForStringModuleFive) {

@@ -1,5 +1,5 @@
 // Configuration discovery and the extended ranges, by machine profile.
-#include "tests/memtim/memtim_fixture.h"
+#include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {
 namespace {

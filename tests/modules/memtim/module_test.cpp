@@ -28,7 +28,7 @@ struct Reply {
   friend bool operator==(const Reply&, const Reply&) = default;
 };
 
-class MemtimModuleTest : public testing::Test {
+class MemtimModuleTest : public testing_support::ModuleHarnessWith<PatientPolicy> {
  protected:
   static MachineProfile EightMegabytes() {
     MachineProfile p;
@@ -37,36 +37,17 @@ class MemtimModuleTest : public testing::Test {
   }
 
   void Start(MachineProfile p, const char* module = "MEMTIM", bool exchange_strings = true) {
-    TearDown();
     p.virtual_clock = true;
-    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
+    MakeShell(p, VT_BIN_DIR "/VOXSTR.LNG");
     // Each capture of the timer moves the clock on: every block takes counts, so every
     // figure measures something.
-    program_->machine().SetVirtualStepPerRead(8);
-    strings_ = std::make_unique<LanguageStrings>();
-    ASSERT_TRUE(strings_->Open(VT_BIN_DIR "/VOXSTR.LNG"));
-    shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
-    std::string error;
-    ASSERT_TRUE(shell_->LoadModule(std::string(VT_BIN_DIR "/") + module + ".so", &error)) << error;
-    if (exchange_strings) {
-      shell_->RunTest("KORVA MEMTIM002");
-      shell_->ClearTranscript();
-    }
-  }
-  void TearDown() override {
-    shell_.reset();
-    strings_.reset();
-    program_.reset();
+    machine().SetVirtualStepPerRead(8);
+    Load(std::string(VT_BIN_DIR "/") + module + ".so");
+    if (exchange_strings) ExchangeStrings("KORVA MEMTIM002");
   }
 
   memtim::MemtimData& Module() {
     return program_->machine().memory().at<memtim::MemtimData>(FarPtr{0, shell_->module()->data_segment()});
-  }
-  std::vector<int16_t> ReplyIds() const {
-    std::vector<int16_t> ids;
-    for (const auto& e : shell_->transcript())
-      if (!e.request) ids.push_back(e.id);
-    return ids;
   }
   std::vector<std::string> Texts(bool request, int16_t id) const {
     std::vector<std::string> texts;
@@ -81,11 +62,6 @@ class MemtimModuleTest : public testing::Test {
     program_->machine().code().FarCall<InterruptHandler>(FarProc{0xD100, 0xF000}, r);
     return r.dx;
   }
-
-  PatientPolicy policy_;
-  std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<LanguageStrings> strings_;
-  std::unique_ptr<Shell> shell_;
 };
 
 TEST_F(MemtimModuleTest, FirstRunAsksForModuleElevenAfterTheProbesRan) {

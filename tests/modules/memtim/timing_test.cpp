@@ -2,7 +2,7 @@
 // returns from protected mode.
 #include "platform/bios/bios_data_area.h"
 #include "platform/cpu/native_protected_mode.h"
-#include "tests/memtim/memtim_fixture.h"
+#include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {
 namespace {

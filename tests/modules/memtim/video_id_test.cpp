@@ -1,5 +1,5 @@
 // Display identification over the machine's adapters, and the video windows timed.
-#include "tests/memtim/memtim_fixture.h"
+#include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {
 namespace {

@@ -2,7 +2,7 @@
 // gate and upper memory blocks, with the driver's error codes.
 #include <functional>
 
-#include "tests/memtim/memtim_fixture.h"
+#include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {
 namespace {

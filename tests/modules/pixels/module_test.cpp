@@ -14,6 +14,7 @@
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/shell_string_objects.h"
+#include "tests/support/module_harness.h"
 
 namespace vt {
 namespace {
@@ -29,7 +30,7 @@ struct Picture {
   std::vector<uint8_t> planes[4];
 };
 
-class PixelsModuleTest : public testing::Test {
+class PixelsModuleTest : public testing_support::ModuleHarness {
  protected:
   void Start(DisplayAdapter display = DisplayAdapter::kVga, DisplayMonitor monitor = DisplayMonitor::kDefault,
              bool exchange_strings = true) {
@@ -37,8 +38,8 @@ class PixelsModuleTest : public testing::Test {
     p.virtual_clock = true;
     p.display = display;
     p.monitor = monitor;
-    program_ = std::make_unique<rt::ProgramContext>(sizeof(ShellData), Machine::Create(p));
-    Machine& m = program_->machine();
+    MakeShell(p, kLanguagePath);
+    Machine& m = machine();
     m.SetVirtualStepPerRead(MachineClock::kCountsPerTick);
     m.video().SetScreenSink([this](const VideoAdapter& a, const std::string& name) {
       Picture pic{name, a.mode(), 0, 0, {}};
@@ -49,27 +50,8 @@ class PixelsModuleTest : public testing::Test {
         for (int k = 0; k < 4; ++k) pic.planes[k].assign(planes->plane(k), planes->plane(k) + 0x10000);
       pictures_.push_back(std::move(pic));
     });
-    strings_ = std::make_unique<LanguageStrings>();
-    ASSERT_TRUE(strings_->Open(kLanguagePath));
-    shell_ = std::make_unique<Shell>(*program_, policy_, strings_.get(), nullptr);
-    std::string error;
-    ASSERT_TRUE(shell_->LoadModule(kModulePath, &error)) << error;
-    if (exchange_strings) {
-      shell_->RunTest("KORVA PIXELS000");  // no such test: the strings exchange only
-      shell_->ClearTranscript();
-    }
-  }
-  void TearDown() override {
-    shell_.reset();
-    strings_.reset();
-    program_.reset();
-  }
-
-  std::vector<int16_t> ReplyIds() const {
-    std::vector<int16_t> ids;
-    for (const auto& e : shell_->transcript())
-      if (!e.request) ids.push_back(e.id);
-    return ids;
+    Load(kModulePath);
+    if (exchange_strings) ExchangeStrings("KORVA PIXELS000");  // no such test: the strings exchange only
   }
   std::string ReplyText(int16_t id) const {
     std::string last;
@@ -103,10 +85,6 @@ class PixelsModuleTest : public testing::Test {
     return r.al();
   }
 
-  ScriptedPolicy policy_;
-  std::unique_ptr<rt::ProgramContext> program_;
-  std::unique_ptr<LanguageStrings> strings_;
-  std::unique_ptr<Shell> shell_;
   std::vector<Picture> pictures_;
 };
 

@@ -10,8 +10,8 @@
 #include "platform/bios/bios_disk.h"
 #include "platform/devices/hard_disk.h"
 #include "platform/runtime/random.h"
-#include "tests/seeker/image_file.h"
-#include "tests/seeker/seeker_fixture.h"
+#include "tests/support/image_file.h"
+#include "tests/modules/seeker/seeker_fixture.h"
 
 namespace vt::seeker {
 namespace {

@@ -2,8 +2,8 @@
 // every failure reply, the cancel sequence.
 #include <string>
 
-#include "tests/seeker/image_file.h"
-#include "tests/seeker/seeker_shell_fixture.h"
+#include "tests/support/image_file.h"
+#include "tests/modules/seeker/seeker_shell_fixture.h"
 
 namespace vt::seeker {
 namespace {

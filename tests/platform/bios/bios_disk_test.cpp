@@ -17,7 +17,7 @@
 #include "platform/devices/seek_time_model.h"
 #include "platform/machine.h"
 #include "platform/runtime/result_note.h"
-#include "tests/seeker/image_file.h"
+#include "tests/support/image_file.h"
 
 namespace vt::seeker {
 namespace {

@@ -2,7 +2,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

@@ -1,5 +1,5 @@
 // INT 25h from machine code: the flags word the INT pushed stays on the stack.
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 #include <unistd.h>
 

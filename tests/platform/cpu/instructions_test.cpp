@@ -7,7 +7,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_timer.h"
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
 namespace {

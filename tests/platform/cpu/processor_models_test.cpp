@@ -4,7 +4,7 @@
 // table into guest code.
 #include <string>
 
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
 namespace {

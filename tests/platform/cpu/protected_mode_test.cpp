@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/cpu/descriptor.h"
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
 namespace {

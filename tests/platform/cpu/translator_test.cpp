@@ -1,6 +1,6 @@
 // What only the translator does: drop exactly the blocks a write into code touched,
 // and keep SP 16 bits wide where it checks a run of stack accesses once.
-#include "tests/cpu/cpu_fixture.h"
+#include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
 namespace {

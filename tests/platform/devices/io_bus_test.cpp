@@ -7,7 +7,7 @@
 
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

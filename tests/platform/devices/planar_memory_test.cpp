@@ -6,7 +6,7 @@
 
 #include "platform/devices/video_system.h"
 #include "platform/memory/string_ops.h"
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

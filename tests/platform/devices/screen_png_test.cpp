@@ -3,7 +3,7 @@
 #include <png.h>
 
 #include "platform/devices/planar_memory.h"
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

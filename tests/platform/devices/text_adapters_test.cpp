@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/devices/video_system.h"
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
 #include "platform/runtime/result_note.h"
-#include "tests/seeker/image_file.h"
+#include "tests/support/image_file.h"
 
 namespace vt::seeker {
 namespace {

@@ -1,20 +1,21 @@
 // DOS function 38h and the code page 437 case map.
 #include "platform/dos/dos_country.h"
 
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/virtual_program.h"
 
 namespace vt {
 namespace {
 
-class DosCountryTest : public StringsTest {
+class DosCountryTest : public testing_support::VirtualProgramTest {
  protected:
-  // 38h get into the data segment's buffer; BX (the code) or -AX on failure.
+  void SetUp() override { Start(MachineProfile{}); }
+  // 38h get into the data segment at DS:0000; BX (the code) or -AX on failure.
   int Get(uint16_t code, CountryInfo* out) {
     Regs r;
     r.ax = uint16_t(0x3800 | (code < 0xFF ? code : 0xFF));
     r.bx = code;
     r.ds = program_->data_segment();
-    r.dx = uint16_t(offsetof(TestData, buffers));
+    r.dx = 0;
     machine().Int(0x21, r);
     if (r.carry()) return -int(r.ax);
     *out = machine().memory().at<CountryInfo>(FarPtr{r.dx, r.ds});
@@ -45,13 +46,13 @@ TEST_F(DosCountryTest, CurrentCountryStartsAsTheProfileSays) {
 
   MachineProfile germany;
   germany.country = 49;
-  MakeMachine(germany);
+  Start(germany);
   EXPECT_EQ(Get(0, &c), 49);
   EXPECT_STREQ(c.Decimal, ",");
 
   MachineProfile unknown;
   unknown.country = 7;
-  MakeMachine(unknown);
+  Start(unknown);
   EXPECT_EQ(Get(0, &c), 1);
 }
 

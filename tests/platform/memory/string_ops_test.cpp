@@ -1,6 +1,6 @@
 #include "platform/memory/string_ops.h"
 
-#include "tests/video/video_fixture.h"
+#include "tests/support/video_fixture.h"
 
 namespace vt {
 namespace {

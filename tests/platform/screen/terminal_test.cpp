@@ -17,7 +17,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/screen/terminal_keyboard.h"
 #include "platform/screen/text_screen_view.h"
-#include "tests/screen/small_screen.h"
+#include "tests/platform/screen/small_screen.h"
 
 namespace vt {
 namespace {

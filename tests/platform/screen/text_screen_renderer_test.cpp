@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/screen/small_screen.h"
+#include "tests/platform/screen/small_screen.h"
 
 namespace vt {
 namespace {

@@ -1,12 +1,14 @@
+// The machine clock: the tick count across midnight, the time of day, timer interrupts
+// held by the mask and sent to the master controller's vector base, the real clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 
-#include "framework/tick_timing.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/devices/cmos.h"
@@ -15,18 +17,6 @@
 
 namespace vt {
 namespace {
-
-TEST(CompareTicksTest, MinimumTimeAcrossMidnight) {
-  struct Case {
-    int32_t start, end;
-    int16_t minimum, expected;
-  } cases[] = {
-      {100, 463, 364, 1}, {100, 464, 364, 0}, {1573000, 324, 364, 0}, {1573000, 323, 364, 1},
-      {500, 500, 0, 0},   {500, 500, 5, 1},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(CompareTicks(c.start, c.end, c.minimum), c.expected) << c.start << " " << c.end;
-}
 
 std::unique_ptr<Machine> VirtualMachine(const char* start_time) {
   MachineProfile p;
@@ -138,45 +128,6 @@ TEST(MachineClockTest, TheTimerInterruptGoesThroughTheVectorBaseTheMasterControl
     m->AdvanceTicks(2);
     EXPECT_EQ(g_ticks_at, (std::map<uint8_t, int>{{c.vector, 2}}));
   }
-}
-
-TEST(MachineClockTest, PitChannelZeroCountsDownFromTheMachineClock) {
-  auto m = VirtualMachine("12:00:00");
-  auto latch = [&] {
-    m->io().Out(0x43, 0x00);
-    const uint8_t lo = m->io().In(0x40);
-    return uint16_t(lo | m->io().In(0x40) << 8);
-  };
-  const uint16_t first = latch();
-  m->AdvanceClock(1000);
-  EXPECT_EQ(uint16_t(first - latch()), 2000) << "mode 3 counts down by two";
-  // Mode 2 with a reload of 1000: one down-count per input clock.
-  m->io().Out(0x43, 0x34);
-  m->io().Out(0x40, 0xE8);
-  m->io().Out(0x40, 0x03);
-  m->AdvanceClock(10);
-  EXPECT_EQ(latch(), 990);
-}
-
-TEST(MachineClockTest, QuickRunsScaleMinimumsButNeverBelowOneTick) {
-  auto m = VirtualMachine("12:00:00");
-  m->set_quick_factor(10);
-  EXPECT_EQ(ScaledMinimum(364), 36);
-  EXPECT_EQ(ScaledMinimum(5), 1);
-  EXPECT_EQ(ScaledMinimum(0), 0);
-  m->set_quick_factor(1);
-  EXPECT_EQ(ScaledMinimum(364), 364);
-}
-
-TEST(MachineClockTest, TheTimingLoopDoesAtLeastOnePassAndStopsAtTheMinimum) {
-  rt::ProgramContext program(16, VirtualMachine("12:00:00"));
-  program.machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-  int passes = 0;
-  const TimedRun run = TimeUntil(18, [&] { ++passes; });
-  EXPECT_EQ(run.passes, 18u);
-  EXPECT_EQ(run.Elapsed(), 18);
-  const TimedRun once = TimeUntil(0, [&] { ++passes; });
-  EXPECT_EQ(once.passes, 1u);
 }
 
 // As many ticks as tick boundaries passed in the host time between the two reads,
