@@ -91,7 +91,9 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   if (!profile.virtual_clock) madvise(memory.base(), memory.size(), MADV_POPULATE_WRITE);
 #endif
   SharedMachineState& s = memory.state();
-  s.clock_mode = profile.virtual_clock ? 1 : 0;
+  s.clock_mode = profile.period_clock ? 2 : profile.virtual_clock ? 1 : 0;
+  const auto model = ProcessorModel::FromName(profile.processor);
+  s.period_cpu_hz = profile.cpu_hz ? profile.cpu_hz : PeriodClock::UsualHz(model ? model->kind() : ProcessorModel::k80486);
   s.epoch_ns = MachineClock::HostMonotonicNs();
   s.owner_pid = getpid();
   memory.SetProfileText(profile.ToToml());
@@ -232,8 +234,13 @@ void Machine::SetVirtualClockStep(uint32_t microseconds) {
   memory_.state().virtual_counts_per_call = counts;
 }
 
+void Machine::ChargePeriodCycles(uint64_t cycles) {
+  if (const uint64_t counts = PeriodClock(memory_.state()).Charge(cycles)) AdvanceClock(counts);
+}
+
 void Machine::AdvanceToTickBoundary() {
   if (!clock_.IsVirtual()) return;
+  PeriodClock(memory_.state()).DropFraction();
   if (const uint64_t into = clock_.PitCounts() % MachineClock::kCountsPerTick)
     AdvanceClock(MachineClock::kCountsPerTick - into);
 }

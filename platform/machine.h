@@ -21,6 +21,7 @@
 #include "platform/profile/fault_injector.h"
 #include "platform/profile/machine_profile.h"
 #include "platform/time/machine_clock.h"
+#include "platform/time/period_clock.h"
 
 namespace vt {
 
@@ -156,6 +157,18 @@ class alignas(64) Machine {
   void VirtualClockRead();
   // A DOS call was made.
   void VirtualClockCall();
+  // Period clock: the machine did `cycles` processor clocks of work; time moves on by
+  // their duration and the timer interrupts that fall due are delivered. Nothing on
+  // the other clocks.
+  void ChargeCycles(uint64_t cycles) {
+    if (clock_.IsPeriod()) ChargePeriodCycles(cycles);
+  }
+  // Period clock: a span of modelled time that is not the processor's (a disk's
+  // mechanics, a device's wait).
+  void ChargeNanoseconds(uint64_t nanoseconds) {
+    if (clock_.IsPeriod()) ChargePeriodCycles(PeriodClock(memory_.state()).CyclesIn(nanoseconds));
+  }
+  PeriodClock period_clock() { return PeriodClock(memory_.state()); }
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
   void DeliverDueTimerInterrupts();
 
@@ -193,6 +206,7 @@ class alignas(64) Machine {
   [[gnu::noinline]] void IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs);
   void StartTimer();
   void StopTimer();
+  void ChargePeriodCycles(uint64_t cycles);
   [[noreturn]] static void NoMachine();
 
   // First, in one cache line: what every DOS call reads (guest memory for the vector,

@@ -219,7 +219,7 @@ int Run(const Options& o) {
   // Injected faults are for the programs under test: the shell's own calls neither count nor fail.
   program.machine().faults().ExemptProgram(program.code_segment());
   if (o.quick) program.machine().set_quick_factor(kQuickFactor);
-  if (profile.virtual_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
+  if (profile.virtual_clock && !profile.period_clock) program.machine().SetVirtualClockStep(profile.clock_step_us);
   std::map<std::string, std::string> settings;
   for (const auto& s : o.settings) {
     const size_t eq = s.find('=');
