@@ -11,8 +11,8 @@
 
 namespace vt::fpumill {
 
-inline constexpr ModelCycles kCoprocessorIteration{9753, 10638, 5255, 6221, 12005, 5039, 2292};
-inline constexpr ModelCycles kEmulatedIteration{266810, 320088, 133846, 212062, 74161, 68392, 45640};
+inline constexpr ModelCycles kCoprocessorIteration{9753, 10718, 5255, 6301, 12005, 5039, 2292};
+inline constexpr ModelCycles kEmulatedIteration{266810, 320168, 133846, 212142, 74161, 68392, 45640};
 // The mix routine's call, prologue and epilogue: a pass of no iterations costs this.
 inline constexpr ModelCycles kMixPassSetUp{125, 181, 115, 178, 66, 50, 19};
 

@@ -30,10 +30,10 @@ TEST(FloatCostTest, APassCostsItsSetUpAndItsIterations) {
     int16_t count;
     uint64_t cycles;
   } cases[] = {
-      {FloatUnit::kCoprocessor, ProcessorModel::k8088, 1024, 181 + 1024 * 10638ull},
+      {FloatUnit::kCoprocessor, ProcessorModel::k8088, 1024, 181 + 1024 * 10718ull},
       {FloatUnit::kCoprocessor, ProcessorModel::k80286, 1024, 66 + 1024 * 12005ull},
       {FloatUnit::kEmulator, ProcessorModel::k80486, 1024, 19 + 1024 * 45640ull},
-      {FloatUnit::kEmulator, ProcessorModel::kV20, 3, 178 + 3 * 212062ull},  // the 80188's column
+      {FloatUnit::kEmulator, ProcessorModel::kV20, 3, 178 + 3 * 212142ull},  // the 80188's column
       {FloatUnit::kCoprocessor, ProcessorModel::k80386, 0, 50},              // the call alone
       {FloatUnit::kEmulator, ProcessorModel::k8086, -5, 125},
   };

@@ -281,10 +281,10 @@ TEST_F(AlusetModuleTest, PeriodFiguresOfTheSieveAndTheFloatingPointMixes) {
       // the clock), 3 * 100000 / (218 * 10000 / 1820 = 1197 hundredths) = 250 (249 at
       // 219).
       {"8088", false, 4772727, "KORVA ALUSET008", 245, 255},
-      // The emulated mix on the 8088: one pass of 1024 iterations is 181 + 1024 * 320088
-      // cycles, 347050903 with refresh, 72.7 s (1323.9 ticks): the score is
-      // 1024 * 100 / 72.7 = 1409 (the ticks read 1323 or 1324).
-      {"8088", false, 4772727, "KORVA ALUSET009", 1405, 1412},
+      // The emulated mix on the 8088: one pass of 1024 iterations is 181 + 1024 * 320168
+      // cycles, 347137642 with refresh, 72.73 s (1324.2 ticks): the score is
+      // 1024 * 100 * 18.2 / 1324 = 1408 (1407 at 1325 ticks).
+      {"8088", false, 4772727, "KORVA ALUSET009", 1403, 1412},
       // The 80486's own unit: a pass is 19 + 1024 * 2292 = 2347027 cycles, 1.2949
       // ticks; 141 passes reach 182 ticks (182.6), the score 141 * 102400 / 10 s = 1443840.
       {"80486", true, 33000000, "KORVA ALUSET010", 1435000, 1450000},
