@@ -14,6 +14,7 @@
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "strings/lng_format.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt {
 namespace {

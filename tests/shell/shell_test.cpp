@@ -13,6 +13,7 @@
 #include "shell/dialog_keys.h"
 #include "shell/language_strings.h"
 #include "platform/runtime/result_note.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt {
 namespace {

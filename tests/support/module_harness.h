@@ -12,6 +12,7 @@
 #include "shell/language_strings.h"
 #include "shell/shell.h"
 #include "tests/support/shell_replies.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt::testing_support {
 
