@@ -2,7 +2,12 @@
 
 #include <vector>
 
+#include "shell/result_file_keys.h"
+
 namespace vt {
+
+namespace key = result_key;
+
 namespace {
 
 std::string Field(const std::string& text) {
@@ -29,16 +34,17 @@ std::string Cell(const nlohmann::json& item, const char* key) {
 }  // namespace
 
 std::string ResultsCsv(const SavedResults& file) {
-  static const std::vector<const char*> kColumns{"group", "test", "id", "name", "run", "value", "divisor", "unit",
-                                                 "plain_value", "plain_unit", "measured", "coarse", "note",
-                                                 "injected_faults", "on_memory"};
+  static const std::vector<const char*> kColumns{key::kGroup,      key::kTest,           key::kId,       key::kName,
+                                                 key::kRun,        key::kValue,          key::kDivisor,  key::kUnit,
+                                                 key::kPlainValue, key::kPlainUnit,      key::kMeasured, key::kCoarse,
+                                                 key::kNote,       key::kInjectedFaults, key::kOnMemory};
   std::string out;
   for (const char* c : kColumns) {
     if (!out.empty()) out += ',';
     out += c;
   }
   out += "\r\n";
-  for (const auto& item : file.doc["results"]) {
+  for (const auto& item : file.doc[key::kResults]) {
     std::string line;
     for (size_t i = 0; i < kColumns.size(); ++i) {
       if (i) line += ',';

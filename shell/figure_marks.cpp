@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shell/result_file_keys.h"
+
 namespace vt {
+
+namespace key = result_key;
 
 FigureMarks FigureMarks::Of(const ResultItem& item) {
   FigureMarks m;
@@ -20,19 +24,22 @@ FigureMarks FigureMarks::Of(const ResultItem& item) {
 FigureMarks FigureMarks::Of(const nlohmann::json& saved) {
   FigureMarks m;
   if (!saved.is_object()) return m;
-  if (const auto it = saved.find("measured"); it != saved.end() && it->is_boolean()) m.measured = it->get<bool>();
-  if (const auto b = saved.find("basis"); b != saved.end() && b->is_object()) {
-    const auto counts = b->find("counts"), clock = b->find("clock"), step = b->find("resolution_s");
+  if (const auto it = saved.find(key::kMeasured); it != saved.end() && it->is_boolean()) m.measured = it->get<bool>();
+  if (const auto b = saved.find(key::kBasis); b != saved.end() && b->is_object()) {
+    const auto counts = b->find(key::kBasisCounts), clock = b->find(key::kBasisClock),
+               step = b->find(key::kBasisResolution);
     if (counts != b->end() && counts->is_number_unsigned() && clock != b->end() && clock->is_string() &&
         step != b->end() && step->is_number())
       m.basis = rt::ResultBasis{counts->get<uint64_t>(), clock->get<std::string>(), step->get<double>()};
   }
-  if (const auto f = saved.find("injected_faults"); f != saved.end() && f->is_array())
+  if (const auto f = saved.find(key::kInjectedFaults); f != saved.end() && f->is_array())
     for (const auto& kind : *f)
       if (kind.is_string()) m.faults.push_back(kind.get<std::string>());
-  if (const auto n = saved.find("no_figure"); n != saved.end() && n->is_string()) m.no_figure = n->get<std::string>();
-  if (const auto fs = saved.find("on_memory"); fs != saved.end() && fs->is_string()) m.memory_fs = fs->get<std::string>();
-  if (const auto e = saved.find("emulated"); e != saved.end()) {
+  if (const auto n = saved.find(key::kNoFigure); n != saved.end() && n->is_string())
+    m.no_figure = n->get<std::string>();
+  if (const auto fs = saved.find(key::kOnMemory); fs != saved.end() && fs->is_string())
+    m.memory_fs = fs->get<std::string>();
+  if (const auto e = saved.find(key::kEmulated); e != saved.end()) {
     if (e->is_boolean()) m.emulated = e->get<bool>();
     if (e->is_string()) m.emulation = e->get<std::string>();
     m.emulated |= !m.emulation.empty();

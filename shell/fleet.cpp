@@ -10,12 +10,15 @@
 #include <stdexcept>
 
 #include "shell/printable_text.h"
+#include "shell/result_file_keys.h"
 #include "shell/result_store.h"
 #include "shell/si_format.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 
 namespace vt {
+
+namespace key = result_key;
 namespace fs = std::filesystem;
 
 std::vector<std::string> ResultFilePaths(const std::vector<std::string>& paths) {
@@ -59,10 +62,11 @@ namespace {
 
 // The host a file names ("" in files written before they named it).
 std::string NamedHost(const SavedResults& f) {
-  const auto& meta = f.doc["metadata"];
-  if (meta.is_object() && meta.contains("host") && meta["host"].is_object()) {
-    const auto& host = meta["host"];
-    if (host.contains("name") && host["name"].is_string()) return host["name"].get<std::string>();
+  const auto& meta = f.doc[key::kMetadata];
+  if (meta.is_object() && meta.contains(key::kHost) && meta[key::kHost].is_object()) {
+    const auto& host = meta[key::kHost];
+    if (host.contains(key::kHostName) && host[key::kHostName].is_string())
+      return host[key::kHostName].get<std::string>();
   }
   return "";
 }

@@ -8,11 +8,15 @@
 
 #include "shell/fleet.h"
 #include "shell/html_report.h"
+#include "shell/result_file_keys.h"
 #include "shell/si_format.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 
 namespace vt {
+
+namespace key = result_key;
+
 namespace {
 
 constexpr int kAxisWidth = 64;    // left of the plot: the ratio ticks and the axis title
@@ -184,8 +188,8 @@ std::string Table(const std::vector<const ComparedItem*>& items, const std::vect
 }
 
 std::string HostFacts(const SavedResults& f, const std::string& name) {
-  const auto& meta = f.doc["metadata"];
-  const auto& host = meta.is_object() && meta.contains("host") ? meta["host"] : nlohmann::json::object();
+  const auto& meta = f.doc[key::kMetadata];
+  const auto& host = meta.is_object() && meta.contains(key::kHost) ? meta[key::kHost] : nlohmann::json::object();
   const auto text = [&](const char* key) {
     return host.is_object() && host.contains(key) && host[key].is_string() ? host[key].get<std::string>() : "";
   };
@@ -193,10 +197,10 @@ std::string HostFacts(const SavedResults& f, const std::string& name) {
     if (host.is_object() && host.contains(key) && host[key].is_number_unsigned()) return host[key].get<uint64_t>();
     return std::nullopt;
   };
-  std::string processor = text("processor"), memory;
-  if (const auto cores = count("cores")) processor += " \u00D7 " + std::to_string(*cores);
-  if (const auto kb = count("memory_kb")) memory = Number(double(*kb) / 1048576.0, "%.1f") + " GiB";
-  return "<tr><td>" + HtmlEscape(name) + "<br><span class=\"ratio\">" + HtmlEscape(text("kernel")) +
+  std::string processor = text(key::kHostProcessor), memory;
+  if (const auto cores = count(key::kHostCores)) processor += " \u00D7 " + std::to_string(*cores);
+  if (const auto kb = count(key::kHostMemoryKb)) memory = Number(double(*kb) / 1048576.0, "%.1f") + " GiB";
+  return "<tr><td>" + HtmlEscape(name) + "<br><span class=\"ratio\">" + HtmlEscape(text(key::kHostKernel)) +
          "</span></td><td>" + HtmlEscape(processor) + "</td><td class=\"num\">" + HtmlEscape(memory) + "</td><td>" +
          HtmlEscape(f.profile() + ", " + f.mode()) + "</td><td>" + HtmlEscape(f.start()) + "</td><td>" +
          HtmlEscape(std::filesystem::path(f.path).filename().string()) + "</td></tr>\n";

@@ -8,7 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/result_file_keys.h"
+
 namespace vt {
+
+namespace key = result_key;
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -180,14 +185,14 @@ HostFacts ReadHostFacts(const std::vector<std::pair<char, std::string>>& drives,
 }
 
 nlohmann::json HostFacts::ToJson() const {
-  nlohmann::json j{{"name", name},
-                   {"processor", processor},
-                   {"cores", cores},
+  nlohmann::json j{{key::kHostName, name},
+                   {key::kHostProcessor, processor},
+                   {key::kHostCores, cores},
                    {"cpus_allowed", cpus_allowed},
                    {"cpus_allowed_count", cpus_allowed_count},
                    {"governor", governor},
-                   {"memory_kb", memory_kb},
-                   {"kernel", kernel},
+                   {key::kHostMemoryKb, memory_kb},
+                   {key::kHostKernel, kernel},
                    {"architecture", architecture},
                    {"distribution", distribution}};
   j["drives"] = nlohmann::json::array();

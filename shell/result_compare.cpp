@@ -7,10 +7,14 @@
 #include <tuple>
 
 #include "shell/printable_text.h"
+#include "shell/result_file_keys.h"
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 
 namespace vt {
+
+namespace key = result_key;
+
 namespace {
 
 std::string GroupOf(const std::string& id) {
@@ -36,35 +40,35 @@ std::string Text(const nlohmann::json& object, const char* key) {
 // What went wrong in a failed test: its module faults, else its error boxes, else the
 // last line it showed.
 std::string FailureReason(const nlohmann::json& test) {
-  for (const char* list : {"faults", "errors"})
+  for (const char* list : {key::kFaults, key::kErrors})
     if (const auto it = test.find(list); it != test.end() && it->is_array())
       for (const auto& entry : *it)
         if (entry.is_string() && !entry.get<std::string>().empty()) return entry.get<std::string>();
-  return Text(test, "last_status");
+  return Text(test, key::kLastStatus);
 }
 
 // A test's outcome; files written before tests named theirs tell it by their flags.
 std::string OutcomeOf(const nlohmann::json& test) {
-  if (std::string outcome = Text(test, "outcome"); !outcome.empty()) return outcome;
-  if (test.value("succeeded", false)) return "produced";
-  if (test.value("cancelled", false)) return "cancelled";
-  return Text(test, "reason").empty() ? "failed" : "not applicable";
+  if (std::string outcome = Text(test, key::kOutcome); !outcome.empty()) return outcome;
+  if (test.value(key::kSucceeded, false)) return "produced";
+  if (test.value(key::kCancelled, false)) return "cancelled";
+  return Text(test, key::kReason).empty() ? "failed" : "not applicable";
 }
 
 }  // namespace
 
 std::vector<TestEnd> TestEnds(const SavedResults& file) {
   std::vector<TestEnd> ends;
-  const auto tests = file.doc.find("tests");
+  const auto tests = file.doc.find(key::kTests);
   if (tests == file.doc.end() || !tests->is_array()) return ends;
   for (const auto& t : *tests) {
     if (!t.is_object()) continue;
     const std::string outcome = OutcomeOf(t);
     if (outcome == "produced" || outcome == "reserved") continue;
-    const std::string test = Text(t, "id"), group = t.value("group", GroupOf(test));
+    const std::string test = Text(t, key::kId), group = t.value(key::kGroup, GroupOf(test));
     if (std::any_of(ends.begin(), ends.end(), [&](const TestEnd& e) { return e.group == group && e.test == test; }))
       continue;
-    ends.push_back({group, test, outcome, outcome == "not applicable" ? Text(t, "reason") : FailureReason(t)});
+    ends.push_back({group, test, outcome, outcome == "not applicable" ? Text(t, key::kReason) : FailureReason(t)});
   }
   return ends;
 }
@@ -177,34 +181,37 @@ std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files)
   for (size_t f = 0; f < files.size(); ++f) {
     // A test may say for all its figures what they rest on (an emulation).
     std::map<std::tuple<std::string, std::string, int>, FigureMarks> test_marks;
-    for (const auto& t : files[f].doc["tests"])
+    for (const auto& t : files[f].doc[key::kTests])
       if (t.is_object())
-        test_marks[{t.value("group", GroupOf(Text(t, "id"))), Text(t, "id"), t.value("run", 1)}] = FigureMarks::Of(t);
-    for (const auto& r : files[f].doc["results"]) {
-      if (!r.is_object() || !r.contains("value") || !r["value"].is_number_unsigned()) continue;
+        test_marks[{t.value(key::kGroup, GroupOf(Text(t, key::kId))), Text(t, key::kId), t.value(key::kRun, 1)}] =
+            FigureMarks::Of(t);
+    for (const auto& r : files[f].doc[key::kResults]) {
+      if (!r.is_object() || !r.contains(key::kValue) || !r[key::kValue].is_number_unsigned()) continue;
       // Files written before items named their group take it from the id.
-      const std::string test = r.value("test", ""), id = r.value("id", ""), group = r.value("group", GroupOf(id));
+      const std::string test = r.value(key::kTest, ""), id = r.value(key::kId, ""),
+                        group = r.value(key::kGroup, GroupOf(id));
       auto [at, added] = index.try_emplace({group, test, id}, items.size());
       if (added) {
         ComparedItem item;
         item.group = group;
         item.test = test;
         item.id = id;
-        item.name = r.value("name", id);
-        item.unit = r.value("unit", "");
-        item.unit_string = ParseStringId(r.value("unit_string", ""));
-        item.divisor = r.value("divisor", uint16_t(1));
+        item.name = r.value(key::kName, id);
+        item.unit = r.value(key::kUnit, "");
+        item.unit_string = ParseStringId(r.value(key::kUnitString, ""));
+        item.divisor = r.value(key::kDivisor, uint16_t(1));
         items.push_back(item);
       }
       FigureMarks run = FigureMarks::Of(r);
-      if (const auto t = test_marks.find({group, test, r.value("run", 1)}); t != test_marks.end() && t->second.emulated) {
+      if (const auto t = test_marks.find({group, test, r.value(key::kRun, 1)});
+          t != test_marks.end() && t->second.emulated) {
         run.emulated = true;
         if (run.emulation.empty()) run.emulation = t->second.emulation;
       }
       auto [m, first] = marks[f].try_emplace(at->second);
       if (first) m->second.measured = false;
       m->second.Merge(run);
-      if (run.Comparable()) values[f][at->second].push_back(r["value"].get<double>());
+      if (run.Comparable()) values[f][at->second].push_back(r[key::kValue].get<double>());
     }
   }
   std::vector<std::vector<TestEnd>> ends;

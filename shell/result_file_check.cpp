@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "shell/result_file_keys.h"
+
 namespace vt {
 namespace {
 
 using nlohmann::json;
+namespace key = result_key;
 
 enum class Holds { kText, kFlag, kRuns, kDivisor, kValue, kSeconds, kFormatVersion };
 
@@ -18,19 +21,19 @@ struct FieldRule {
 
 // The fields the readers take from each part of the file.
 constexpr FieldRule kMetadataFields[] = {
-    {"start", Holds::kText}, {"date", Holds::kText}, {"profile", Holds::kText},
-    {"mode", Holds::kText},  {"runs", Holds::kRuns}, {"format_version", Holds::kFormatVersion},
+    {key::kStart, Holds::kText}, {key::kDate, Holds::kText}, {key::kProfile, Holds::kText},
+    {key::kMode, Holds::kText},  {key::kRuns, Holds::kRuns}, {key::kFormatVersion, Holds::kFormatVersion},
 };
 constexpr FieldRule kItemFields[] = {
-    {"test", Holds::kText},        {"id", Holds::kText},         {"group", Holds::kText},
-    {"name", Holds::kText},        {"unit", Holds::kText},       {"unit_string", Holds::kText},
-    {"divisor", Holds::kDivisor},  {"value", Holds::kValue},     {"run", Holds::kRuns},
+    {key::kTest, Holds::kText},       {key::kId, Holds::kText},     {key::kGroup, Holds::kText},
+    {key::kName, Holds::kText},       {key::kUnit, Holds::kText},   {key::kUnitString, Holds::kText},
+    {key::kDivisor, Holds::kDivisor}, {key::kValue, Holds::kValue}, {key::kRun, Holds::kRuns},
 };
 constexpr FieldRule kTestFields[] = {
-    {"id", Holds::kText},
-    {"succeeded", Holds::kFlag},
-    {"duration_s", Holds::kSeconds},
-    {"run", Holds::kRuns},
+    {key::kId, Holds::kText},
+    {key::kSucceeded, Holds::kFlag},
+    {key::kDuration, Holds::kSeconds},
+    {key::kRun, Holds::kRuns},
 };
 
 bool WholeIn(const json& v, int64_t low, int64_t high) {
@@ -84,11 +87,11 @@ std::string CheckList(const json& doc, const char* name, const FieldRule (&rules
 
 std::string CheckResultFile(const json& doc) {
   if (!doc.is_object()) return "no metadata, results and tests";
-  const auto metadata = doc.find("metadata");
+  const auto metadata = doc.find(key::kMetadata);
   if (metadata == doc.end()) return "no metadata";
-  if (std::string why = CheckObject(*metadata, "metadata", kMetadataFields); !why.empty()) return why;
-  if (std::string why = CheckList(doc, "results", kItemFields); !why.empty()) return why;
-  return CheckList(doc, "tests", kTestFields);
+  if (std::string why = CheckObject(*metadata, key::kMetadata, kMetadataFields); !why.empty()) return why;
+  if (std::string why = CheckList(doc, key::kResults, kItemFields); !why.empty()) return why;
+  return CheckList(doc, key::kTests, kTestFields);
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 #include "shell/result_store.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
 namespace vt {
 
@@ -26,57 +26,38 @@ const char* TestOutcome::Name(OutcomeKind kind) {
   return "failed";
 }
 
-ResultItem& ResultStore::Item(const std::string& test, const std::string& id) {
-  for (auto& item : items_)
-    if (item.test == test && item.id == id) return item;
-  ResultItem item;
-  item.test = test;
+ResultItem& TestRun::Item(const std::string& id) {
+  for (auto& item : items)
+    if (item.id == id) return item;
+  ResultItem& item = items.emplace_back();
+  item.test = outcome.id;
   item.id = id;
-  items_.push_back(item);
-  return items_.back();
+  return item;
 }
 
-nlohmann::json ResultStore::ItemJson(const ResultItem& item) {
-  nlohmann::json j{{"test", item.test}, {"id", item.id},     {"name", item.name},
-                   {"unit", item.unit}, {"interim", item.interim}};
-  j["value"] = item.has_value ? nlohmann::json(item.value) : nlohmann::json(nullptr);
-  if (item.has_value && item.divisor > 1) j["plain_value"] = double(item.value) / item.divisor;
-  if (!item.note.empty()) j["note"] = item.note;
-  if (item.basis) {
-    j["basis"] = {{"counts", item.basis->counts},
-                  {"clock", item.basis->clock},
-                  {"resolution_s", item.basis->count_seconds}};
-    j["coarse"] = item.Coarse();
+void ResultStore::Add(const TestRun& run) {
+  for (const ResultItem& item : run.items) {
+    const auto earlier = std::find_if(items_.begin(), items_.end(),
+                                      [&](const ResultItem& e) { return e.test == item.test && e.id == item.id; });
+    if (earlier == items_.end()) {
+      items_.push_back(item);
+      continue;
+    }
+    // A test run again adds to what it reported before: its interim values, a final
+    // value in place of the earlier one, the faults of this run.
+    earlier->interim.insert(earlier->interim.end(), item.interim.begin(), item.interim.end());
+    if (item.has_value) {
+      earlier->has_value = true;
+      earlier->value = item.value;
+      earlier->note = item.note;
+      earlier->basis = item.basis;
+      earlier->no_figure = item.no_figure;
+      earlier->emulation = item.emulation;
+    }
+    earlier->faults = item.faults;
+    earlier->memory_fs = item.memory_fs;
   }
-  if (item.has_value) j["measured"] = !item.NoMeasurement();
-  if (!item.no_figure.empty()) j["no_figure"] = item.no_figure;
-  if (!item.emulation.empty()) j["emulated"] = item.emulation;
-  if (!item.faults.empty()) j["injected_faults"] = item.faults;
-  if (!item.memory_fs.empty()) j["on_memory"] = item.memory_fs;
-  return j;
-}
-
-nlohmann::json ResultStore::OutcomeJson(const TestOutcome& t) {
-  nlohmann::json j{{"id", t.id},           {"outcome", TestOutcome::Name(t.Kind())},
-                    {"succeeded", t.Succeeded()}, {"cancelled", t.cancelled},
-                    {"error", t.had_error}, {"faults", t.faults},
-                    {"errors", t.errors},   {"injected_faults", t.injected},
-                    {"last_status", t.last_status}};
-  if (t.Kind() == OutcomeKind::kNotApplicable) j["reason"] = t.not_applicable;
-  if (t.Kind() == OutcomeKind::kFailed && !t.measured_nothing.empty()) j["reason"] = t.measured_nothing;
-  return j;
-}
-
-std::string ResultStore::Json(const std::map<std::string, std::string>& metadata,
-                              const std::map<std::string, std::string>& versions) const {
-  nlohmann::json root;
-  root["metadata"] = metadata;
-  root["metadata"]["versions"] = versions;
-  root["results"] = nlohmann::json::array();
-  for (const auto& item : items_) root["results"].push_back(ItemJson(item));
-  root["tests"] = nlohmann::json::array();
-  for (const auto& t : outcomes_) root["tests"].push_back(OutcomeJson(t));
-  return root.dump(2) + "\n";
+  outcomes_.push_back(run.outcome);
 }
 
 }  // namespace vt

@@ -1,11 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/runtime/result_note.h"
 
@@ -70,22 +67,28 @@ struct TestOutcome {
   static const char* Name(OutcomeKind kind);
 };
 
-// Results of a run, in the order they arrived, and the outcome of every test.
+// One test as the shell drove it: how it ended and the items it reported, each with
+// what its figure rests on; the run it belongs to, its group, start and duration are
+// the run loop's.
+struct TestRun {
+  int run = 1;
+  std::string group;
+  std::string start;   // local time, ISO 8601
+  double seconds = 0;  // how long the test took
+  TestOutcome outcome;
+  std::vector<ResultItem> items;  // in the order they first arrived
+
+  // The item of that id, made when it first arrives.
+  ResultItem& Item(const std::string& id);
+};
+
+// Every test a shell drove, its items in the order they arrived and its outcome; an
+// item a test reports again, when it runs again, is the one item.
 class ResultStore {
  public:
-  ResultItem& Item(const std::string& test, const std::string& id);
-  std::vector<ResultItem>& items() { return items_; }
+  void Add(const TestRun& run);
   const std::vector<ResultItem>& items() const { return items_; }
-  std::vector<TestOutcome>& outcomes() { return outcomes_; }
   const std::vector<TestOutcome>& outcomes() const { return outcomes_; }
-
-  // The JSON result file: metadata and every item with its interim values.
-  std::string Json(const std::map<std::string, std::string>& metadata,
-                   const std::map<std::string, std::string>& versions) const;
-
-  // One item and one test outcome as the result file holds them.
-  static nlohmann::json ItemJson(const ResultItem& item);
-  static nlohmann::json OutcomeJson(const TestOutcome& outcome);
 
  private:
   std::vector<ResultItem> items_;

@@ -3,10 +3,14 @@
 #include <filesystem>
 
 #include "shell/printable_text.h"
+#include "shell/result_file_keys.h"
 #include "shell/result_store.h"
 #include "shell/text_columns.h"
 
 namespace vt {
+
+namespace key = result_key;
+
 namespace {
 
 constexpr struct {
@@ -22,11 +26,11 @@ constexpr struct {
 // whether the test produced its results, and whether it was cancelled.
 OutcomeKind OutcomeOf(const nlohmann::json& test) {
   if (!test.is_object()) return OutcomeKind::kFailed;
-  if (const auto o = test.find("outcome"); o != test.end() && o->is_string())
+  if (const auto o = test.find(key::kOutcome); o != test.end() && o->is_string())
     for (const auto& c : kCounted)
       if (*o == TestOutcome::Name(c.kind)) return c.kind;
-  if (test.value("succeeded", false)) return OutcomeKind::kProduced;
-  return test.value("cancelled", false) ? OutcomeKind::kCancelled : OutcomeKind::kFailed;
+  if (test.value(key::kSucceeded, false)) return OutcomeKind::kProduced;
+  return test.value(key::kCancelled, false) ? OutcomeKind::kCancelled : OutcomeKind::kFailed;
 }
 
 }  // namespace
@@ -52,12 +56,11 @@ std::string ResultsList(const std::vector<SavedResults>& files, const ShellTexts
                     Column(texts.Get(text::kFile), file_width) + "  " + texts.Get(text::kOutcomes) + "\n";
   for (size_t i = 0; i < files.size(); ++i) {
     const auto& f = files[i];
-    const auto& meta = f.doc["metadata"];
-    const int runs = meta.is_object() ? meta.value("runs", 1) : 1;
+    const auto& meta = f.doc[key::kMetadata];
+    const int runs = meta.is_object() ? meta.value(key::kRuns, 1) : 1;
     out += Column(PrintableText(f.start(), 25), 25) + " " + Column(PrintableText(f.profile(), 40), 16) + " " +
-           Column(PrintableText(f.mode(), 12), 6) + " " +
-           Column(std::to_string(runs), 5, true) + "  " + Column(names[i + 1], file_width) + "  " +
-           OutcomeCounts(f.doc["tests"], texts) + "\n";
+           Column(PrintableText(f.mode(), 12), 6) + " " + Column(std::to_string(runs), 5, true) + "  " +
+           Column(names[i + 1], file_width) + "  " + OutcomeCounts(f.doc[key::kTests], texts) + "\n";
   }
   return out;
 }

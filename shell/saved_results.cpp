@@ -14,14 +14,17 @@
 
 #include "shell/atomic_file.h"
 #include "shell/result_file_check.h"
+#include "shell/result_file_keys.h"
 
 namespace vt {
+
+namespace key = result_key;
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string Meta(const nlohmann::json& doc, const char* key) {
-  const auto m = doc.find("metadata");
+  const auto m = doc.find(key::kMetadata);
   if (m == doc.end() || !m->is_object()) return "";
   const auto v = m->find(key);
   return v != m->end() && v->is_string() ? v->get<std::string>() : "";
@@ -40,11 +43,11 @@ std::string SafeName(const std::string& name) {
 }  // namespace
 
 std::string SavedResults::start() const {
-  const std::string s = Meta(doc, "start");
-  return s.empty() ? Meta(doc, "date") : s;
+  const std::string s = Meta(doc, key::kStart);
+  return s.empty() ? Meta(doc, key::kDate) : s;
 }
-std::string SavedResults::profile() const { return Meta(doc, "profile"); }
-std::string SavedResults::mode() const { return Meta(doc, "mode"); }
+std::string SavedResults::profile() const { return Meta(doc, key::kProfile); }
+std::string SavedResults::mode() const { return Meta(doc, key::kMode); }
 
 std::string ResultsDirectory(const std::string& asked) {
   if (!asked.empty()) return asked;
@@ -119,8 +122,8 @@ std::optional<SavedResults> LoadResults(const std::string& path, std::string* er
 bool HoldsResultFile(const std::string& path) {
   std::string error;
   const nlohmann::json doc = ReadJson(path, &error);
-  return error.empty() && doc.is_object() && doc.contains("metadata") && doc.contains("results") &&
-         doc.contains("tests");
+  return error.empty() && doc.is_object() && doc.contains(key::kMetadata) && doc.contains(key::kResults) &&
+         doc.contains(key::kTests);
 }
 
 std::vector<SavedResults> ListResults(const std::string& dir, SkippedFiles* skipped) {
@@ -181,8 +184,8 @@ std::vector<std::string> NewestFilesOf(const std::string& dir, const std::string
 }
 
 bool WentToItsEnd(const nlohmann::json& test) {
-  const auto outcome = test.find("outcome");
-  if (outcome == test.end() || !outcome->is_string()) return test.value("succeeded", false);
+  const auto outcome = test.find(key::kOutcome);
+  if (outcome == test.end() || !outcome->is_string()) return test.value(key::kSucceeded, false);
   return *outcome == "produced" || *outcome == "not applicable" || *outcome == "reserved";
 }
 
@@ -205,17 +208,17 @@ std::map<std::string, double> EarlierDurations(const EarlierRuns& runs, const st
       if (skipped) skipped->emplace_back(path, error);
       continue;
     }
-    const auto toml = file->doc["metadata"].find("profile_toml");
-    const bool same_toml = runs.profile_toml.empty() || toml == file->doc["metadata"].end() ||
+    const auto toml = file->doc[key::kMetadata].find(key::kProfileToml);
+    const bool same_toml = runs.profile_toml.empty() || toml == file->doc[key::kMetadata].end() ||
                            (toml->is_string() && *toml == runs.profile_toml);
     if (file->profile() != runs.profile || file->mode() != runs.mode || !same_toml) continue;
     std::map<std::string, std::pair<double, int>> sums;
-    for (const auto& t : file->doc["tests"]) {
-      if (!t.contains("duration_s") || !t.contains("id") || !WentToItsEnd(t)) continue;
-      const std::string id = t["id"].get<std::string>();
+    for (const auto& t : file->doc[key::kTests]) {
+      if (!t.contains(key::kDuration) || !t.contains(key::kId) || !WentToItsEnd(t)) continue;
+      const std::string id = t[key::kId].get<std::string>();
       if (!wanted.count(id) || durations.count(id)) continue;
       auto& s = sums[id];
-      s.first += t["duration_s"].get<double>();
+      s.first += t[key::kDuration].get<double>();
       ++s.second;
     }
     for (const auto& [id, s] : sums) durations[id] = s.first / s.second;

@@ -117,10 +117,11 @@ std::string Shell::MemoryFileSystemOfDrive(char letter) {
   return dir ? MemoryFileSystem(*dir) : "";
 }
 
-TestOutcome Shell::RunTest(const std::string& test_id) {
-  TestOutcome outcome;
+TestRun Shell::RunTest(const std::string& test_id) {
+  TestRun run;
+  TestOutcome& outcome = run.outcome;
   outcome.id = test_id;
-  current_ = &outcome;
+  current_ = &run;
   current_test_ = test_id;
   replies_in_test_ = 0;
   dialog_attempt_ = 0;
@@ -156,8 +157,7 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   // produced no result; the first such figure's reason says why.
   bool measured = false, any_figure = false;
   std::string nothing;
-  for (auto& item : results_.items()) {
-    if (item.test != test_id) continue;
+  for (auto& item : run.items) {
     item.faults = outcome.injected;
     item.memory_fs = memory_fs;
     const UnitRule* rule = FindUnitRule(item.unit_string, item.id);
@@ -169,8 +169,8 @@ TestOutcome Shell::RunTest(const std::string& test_id) {
   }
   if (any_figure && !measured) outcome.measured_nothing = nothing;
   current_ = nullptr;
-  results_.outcomes().push_back(outcome);
-  return outcome;
+  results_.Add(run);
+  return run;
 }
 
 void Shell::EndGroup() {
@@ -195,11 +195,11 @@ void Shell::Handle(MSG_HANDLER& h) {
   const std::string text = h.MsgText();
   transcript_.push_back({false, id, text});
   ++replies_in_test_;
-  if (current_ && id != MSG_NULL && id != MSG_STRINGS_WANTED && id != MSG_DONE) current_->acted = true;
+  if (current_ && id != MSG_NULL && id != MSG_STRINGS_WANTED && id != MSG_DONE) current_->outcome.acted = true;
   switch (id) {
     case MSG_STATUS:
       if (view_) view_->Status(text);
-      if (current_ && !text.empty()) current_->last_status = text;
+      if (current_ && !text.empty()) current_->outcome.last_status = text;
       break;
     case MSG_INTERIM_RESULT:
     case MSG_RESULT:
@@ -264,7 +264,7 @@ void Shell::Handle(MSG_HANDLER& h) {
   }
   if (view_) view_->Idle();
   if (policy_.CancelBeforeRequest(replies_in_test_ + 1)) h.SetCancelFlag();
-  if (current_ && h.CancelFlag) current_->cancelled = true;
+  if (current_ && h.CancelFlag) current_->outcome.cancelled = true;
   // ExecTest's next request follows from the cancel flag.
   if (id != MSG_DONE) transcript_.push_back({true, int16_t(h.CancelFlag ? MSG_CANCEL_TEST : MSG_RUN_TEST), current_test_});
 }
@@ -280,7 +280,13 @@ void Shell::RecordResult(const char* text, bool interim) {
     return;
   }
   const std::string item_id = t.substr(0, blank);
-  ResultItem& item = results_.Item(current_test_, item_id);
+  // Figures after the test's end (a reply to the end of the group) belong to no test;
+  // their notes go with them.
+  if (!current_) {
+    rt::TakeResultNote(item_id), rt::TakeResultBasis(item_id), rt::TakeNoFigure(item_id), rt::TakeEmulation(item_id);
+    return;
+  }
+  ResultItem& item = current_->Item(item_id);
   if (item.name.empty()) {
     item.name = item_id;
     for (const auto& entry : catalog_) {
@@ -300,7 +306,7 @@ void Shell::RecordResult(const char* text, bool interim) {
     item.basis = rt::TakeResultBasis(item_id);
     item.no_figure = Cp437ToUtf8(rt::TakeNoFigure(item_id));
     item.emulation = Cp437ToUtf8(rt::TakeEmulation(item_id));
-    if (current_) ++current_->results;
+    ++current_->outcome.results;
   }
   if (view_) view_->Result(item, value, interim);
 }
@@ -365,8 +371,8 @@ void Shell::ShowBox(MSG_HANDLER& h, bool error, const char* text) {
     return;
   }
   if (current_) {
-    current_->had_error = true;
-    current_->errors.push_back(Cp437ToUtf8(message));
+    current_->outcome.had_error = true;
+    current_->outcome.errors.push_back(Cp437ToUtf8(message));
   }
   if (policy_.CancelOnError(message)) {
     h.SetCancelFlag();
@@ -408,7 +414,7 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
     auto values = policy_.EditDialog(request);
     if (!values) {
       h.SetCancelFlag();
-      if (current_ && dialog_attempt_ > 1) current_->had_error = true;
+      if (current_ && dialog_attempt_ > 1) current_->outcome.had_error = true;
       if (view_ && dialog_attempt_ > 1) view_->MessageBox(true, request.message);
       return;
     }
@@ -417,7 +423,7 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
       const DLG_FIELD& f = fields[i];
       if (f.ValueType == DLG_FIELD::kDriveLetter) {
         if (!v.empty()) mem.Write<char>(f.Value, char(std::toupper(uint8_t(v[0]))));
-        if (current_) current_->drives.push_back(mem.Read<char>(f.Value));
+        if (current_) current_->outcome.drives.push_back(mem.Read<char>(f.Value));
       } else {
         int32_t number = 0;
         rt::Scan(v.c_str(), "%ld", &number);
@@ -433,7 +439,7 @@ void Shell::ShowDialog(MSG_HANDLER& h, const char* text) {
 }
 
 void Shell::Fault(const std::string& text) {
-  if (current_) current_->faults.push_back(text);
+  if (current_) current_->outcome.faults.push_back(text);
   if (view_) view_->Fault(text);
 }
 

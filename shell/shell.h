@@ -48,8 +48,9 @@ class Shell {
   void UnloadModule();
   LoadedModule* module() { return module_.get(); }
 
-  // Drives one test to its end; its results go to results().
-  TestOutcome RunTest(const std::string& test_id);
+  // Drives one test to its end: how it ended and the items it reported (also kept in
+  // results(), every test's since the shell started).
+  TestRun RunTest(const std::string& test_id);
   // Tells the module that its group is over.
   void EndGroup();
   // The user's cancel (Ctrl-C): the next request becomes MSG_CANCEL_TEST.
@@ -90,7 +91,7 @@ class Shell {
   ResultStore results_;
   std::vector<ShellEvent> transcript_;
   std::vector<Lent> lent_;
-  TestOutcome* current_ = nullptr;
+  TestRun* current_ = nullptr;
   std::string current_test_;
   int loans_ = 0;
   int replies_in_test_ = 0;

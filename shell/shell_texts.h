@@ -145,7 +145,7 @@ enum : uint16_t {
 // with the checked formatter; one that does not fit its arguments shows as it stands.
 class ShellTexts {
  public:
-  explicit ShellTexts(ShellStrings* strings) : strings_(strings) {}
+  explicit ShellTexts(TextSource* strings) : strings_(strings) {}
   std::string Get(uint16_t number) const;
   // The formatter cuts at its capacity: a text that filled it is made again in one twice
   // as large (a long list of test ids).
@@ -164,7 +164,7 @@ class ShellTexts {
   }
 
  private:
-  ShellStrings* strings_;
+  TextSource* strings_;
 };
 
 }  // namespace vt

@@ -105,7 +105,7 @@ std::vector<Figure> RunOnVirtualClock(const ModuleRun& run) {
     ADD_FAILURE() << error;
     return {};
   }
-  for (const char* test : run.tests) EXPECT_TRUE(shell.RunTest(test).Succeeded()) << test;
+  for (const char* test : run.tests) EXPECT_TRUE(shell.RunTest(test).outcome.Succeeded()) << test;
   shell.EndGroup();
   std::vector<Figure> figures;
   for (const ResultItem& item : shell.results().items())
