@@ -8,7 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "shell/saved_results.h"
+#include "shell/results/saved_results.h"
 
 namespace vt {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/language_file_texts.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_file_texts.h"
+#include "shell/texts/language_strings.h"
 
 namespace vt {
 

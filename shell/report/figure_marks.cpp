@@ -1,9 +1,9 @@
-#include "shell/figure_marks.h"
+#include "shell/report/figure_marks.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "shell/result_file_keys.h"
+#include "shell/results/result_file_keys.h"
 
 namespace vt {
 

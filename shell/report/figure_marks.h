@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/result_store.h"
-#include "shell/shell_texts.h"
-#include "shell/si_format.h"
+#include "shell/report/si_format.h"
+#include "shell/results/result_store.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

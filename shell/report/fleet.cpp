@@ -1,4 +1,4 @@
-#include "shell/fleet.h"
+#include "shell/report/fleet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "shell/printable_text.h"
-#include "shell/result_file_keys.h"
-#include "shell/result_store.h"
-#include "shell/si_format.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/si_format.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/result_file_keys.h"
+#include "shell/results/result_store.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/terminal/printable_text.h"
 
 namespace vt {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/result_compare.h"
-#include "shell/saved_results.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/result_compare.h"
+#include "shell/results/saved_results.h"
+#include "shell/results/unit_conversion.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/fleet_report.h"
+#include "shell/report/fleet_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <map>
 
-#include "shell/fleet.h"
-#include "shell/html_report.h"
-#include "shell/result_file_keys.h"
-#include "shell/si_format.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/fleet.h"
+#include "shell/report/html_report.h"
+#include "shell/report/si_format.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/result_file_keys.h"
+#include "shell/results/unit_conversion.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result_compare.h"
+#include "shell/report/result_compare.h"
 
 namespace vt {
 

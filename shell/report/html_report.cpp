@@ -1,4 +1,4 @@
-#include "shell/html_report.h"
+#include "shell/report/html_report.h"
 
 #include <cstdio>
 #include <filesystem>

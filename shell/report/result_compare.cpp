@@ -1,4 +1,4 @@
-#include "shell/result_compare.h"
+#include "shell/report/result_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <map>
 #include <tuple>
 
-#include "shell/printable_text.h"
-#include "shell/result_file_keys.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/result_file_keys.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/terminal/printable_text.h"
 
 namespace vt {
 

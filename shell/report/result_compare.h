@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/figure_marks.h"
-#include "shell/run_statistics.h"
-#include "shell/saved_results.h"
-#include "shell/shell_texts.h"
+#include "shell/report/figure_marks.h"
+#include "shell/results/run_statistics.h"
+#include "shell/results/saved_results.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

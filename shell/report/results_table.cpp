@@ -1,4 +1,4 @@
-#include "shell/results_table.h"
+#include "shell/report/results_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <optional>
 #include <tuple>
 
-#include "shell/figure_marks.h"
-#include "shell/printable_text.h"
-#include "shell/run_statistics.h"
-#include "shell/si_format.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/figure_marks.h"
+#include "shell/report/si_format.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/run_statistics.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/terminal/printable_text.h"
 
 namespace vt {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/run_record.h"
+#include "shell/results/run_record.h"
 
 namespace vt {
 

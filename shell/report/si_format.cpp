@@ -1,11 +1,11 @@
-#include "shell/si_format.h"
+#include "shell/report/si_format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "shell/unit_conversion.h"
+#include "shell/results/unit_conversion.h"
 
 namespace vt {
 namespace {

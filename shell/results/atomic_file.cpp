@@ -1,4 +1,4 @@
-#include "shell/atomic_file.h"
+#include "shell/results/atomic_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "shell/build_facts.h"
+#include "shell/results/build_facts.h"
 
 namespace vt {
 

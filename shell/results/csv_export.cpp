@@ -1,8 +1,8 @@
-#include "shell/csv_export.h"
+#include "shell/results/csv_export.h"
 
 #include <vector>
 
-#include "shell/result_file_keys.h"
+#include "shell/results/result_file_keys.h"
 
 namespace vt {
 

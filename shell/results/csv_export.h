@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/saved_results.h"
+#include "shell/results/saved_results.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/host_facts.h"
+#include "shell/results/host_facts.h"
 
 #include <sys/statfs.h>
 #include <sys/utsname.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/result_file_keys.h"
+#include "shell/results/result_file_keys.h"
 
 namespace vt {
 

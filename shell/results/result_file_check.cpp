@@ -1,10 +1,10 @@
-#include "shell/result_file_check.h"
+#include "shell/results/result_file_check.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "shell/result_file_keys.h"
+#include "shell/results/result_file_keys.h"
 
 namespace vt {
 namespace {

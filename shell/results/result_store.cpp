@@ -1,4 +1,4 @@
-#include "shell/result_store.h"
+#include "shell/results/result_store.h"
 
 #include <algorithm>
 

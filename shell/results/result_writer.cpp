@@ -1,8 +1,8 @@
-#include "shell/result_writer.h"
+#include "shell/results/result_writer.h"
 
 #include <filesystem>
 
-#include "shell/atomic_file.h"
+#include "shell/results/atomic_file.h"
 
 namespace vt {
 

@@ -1,11 +1,11 @@
-#include "shell/results_list.h"
+#include "shell/results/results_list.h"
 
 #include <filesystem>
 
-#include "shell/printable_text.h"
-#include "shell/result_file_keys.h"
-#include "shell/result_store.h"
-#include "shell/text_columns.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/result_file_keys.h"
+#include "shell/results/result_store.h"
+#include "shell/terminal/printable_text.h"
 
 namespace vt {
 

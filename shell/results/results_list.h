@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/saved_results.h"
-#include "shell/shell_texts.h"
+#include "shell/results/saved_results.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

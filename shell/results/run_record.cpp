@@ -1,14 +1,14 @@
-#include "shell/run_record.h"
+#include "shell/results/run_record.h"
 
 #include <ctime>
 #include <map>
 #include <tuple>
 
-#include "shell/build_facts.h"
-#include "shell/result_file_check.h"
-#include "shell/result_file_keys.h"
-#include "shell/run_statistics.h"
-#include "shell/unit_conversion.h"
+#include "shell/results/build_facts.h"
+#include "shell/results/result_file_check.h"
+#include "shell/results/result_file_keys.h"
+#include "shell/results/run_statistics.h"
+#include "shell/results/unit_conversion.h"
 
 namespace vt {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/profile/machine_profile.h"
-#include "shell/host_facts.h"
-#include "shell/result_store.h"
-#include "shell/shell_texts.h"
+#include "shell/results/host_facts.h"
+#include "shell/results/result_store.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/run_statistics.h"
+#include "shell/results/run_statistics.h"
 
 #include <algorithm>
 #include <cmath>

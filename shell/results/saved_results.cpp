@@ -1,4 +1,4 @@
-#include "shell/saved_results.h"
+#include "shell/results/saved_results.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "shell/atomic_file.h"
-#include "shell/result_file_check.h"
-#include "shell/result_file_keys.h"
+#include "shell/results/atomic_file.h"
+#include "shell/results/result_file_check.h"
+#include "shell/results/result_file_keys.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/unit_conversion.h"
+#include "shell/results/unit_conversion.h"
 
 #include <algorithm>
 #include <cstdio>

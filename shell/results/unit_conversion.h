@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/shell_texts.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

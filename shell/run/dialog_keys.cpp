@@ -1,4 +1,4 @@
-#include "shell/dialog_keys.h"
+#include "shell/run/dialog_keys.h"
 
 #include "platform/screen/code_page_437.h"
 

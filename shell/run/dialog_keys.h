@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/shell_strings.h"
+#include "shell/texts/shell_strings.h"
 
 namespace vt {
 

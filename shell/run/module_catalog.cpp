@@ -1,4 +1,4 @@
-#include "shell/module_catalog.h"
+#include "shell/run/module_catalog.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "shell/run_guard.h"
+#include "shell/run/run_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>

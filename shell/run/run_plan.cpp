@@ -1,13 +1,13 @@
-#include "shell/run_plan.h"
+#include "shell/run/run_plan.h"
 
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
 #include "shell/command_checks.h"
-#include "shell/module_catalog.h"
-#include "shell/test_listing.h"
-#include "shell/text_columns.h"
+#include "shell/report/text_columns.h"
+#include "shell/run/module_catalog.h"
+#include "shell/run/test_listing.h"
 
 namespace vt {
 

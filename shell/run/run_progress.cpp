@@ -1,4 +1,4 @@
-#include "shell/run_progress.h"
+#include "shell/run/run_progress.h"
 
 #include <algorithm>
 #include <cmath>

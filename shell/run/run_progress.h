@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell_texts.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

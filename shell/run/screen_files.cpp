@@ -1,9 +1,9 @@
-#include "shell/screen_files.h"
+#include "shell/run/screen_files.h"
 
 #include <filesystem>
 
 #include "platform/devices/screen_png.h"
-#include "shell/atomic_file.h"
+#include "shell/results/atomic_file.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/run/shell.h"
 
 #include <cstring>
 
@@ -8,10 +8,10 @@
 #include "platform/runtime/result_note.h"
 #include "platform/screen/code_page_437.h"
 #include "platform/time/machine_wait.h"
-#include "shell/dialog_keys.h"
-#include "shell/host_facts.h"
-#include "shell/shell_texts.h"
-#include "shell/unit_conversion.h"
+#include "shell/results/host_facts.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/run/dialog_keys.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -8,10 +8,10 @@
 
 #include "framework/module_loader.h"
 #include "platform/runtime/program.h"
-#include "shell/result_store.h"
-#include "shell/shell_policy.h"
-#include "shell/shell_records.h"
-#include "shell/shell_strings.h"
+#include "shell/results/result_store.h"
+#include "shell/run/shell_policy.h"
+#include "shell/run/shell_records.h"
+#include "shell/texts/shell_strings.h"
 
 namespace vt {
 

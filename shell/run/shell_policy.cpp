@@ -1,4 +1,4 @@
-#include "shell/shell_policy.h"
+#include "shell/run/shell_policy.h"
 
 #include <cctype>
 #include <cerrno>

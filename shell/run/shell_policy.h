@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/line_reader.h"
-#include "shell/shell_texts.h"
+#include "shell/terminal/line_reader.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/shipped_profiles.h"
+#include "shell/run/shipped_profiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/runtime/regular_file.h"
-#include "shell/text_columns.h"
+#include "shell/report/text_columns.h"
 
 namespace vt {
 namespace fs = std::filesystem;

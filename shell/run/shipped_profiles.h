@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/profile/machine_profile.h"
-#include "shell/shell_texts.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,13 +1,13 @@
-#include "shell/test_listing.h"
+#include "shell/run/test_listing.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "shell/command_checks.h"
-#include "shell/module_catalog.h"
-#include "shell/run_progress.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/run/module_catalog.h"
+#include "shell/run/run_progress.h"
 
 namespace vt {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/language_strings.h"
-#include "shell/shell.h"
-#include "shell/shell_texts.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/console_view.h"
+#include "shell/terminal/console_view.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "platform/screen/code_page_437.h"
-#include "shell/printable_text.h"
-#include "shell/text_columns.h"
-#include "shell/unit_conversion.h"
+#include "shell/report/text_columns.h"
+#include "shell/results/unit_conversion.h"
+#include "shell/terminal/printable_text.h"
 
 namespace vt {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "shell/shell.h"
-#include "shell/shell_texts.h"
+#include "shell/run/shell.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/live_text_screen.h"
+#include "shell/terminal/live_text_screen.h"
 
 #include "platform/devices/video_mode.h"
 #include "platform/devices/video_system.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "platform/machine.h"
 #include "platform/devices/video_adapter.h"
+#include "platform/machine.h"
 #include "platform/screen/text_screen_view.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
 
 namespace vt {
 

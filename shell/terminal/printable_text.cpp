@@ -1,9 +1,9 @@
-#include "shell/printable_text.h"
+#include "shell/terminal/printable_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/text_columns.h"
+#include "shell/report/text_columns.h"
 
 namespace vt {
 namespace {

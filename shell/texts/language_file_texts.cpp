@@ -1,4 +1,4 @@
-#include "shell/language_file_texts.h"
+#include "shell/texts/language_file_texts.h"
 
 #include "lang/lngc/lng_reader.h"
 #include "platform/runtime/regular_file.h"

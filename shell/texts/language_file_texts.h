@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell_strings.h"
+#include "shell/texts/shell_strings.h"
 
 namespace vt {
 

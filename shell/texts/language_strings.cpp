@@ -1,4 +1,4 @@
-#include "shell/language_strings.h"
+#include "shell/texts/language_strings.h"
 
 #include <filesystem>
 

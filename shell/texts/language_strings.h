@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell/shell_strings.h"
+#include "shell/texts/shell_strings.h"
 #include "strings/shell_string_objects.h"
 
 namespace vt {

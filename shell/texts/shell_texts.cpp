@@ -1,4 +1,4 @@
-#include "shell/shell_texts.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

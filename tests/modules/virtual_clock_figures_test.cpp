@@ -11,8 +11,8 @@
 
 #include "platform/runtime/program.h"
 #include "platform/runtime/result_note.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/lng_format.h"
 #include "tests/support/scripted_policy.h"
 

@@ -1,6 +1,6 @@
 // The texts a language file gives on the host are the ones the machine's string objects
 // give, in both languages; a file that is no language file is refused with the reason.
-#include "shell/language_file_texts.h"
+#include "shell/texts/language_file_texts.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/run/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,9 +11,9 @@
 
 #include "platform/dos/program_exec.h"
 #include "platform/runtime/result_note.h"
-#include "shell/dialog_keys.h"
-#include "shell/language_strings.h"
-#include "shell/run_record.h"
+#include "shell/results/run_record.h"
+#include "shell/run/dialog_keys.h"
+#include "shell/texts/language_strings.h"
 #include "tests/support/scripted_policy.h"
 
 namespace vt {

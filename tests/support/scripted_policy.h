@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell_policy.h"
+#include "shell/run/shell_policy.h"
 
 namespace vt {
 

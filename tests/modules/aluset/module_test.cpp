@@ -11,9 +11,9 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
-#include "shell/language_strings.h"
-#include "shell/run_record.h"
-#include "shell/shell.h"
+#include "shell/results/run_record.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "modules/memtim/memtim_data.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 

@@ -11,8 +11,8 @@
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 
