@@ -68,7 +68,7 @@ int Results(const std::string& asked, const ShellTexts& texts) {
   return 0;
 }
 
-// Files of several hosts (or a chosen base host) compare host by host (shell/fleet.h);
+// Files of several hosts (or a chosen base host) compare host by host (shell/report/fleet.h);
 // else file by file.
 std::optional<std::vector<SavedResults>> FleetFiles(const std::vector<SavedResults>& files, const std::string& base) {
   if (base.empty() && !SeveralHosts(files)) return std::nullopt;

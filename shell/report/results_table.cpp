@@ -76,7 +76,7 @@ std::string ResultsTable(const RunRecord& record, int runs, const ShellTexts& te
   for (const auto& row : rows) names.push_back(PrintableText(row.item->name));
   const size_t name_width = NameColumnWidth(names, 40);
   // Plain values with an SI prefix on their unit, the scale chosen by the mean
-  // (shell/si_format.h); then the unit, then the raw integer.
+  // (shell/report/si_format.h); then the unit, then the raw integer.
   const auto shown = [&](const ResultItem& item, double raw, const std::optional<SiScale>& scale) {
     const ReadableValue v = plain(item, raw);
     return scale ? SiNumber(v.number, *scale) : v.value;

@@ -47,7 +47,7 @@ SiScale ChooseSiScale(double value, const std::string& stem, bool attached, cons
 // maximum) are written on the scale of the first, with its decimals.
 std::string SiNumber(double value, const SiScale& scale);
 
-// The scale for a result item's plain value (shell/unit_conversion.h): a rate in KB/s
+// The scale for a result item's plain value (shell/results/unit_conversion.h): a rate in KB/s
 // of 1024 bytes is shown in bytes per second, a time in ms in seconds, other units as
 // they are. Nullopt for an address (shown in hex as it is).
 std::optional<SiScale> ItemSiScale(double plain_value, const std::string& plain_unit, uint32_t unit_string,

@@ -18,7 +18,7 @@ struct DialogField {
   std::string label;
   uint16_t value_type;  // 1 drive letter, 3 16-bit number, 8 8-bit number
   std::string value;    // current value as text
-  std::string key = "";  // its name in every language ("drive"; shell/dialog_keys.h), if known
+  std::string key = "";  // its name in every language ("drive"; shell/run/dialog_keys.h), if known
 };
 
 struct DialogRequest {
