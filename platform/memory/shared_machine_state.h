@@ -11,8 +11,13 @@ struct SharedMachineState {
   uint32_t magic;
   uint32_t guest_size;
   std::atomic<uint32_t> a20;
-  // Clock: 0 real (host monotonic), 1 virtual (advanced by tests).
+  // Clock: 0 real (host monotonic), 1 virtual (advanced by tests and fixed steps), 2
+  // period (advanced by the modelled duration of what the machine does).
   uint32_t clock_mode;
+  // Period clock: the processor's clock rate, Hz, and the part of a PIT count charged
+  // but not yet complete, in units of 1/rate of a count.
+  uint32_t period_cpu_hz;
+  std::atomic<uint64_t> period_fraction;
   // Host CLOCK_MONOTONIC at machine start, ns.
   int64_t epoch_ns;
   // PIT input clocks counted in virtual mode.

@@ -1,6 +1,7 @@
 #include "platform/profile/machine_profile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -169,11 +170,12 @@ std::string MachineProfile::ToToml() const {
                       {"processor", processor},
                       {"fpu", fpu},
                       {"extended_kb", int64_t(extended_kb)},
-                      {"clock", virtual_clock ? "virtual" : "real"},
+                      {"clock", period_clock ? "period" : virtual_clock ? "virtual" : "real"},
                       {"clock_step_us", int64_t(clock_step_us)},
                       {"display", DisplayName(display)},
                       {"dos_version", std::to_string(dos_major) + "." + std::to_string(dos_minor)},
                       {"country", int64_t(country)}};
+  if (cpu_hz) machine.insert("cpu_mhz", cpu_hz / 1e6);
   if (!start_time.empty()) machine.insert("start_time", start_time);
   if (monitor != DisplayMonitor::kDefault) machine.insert("monitor", MonitorName(monitor));
   if (second_display != DisplayAdapter::kNone) machine.insert("second_display", DisplayName(second_display));
@@ -233,7 +235,12 @@ const Field<MachineProfile> kMachineFields[] = {
      }},
     {"fpu", [](const Value& v, MachineProfile& p) { p.fpu = v.Flag(); }},
     {"extended_kb", [](const Value& v, MachineProfile& p) { p.extended_kb = uint32_t(v.Integer(0, 65536)); }},
-    {"clock", [](const Value& v, MachineProfile& p) { p.virtual_clock = v.OneOf({"real", "virtual"}) == "virtual"; }},
+    {"clock", [](const Value& v, MachineProfile& p) {
+       const std::string kind = v.OneOf({"real", "virtual", "period"});
+       p.virtual_clock = kind != "real";
+       p.period_clock = kind == "period";
+     }},
+    {"cpu_mhz", [](const Value& v, MachineProfile& p) { p.cpu_hz = uint32_t(std::lround(v.Number(0.1, 1000) * 1e6)); }},
     {"clock_step_us", [](const Value& v, MachineProfile& p) { p.clock_step_us = uint32_t(v.Integer(1, 1000000)); }},
     {"start_time", [](const Value& v, MachineProfile& p) {
        p.start_time = v.Text();

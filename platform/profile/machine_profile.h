@@ -60,7 +60,13 @@ struct MachineProfile {
   std::string processor = "80486";
   bool fpu = true;
   uint32_t extended_kb = 15360;
+  // The machine's own clock instead of the host's: advanced by tests and by fixed steps
+  // (virtual), or also period_clock: advanced by the modelled duration of what the
+  // machine does at the processor's clock rate.
   bool virtual_clock = false;
+  bool period_clock = false;
+  // The processor's clock rate on the period clock, Hz (0: the model's usual rate).
+  uint32_t cpu_hz = 0;
   // Virtual clock in a shell run: microseconds it moves on at every clock read and
   // every DOS call, so that a run ends and gives the same figures every time.
   uint32_t clock_step_us = 10000;

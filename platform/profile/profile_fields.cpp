@@ -1,5 +1,7 @@
 #include "platform/profile/profile_fields.h"
 
+#include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace vt::profile_fields {
@@ -37,6 +39,18 @@ int64_t Value::Integer(int64_t min, int64_t max) const {
     Refuse("must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
            Shown());
   return i->get();
+}
+
+double Value::Number(double min, double max) const {
+  std::optional<double> number;
+  if (const auto* f = node_.as_floating_point()) number = f->get();
+  if (const auto* i = node_.as_integer()) number = double(i->get());
+  if (!number || !(*number >= min && *number <= max)) {
+    char range[64];
+    std::snprintf(range, sizeof range, "from %g to %g", min, max);
+    Refuse("must be a number " + std::string(range) + ", not " + Shown());
+  }
+  return *number;
 }
 
 std::string Value::OneOf(std::initializer_list<const char*> choices) const {

@@ -28,6 +28,8 @@ class Value {
   std::string Text() const;
   bool Flag() const;
   int64_t Integer(int64_t min, int64_t max) const;
+  // A number (whole or with a fraction) from min to max.
+  double Number(double min, double max) const;
   // A text that must be one of `choices`.
   std::string OneOf(std::initializer_list<const char*> choices) const;
   const toml::table& Table() const;

@@ -170,7 +170,7 @@ struct RunMachine {
     Machine& m = program.machine();
     m.faults().ExemptProgram(program.code_segment());
     if (o.quick) m.set_quick_factor(kQuickFactor);
-    if (profile.virtual_clock) m.SetVirtualClockStep(profile.clock_step_us);
+    if (profile.virtual_clock && !profile.period_clock) m.SetVirtualClockStep(profile.clock_step_us);
   }
   MachineProfile profile;
   rt::ProgramContext program;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/devices/keyboard.h"
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
 #include "platform/ownership/directory_lock.h"

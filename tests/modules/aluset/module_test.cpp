@@ -42,6 +42,7 @@ class AlusetModuleTest : public testing_support::ModuleHarness {
     bool exchange_strings = true;       // run the strings exchange before the test
     const char* processor = "80486";
     bool fpu = true;
+    uint32_t period_hz = 0;             // the period clock at this processor rate
   };
 
   void Start(const Setup& s) {
@@ -51,11 +52,13 @@ class AlusetModuleTest : public testing_support::ModuleHarness {
     p.faults = s.faults;
     p.processor = s.processor;
     p.fpu = s.fpu;
+    p.period_clock = s.period_hz != 0;
+    p.cpu_hz = s.period_hz;
     MakeShell(p, kLanguagePath);
     Machine& m = machine();
     if (s.real_clock)
       m.set_quick_factor(18);  // ten ticks
-    else
+    else if (!p.period_clock)
       m.SetVirtualStepPerRead(MachineClock::kCountsPerTick);
     if (s.paragraphs_below) m.mcb().Allocate(s.paragraphs_below, m.psp());
     Load(kModulePath);
@@ -261,6 +264,42 @@ TEST_F(AlusetModuleTest, AMixOnTheEmulationWhereTheCoprocessorWasMeantSaysSo) {
     const ResultItem& item = shell_->results().items().back();
     EXPECT_EQ(item.emulation, noted ? note : "");
     EXPECT_EQ(ResultFileItem(item).value("emulated", ""), noted ? note : "");
+  }
+}
+
+// The period machine's own figures, derived by hand from docs/period-kernels.md.
+TEST_F(AlusetModuleTest, PeriodFiguresOfTheSieveAndTheFloatingPointMixes) {
+  const struct {
+    const char* processor;
+    bool fpu;
+    uint32_t hz;
+    const char* test;
+    uint64_t low, high;
+  } cases[] = {
+      // A sieve pass on the 8088 is 1911532 cycles with refresh, 0.4005 s: a call of ten
+      // passes lasts 72.9 ticks and the third ends the 182 (218.7 ticks: 218 or 219 on
+      // the clock), 3 * 100000 / (218 * 10000 / 1820 = 1197 hundredths) = 250 (249 at
+      // 219).
+      {"8088", false, 4772727, "KORVA ALUSET008", 245, 255},
+      // The emulated mix on the 8088: one pass of 1024 iterations is 181 + 1024 * 320168
+      // cycles, 347137642 with refresh, 72.73 s (1324.2 ticks): the score is
+      // 1024 * 100 * 18.2 / 1324 = 1408 (1407 at 1325 ticks).
+      {"8088", false, 4772727, "KORVA ALUSET009", 1403, 1412},
+      // The 80486's own unit: a pass is 19 + 1024 * 2292 = 2347027 cycles, 1.2949
+      // ticks; 141 passes reach 182 ticks (182.6), the score 141 * 102400 / 10 s = 1443840.
+      {"80486", true, 33000000, "KORVA ALUSET010", 1435000, 1450000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.test) + " on " + c.processor);
+    TearDown();
+    Setup s;
+    s.processor = c.processor;
+    s.fpu = c.fpu;
+    s.period_hz = c.hz;
+    Start(s);
+    ASSERT_TRUE(shell_->RunTest(c.test).outcome.Succeeded());
+    EXPECT_GE(Value(c.test), c.low);
+    EXPECT_LE(Value(c.test), c.high);
   }
 }
 

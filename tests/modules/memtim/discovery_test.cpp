@@ -1,4 +1,5 @@
 // Configuration discovery and the extended ranges, by machine profile.
+#include "platform/devices/cmos.h"
 #include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {

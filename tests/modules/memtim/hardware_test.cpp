@@ -1,5 +1,6 @@
 // The switch to protected mode through MEMTIM's descriptor table (INT 15h function 89h)
 // and a gate the processor cannot use.
+#include "platform/devices/pic.h"
 #include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {

@@ -12,6 +12,7 @@
 #include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
+#include "platform/devices/pic.h"
 
 namespace vt {
 namespace {

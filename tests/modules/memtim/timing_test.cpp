@@ -2,6 +2,9 @@
 // returns from protected mode.
 #include "platform/bios/bios_data_area.h"
 #include "platform/cpu/native_protected_mode.h"
+#include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/system_control_port.h"
 #include "tests/modules/memtim/memtim_fixture.h"
 
 namespace vt::memtim {

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/devices/keyboard.h"
 #include "platform/devices/video_system.h"
 #include "platform/machine.h"
 #include "tests/support/virtual_program.h"

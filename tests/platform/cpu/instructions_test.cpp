@@ -222,8 +222,9 @@ TEST_P(CpuTest, InterruptsCallTheMachinesHandlers) {
 
 TEST_P(CpuTest, InAndOutReachTheMachinesPorts) {
   std::vector<std::pair<uint16_t, uint8_t>> written;
-  machine_->io().Claim(0x300, 0x301, [](uint16_t port) { return uint8_t(port == 0x300 ? 0x5A : 0xA5); },
-                       [&](uint16_t port, uint8_t value) { written.emplace_back(port, value); });
+  machine_->io().Claim(
+      "test card", 0x300, 0x301, [](uint16_t port) { return uint8_t(port == 0x300 ? 0x5A : 0xA5); },
+      [&](uint16_t port, uint8_t value) { written.emplace_back(port, value); });
   const RunResult r = Run(
       "mov dx, 0x300\nin al, dx\nmov bl, al\ninc dx\nin al, dx\nmov bh, al\n"
       "mov al, 0x21\nout dx, al\nmov ax, 0x1234\ndec dx\nout dx, ax\nretf");

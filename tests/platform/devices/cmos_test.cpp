@@ -1,4 +1,5 @@
 // The CMOS clock and its index port.
+#include "platform/devices/cmos.h"
 #include "tests/support/virtual_program.h"
 
 namespace vt {

@@ -1,5 +1,6 @@
 // The interval timer: counts from the machine clock, the gate of channel 2, captures.
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/pit.h"
 #include "tests/support/virtual_program.h"
 
 namespace vt {

@@ -12,6 +12,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/bios_timer.h"
 #include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
 #include "tests/support/virtual_program.h"
@@ -146,6 +147,49 @@ TEST(MachineClockTest, TheRealClockDeliversTimerTicks) {
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   EXPECT_GE(ticks, uint32_t(seconds(before_end - after_start) * kTicksPerSecond));
   EXPECT_LE(ticks, uint32_t(seconds(after_end - before_start) * kTicksPerSecond) + 1);
+}
+
+TEST(PeriodClockTest, ChargedCyclesBecomeTimeAtTheProcessorsRateWithNothingLost) {
+  std::string error;
+  const auto profile = ParseMachineProfile("[machine]\nprocessor = \"8088\"\nclock = \"period\"\ncpu_mhz = 4.77\n", &error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_EQ(profile->cpu_hz, 4770000u);
+  const auto again = ParseMachineProfile(profile->ToToml(), &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_TRUE(again->period_clock && again->virtual_clock);
+  EXPECT_EQ(again->cpu_hz, 4770000u);
+  rt::ProgramContext program(16, Machine::Create(*profile));
+  Machine& m = program.machine();
+  ASSERT_TRUE(m.clock().IsPeriod());
+  m.AdvanceToTickBoundary();
+  const uint64_t start = m.clock().PitCounts();
+  const uint32_t ticks = bios_timer::ReadTickCount(m);
+  // 4.77 million cycles in pieces of 7 (1.75 counts each, the fractions carried) are
+  // one second: 1193182 counts, 18 ticks delivered.
+  for (uint32_t i = 0; i < 4770000 / 7; ++i) m.ChargeCycles(7);
+  m.ChargeCycles(4770000 % 7);
+  EXPECT_EQ(m.clock().PitCounts() - start, uint64_t(MachineClock::kPitHz));
+  EXPECT_EQ(bios_timer::ReadTickCount(m) - ticks, 18u);
+  // A span of time converts at the same rate.
+  m.ChargeNanoseconds(1000000000);
+  EXPECT_EQ(m.clock().PitCounts() - start, 2 * uint64_t(MachineClock::kPitHz));
+}
+
+TEST(PeriodClockTest, OtherClocksIgnoreChargesAndAPeriodProfileNeedsNoRate) {
+  {
+    rt::ProgramContext program(16, VirtualMachine("10:00:00"));
+    Machine& m = program.machine();
+    const uint64_t start = m.clock().PitCounts();
+    m.ChargeCycles(100000000);
+    m.ChargeNanoseconds(1000000000);
+    EXPECT_EQ(m.clock().PitCounts(), start);
+  }
+  std::string error;
+  const auto profile = ParseMachineProfile("[machine]\nprocessor = \"80286\"\nclock = \"period\"\n", &error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_EQ(Machine::Create(*profile)->period_clock().hz(), 8000000u);
+  EXPECT_FALSE(ParseMachineProfile("[machine]\ncpu_mhz = 0\n", &error));
+  EXPECT_NE(error.find("cpu_mhz must be a number from 0.1 to 1000"), std::string::npos) << error;
 }
 
 }  // namespace
