@@ -14,6 +14,8 @@ namespace vt {
 
 namespace key = result_key;
 
+const char* RunMode(bool quick) { return quick ? "quick" : "full"; }
+
 nlohmann::json RunMetadata(const MachineProfile& profile, bool quick, const std::string& version,
                            const std::set<std::string>& groups, const HostFacts& host) {
   const size_t plus = version.find('+');
@@ -22,7 +24,7 @@ nlohmann::json RunMetadata(const MachineProfile& profile, bool quick, const std:
   return {{key::kFormatVersion, kResultFormatVersion},
           {key::kProfile, profile.name},
           {key::kProfileToml, profile.ToToml()},
-          {key::kMode, quick ? "quick" : "full"},
+          {key::kMode, RunMode(quick)},
           {key::kVersions, versions},
           {key::kBuild, ThisBuild().ToJson()},
           {key::kVersion, version.substr(0, plus)},

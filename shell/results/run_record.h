@@ -17,6 +17,9 @@ namespace vt {
 nlohmann::json RunMetadata(const MachineProfile& profile, bool quick, const std::string& version,
                            const std::set<std::string>& groups, const HostFacts& host);
 
+// The run's mode as the file's metadata says it: "quick" or "full".
+const char* RunMode(bool quick);
+
 // One item and one test outcome as the result file holds them.
 nlohmann::json ResultFileItem(const ResultItem& item);
 nlohmann::json ResultFileTest(const TestOutcome& outcome);

@@ -162,8 +162,8 @@ std::vector<std::string> Unfinished(const RunPlan& plan, const RunRecord& record
   return unfinished;
 }
 
-// The run's machine, set up before the shell's first call (the language file's
-// strings are the first): the shell's own calls neither count for injected faults nor
+// The run's machine, set up before the shell's first call (making the language file's
+// strings is the first): the shell's own calls neither count for injected faults nor
 // move a virtual clock.
 struct RunMachine {
   explicit RunMachine(const RunOptions& o) : program(sizeof(ShellData), MakeMachine(o.machine, &profile)) {
@@ -208,7 +208,6 @@ class RunSession {
   int Run(DocumentOnStandardOutput& document);
 
  private:
-  std::string Mode() const { return o_.quick ? "quick" : "full"; }
   // The expected duration before the first test, and the progress line after it.
   void ShowEstimate(const RunPlan& plan, const std::string& results_dir);
   // Each group of the plan in turn, loaded once per run; false when a test went wrong
@@ -244,8 +243,8 @@ void RunSession::ShowEstimate(const RunPlan& plan, const std::string& results_di
     planned_ids.insert(t.id);
     planned_times.push_back({t.id, t.min_ticks});
   }
-  const auto earlier =
-      EarlierDurations({results_dir, run_.profile.name, run_.profile.ToToml(), Mode(), ""}, planned_ids, &skipped);
+  const EarlierRuns runs{results_dir, run_.profile.name, run_.profile.ToToml(), RunMode(o_.quick), ""};
+  const auto earlier = EarlierDurations(runs, planned_ids, &skipped);
   for (const auto& [file, reason] : skipped)
     std::cerr << "vantor: " << texts_.Say(text::kResultFileLeftOut, PrintableText(file).c_str(), reason.c_str())
               << "\n";
