@@ -240,7 +240,10 @@ TEST(VantorTest, InjectedFaultsSkipTheShellsOwnCalls) {
 // the table, the summary and a comparison, instead of being taken as two runs of one.
 TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
   TempDir dir("vantor-two-builds");
-  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--json", "out.json"}, dir.path());
+  // On the virtual clock every figure measures something, however fast the host.
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--machine", "virtual.toml", "--json", "out.json"},
+                  dir.path());
   ASSERT_EQ(v.Wait(), 0) << v.Err();
   auto rows = [](const std::string& out, const std::string& start) {
     size_t n = 0;
