@@ -92,8 +92,7 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
 #endif
   SharedMachineState& s = memory.state();
   s.clock_mode = profile.period_clock ? 2 : profile.virtual_clock ? 1 : 0;
-  const auto model = ProcessorModel::FromName(profile.processor);
-  s.period_cpu_hz = profile.cpu_hz ? profile.cpu_hz : PeriodClock::UsualHz(model ? model->kind() : ProcessorModel::k80486);
+  s.period_cpu_hz = profile.PeriodHz();
   s.epoch_ns = MachineClock::HostMonotonicNs();
   s.owner_pid = getpid();
   memory.SetProfileText(profile.ToToml());

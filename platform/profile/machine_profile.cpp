@@ -15,6 +15,7 @@
 #include "platform/profile/fault_kinds.h"
 #include "platform/profile/profile_fields.h"
 #include "platform/profile/toml_key_depth.h"
+#include "platform/time/period_clock.h"
 #include "platform/runtime/regular_file.h"
 
 namespace vt {
@@ -163,6 +164,12 @@ DisplayMonitor ActiveMonitor(const MachineProfile& p) {
 
 bool MonochromeDisplay(const MachineProfile& p) {
   return p.display != DisplayAdapter::kInColor && ActiveMonitor(p) == DisplayMonitor::kMonochrome;
+}
+
+uint32_t MachineProfile::PeriodHz() const {
+  if (cpu_hz) return cpu_hz;
+  const auto model = ProcessorModel::FromName(processor);
+  return PeriodClock::UsualHz(model ? model->kind() : ProcessorModel::k80486);
 }
 
 std::string MachineProfile::ToToml() const {

@@ -67,6 +67,8 @@ struct MachineProfile {
   bool period_clock = false;
   // The processor's clock rate on the period clock, Hz (0: the model's usual rate).
   uint32_t cpu_hz = 0;
+  // cpu_hz, or the model's usual rate when it is 0.
+  uint32_t PeriodHz() const;
   // Virtual clock in a shell run: microseconds it moves on at every clock read and
   // every DOS call, so that a run ends and gives the same figures every time.
   uint32_t clock_step_us = 10000;

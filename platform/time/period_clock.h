@@ -13,6 +13,11 @@ namespace vt {
 // continue its parent's).
 class PeriodClock {
  public:
+  // The version of the cost model (the processor's cycle columns, the memory, service,
+  // disk and kernel tables): a result file names it, and it goes up when any of them
+  // changes the figures.
+  static constexpr uint32_t kModelVersion = 1;
+
   explicit PeriodClock(SharedMachineState& state) : state_(state) {}
 
   // The rate a model usually ran at in the machines that had it, Hz.

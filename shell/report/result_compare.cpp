@@ -120,10 +120,24 @@ std::string FigureCell(const ComparedItem& item, size_t file, const ShellTexts& 
   return "-";
 }
 
+std::string PeriodMachineText(const PeriodMachine& m, const ShellTexts& texts) {
+  return texts.Say(text::kPeriodMachine, m.processor.c_str(), m.mhz.c_str(), m.model.c_str());
+}
+
 std::string ComparisonNotes(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
                             const ShellTexts& texts, const std::vector<std::string>& names) {
   const auto file_name = [&](size_t f) { return f < names.size() ? names[f] : FileLabel(f); };
-  std::string left_out, rests_on, ends;
+  std::string left_out, rests_on, ends, clocks;
+  // Files on the period clock beside files on a host's: every ratio between them says so.
+  std::string period_files;
+  bool host_clock = false;
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (const auto m = files[f].period_machine())
+      period_files += (period_files.empty() ? "" : ", ") + file_name(f) + " (" + PeriodMachineText(*m, texts) + ")";
+    else
+      host_clock = true;
+  }
+  if (host_clock && !period_files.empty()) clocks = texts.Say(text::kMixedClocks, period_files.c_str()) + "\n";
   bool coarse = false;
   // What the figures of one test in one file rest on, said once for its items.
   struct Marked {
@@ -168,7 +182,7 @@ std::string ComparisonNotes(const std::vector<ComparedItem>& items, const std::v
     }
   if (!left_out.empty()) left_out = texts.Get(text::kLeftOutOfRatios) + "\n" + left_out;
   std::string out;
-  for (const std::string& part : {left_out, rests_on, ends, coarse ? texts.Get(text::kCoarseLegend) + "\n" : ""})
+  for (const std::string& part : {clocks, left_out, rests_on, ends, coarse ? texts.Get(text::kCoarseLegend) + "\n" : ""})
     if (!part.empty()) out += (out.empty() ? "" : "\n") + part;
   return out;
 }
@@ -249,9 +263,13 @@ std::vector<ComparedItem> CompareResults(const std::vector<SavedResults>& files)
 std::string CompareTable(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
                          const ShellTexts& texts) {
   std::string out;
-  for (size_t f = 0; f < files.size(); ++f)
-    out += FileLabel(f) + " " + files[f].path + "  (" + files[f].profile() + ", " + files[f].mode() + ", " +
+  for (size_t f = 0; f < files.size(); ++f) {
+    const auto period = files[f].period_machine();
+    const std::string clock =
+        period ? ", " + texts.Say(text::kPeriodClockFile, PeriodMachineText(*period, texts).c_str()) : "";
+    out += FileLabel(f) + " " + files[f].path + "  (" + files[f].profile() + ", " + files[f].mode() + clock + ", " +
            files[f].start() + ")\n";
+  }
   out += '\n';
   std::vector<std::string> names{texts.Get(text::kName)};
   for (const auto& item : items) names.push_back(item.name);

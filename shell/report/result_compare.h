@@ -66,6 +66,9 @@ std::string RatioText(double ratio);
 // figures of a test rest on (memory for storage, an emulation), the tests that did not
 // produce their figures and why, and what "~" means; "" when there is nothing to say.
 // Files are named by `names` (hosts) when given, else by their number.
+// The modelled machine of a period-clock file, in the language's words.
+std::string PeriodMachineText(const PeriodMachine& m, const ShellTexts& texts);
+
 std::string ComparisonNotes(const std::vector<ComparedItem>& items, const std::vector<SavedResults>& files,
                             const ShellTexts& texts, const std::vector<std::string>& names = {});
 

@@ -26,6 +26,13 @@ inline constexpr char kDate[] = "date";
 inline constexpr char kEnd[] = "end";
 inline constexpr char kComplete[] = "complete";
 inline constexpr char kCommandLineErrors[] = "command_line_errors";
+// The clock the figures were timed on: its kind ("real", "virtual", "period") and, on the
+// period clock, the cost model's version, the modelled processor and its rate.
+inline constexpr char kClock[] = "clock";
+inline constexpr char kClockKind[] = "kind";
+inline constexpr char kPeriodModel[] = "period_model";
+inline constexpr char kClockProcessor[] = "processor";
+inline constexpr char kCpuMhz[] = "cpu_mhz";
 
 // The host's facts that the tables read back.
 inline constexpr char kHostName[] = "name";

@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/time/period_clock.h"
 #include "shell/results/build_facts.h"
 #include "shell/results/result_file_check.h"
 #include "shell/results/result_file_keys.h"
@@ -29,7 +30,16 @@ nlohmann::json RunMetadata(const MachineProfile& profile, bool quick, const std:
           {key::kBuild, ThisBuild().ToJson()},
           {key::kVersion, version.substr(0, plus)},
           {key::kCommit, plus == std::string::npos ? "" : version.substr(plus + 1)},
-          {key::kHost, host.ToJson()}};
+          {key::kHost, host.ToJson()},
+          {key::kClock, ClockMetadata(profile)}};
+}
+
+nlohmann::json ClockMetadata(const MachineProfile& profile) {
+  if (!profile.period_clock) return {{key::kClockKind, profile.virtual_clock ? "virtual" : "real"}};
+  return {{key::kClockKind, "period"},
+          {key::kPeriodModel, PeriodClock::kModelVersion},
+          {key::kClockProcessor, profile.processor},
+          {key::kCpuMhz, profile.PeriodHz() / 1e6}};
 }
 
 nlohmann::json ResultFileItem(const ResultItem& item) {

@@ -17,6 +17,9 @@ namespace vt {
 nlohmann::json RunMetadata(const MachineProfile& profile, bool quick, const std::string& version,
                            const std::set<std::string>& groups, const HostFacts& host);
 
+// The clock the run's figures are timed on, as the metadata's "clock" says it.
+nlohmann::json ClockMetadata(const MachineProfile& profile);
+
 // The run's mode as the file's metadata says it: "quick" or "full".
 const char* RunMode(bool quick);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +49,44 @@ std::string SavedResults::start() const {
 }
 std::string SavedResults::profile() const { return Meta(doc, key::kProfile); }
 std::string SavedResults::mode() const { return Meta(doc, key::kMode); }
+
+namespace {
+
+const nlohmann::json& ClockOf(const nlohmann::json& doc) {
+  static const nlohmann::json kNone = nlohmann::json::object();
+  const auto meta = doc.find(key::kMetadata);
+  if (meta == doc.end() || !meta->is_object()) return kNone;
+  const auto clock = meta->find(key::kClock);
+  return clock != meta->end() && clock->is_object() ? *clock : kNone;
+}
+
+}  // namespace
+
+std::string SavedResults::clock() const {
+  const nlohmann::json& c = ClockOf(doc);
+  const auto kind = c.find(key::kClockKind);
+  return kind != c.end() && kind->is_string() ? kind->get<std::string>() : "real";
+}
+
+std::optional<PeriodMachine> SavedResults::period_machine() const { return PeriodMachineIn(ClockOf(doc)); }
+
+std::optional<PeriodMachine> PeriodMachineIn(const nlohmann::json& c) {
+  const auto kind = c.find(key::kClockKind);
+  if (kind == c.end() || *kind != "period") return std::nullopt;
+  const auto text = [&](const char* k) -> std::string {
+    const auto it = c.find(k);
+    if (it == c.end()) return "?";
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    if (it->is_number()) {
+      char mhz[32];
+      std::snprintf(mhz, sizeof mhz, "%g", it->get<double>());
+      return mhz;
+    }
+    return "?";
+  };
+  return PeriodMachine{text(key::kClockProcessor), text(key::kCpuMhz), text(key::kPeriodModel)};
+}
 
 std::string ResultsDirectory(const std::string& asked) {
   if (!asked.empty()) return asked;

@@ -9,6 +9,12 @@
 
 namespace vt {
 
+// The machine a period clock modelled: the processor, its rate in MHz and the cost
+// model's version, as texts.
+struct PeriodMachine {
+  std::string processor, mhz, model;
+};
+
 // A result file read back.
 struct SavedResults {
   std::string path;
@@ -16,7 +22,16 @@ struct SavedResults {
   std::string start() const;
   std::string profile() const;
   std::string mode() const;
+  // The clock its figures were timed on: "real", "virtual" or "period" ("real" for a
+  // file that does not say).
+  std::string clock() const;
+  // On the period clock what was modelled (PeriodMachineIn); nullopt on the others.
+  std::optional<PeriodMachine> period_machine() const;
 };
+
+// What a metadata "clock" object says was modelled; nullopt when it is not the period
+// clock's.
+std::optional<PeriodMachine> PeriodMachineIn(const nlohmann::json& clock);
 
 // The results directory: `asked`, else $XDG_DATA_HOME/vantor/results, else
 // ~/.local/share/vantor/results; "" when there is no home to put it in.

@@ -13,6 +13,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/program_files.h"
 #include "shell/command_checks.h"
+#include "shell/report/result_compare.h"
 #include "shell/report/results_table.h"
 #include "shell/report/text_columns.h"
 #include "shell/results/build_facts.h"
@@ -106,6 +107,12 @@ std::vector<std::pair<char, std::string>> DriveDirectories(Machine& m, const Mac
 std::string BuildWarning(const ShellTexts& texts) {
   const std::string build = ThisBuild().Label();
   return build.empty() ? "" : texts.Say(text::kNotAReleaseBuild, build.c_str()) + "\n";
+}
+
+// The line above the results table of a run on the period clock.
+std::string PeriodClockLine(const MachineProfile& profile, const ShellTexts& texts) {
+  const auto period = PeriodMachineIn(ClockMetadata(profile));
+  return period ? texts.Say(text::kPeriodClockFigures, PeriodMachineText(*period, texts).c_str()) + "\n" : "";
 }
 
 // `--json -`: the result file goes to standard output, written once when the run ends
@@ -251,7 +258,8 @@ void RunSession::ShowEstimate(const RunPlan& plan, const std::string& results_di
   const uint32_t quick_factor = o_.quick ? kQuickFactor : 1;
   if (!plan.tests.empty())
     view_.Line(ExpectedDurationText(planned_times, earlier, quick_factor, !run_.profile.virtual_clock,
-                                    run_.profile.clock_step_us, texts_));
+                                    run_.profile.period_clock ? std::nullopt : std::optional(run_.profile.clock_step_us),
+                                    texts_));
   progress_.emplace(texts_, ExpectedSeconds(planned_times, earlier, quick_factor, !run_.profile.virtual_clock));
   view_.SetProgress([this] { return progress_->Line(); });
 }
@@ -346,7 +354,9 @@ int RunSession::Run(DocumentOnStandardOutput& document) {
   // A signal that ends the shell: the table and the file of the tests that had finished;
   // the summary names the tests that had not.
   const auto keeper = guard_.KeepResultsWith([&] {
-    std::fputs(("\n" + BuildWarning(texts_) + ResultsTable(record, o_.runs, texts_, Unfinished(plan, record))).c_str(),
+    std::fputs(("\n" + BuildWarning(texts_) + PeriodClockLine(run_.profile, texts_) +
+                ResultsTable(record, o_.runs, texts_, Unfinished(plan, record)))
+                   .c_str(),
                stdout);
     std::fflush(stdout);
     SaveResultsSoFar(true);
@@ -372,7 +382,9 @@ int RunSession::Run(DocumentOnStandardOutput& document) {
   std::fflush(stdout);  // the lines so far come before a result written to the output itself
   Save(true);
 
-  std::cout << "\n" << BuildWarning(texts_) << ResultsTable(record, o_.runs, texts_, plan.not_built);
+  std::cout << "\n"
+            << BuildWarning(texts_) << PeriodClockLine(run_.profile, texts_)
+            << ResultsTable(record, o_.runs, texts_, plan.not_built);
   for (const auto& error : unmatched) std::cout << texts_.Say(text::kCommandLineError, error.c_str()) << "\n";
   if (!record.tests().empty())
     for (const auto& p : writer.paths()) std::cout << texts_.Say(text::kResultsWritten, p.c_str()) << "\n";

@@ -33,7 +33,7 @@ std::vector<std::optional<double>> ExpectedSeconds(const std::vector<PlannedTime
 }
 
 std::string ExpectedDurationText(const std::vector<PlannedTime>& plan, const std::map<std::string, double>& earlier,
-                                 uint32_t quick_factor, bool real_clock, uint32_t clock_step_us,
+                                 uint32_t quick_factor, bool real_clock, std::optional<uint32_t> clock_step_us,
                                  const ShellTexts& texts) {
   const auto expected = ExpectedSeconds(plan, earlier, quick_factor, real_clock);
   double known = 0, minimum = 0;
@@ -51,9 +51,10 @@ std::string ExpectedDurationText(const std::vector<PlannedTime>& plan, const std
   if (all_known && untimed == 0) return texts.Say(text::kExpectedDuration, RunProgress::Clock(known).c_str());
   if (all_known)
     return texts.Say(text::kExpectedAtLeast, RunProgress::Clock(known).c_str(), std::to_string(untimed).c_str());
+  if (!clock_step_us) return texts.Say(text::kPeriodClockDuration, RunProgress::Clock(minimum).c_str());
   char step[16], steps[32];
-  std::snprintf(step, sizeof step, "%u", unsigned(clock_step_us));
-  std::snprintf(steps, sizeof steps, "%.0f", minimum * 1e6 / std::max(1u, unsigned(clock_step_us)));
+  std::snprintf(step, sizeof step, "%u", unsigned(*clock_step_us));
+  std::snprintf(steps, sizeof steps, "%.0f", minimum * 1e6 / std::max(1u, unsigned(*clock_step_us)));
   return texts.Say(text::kVirtualClockDuration, step, RunProgress::Clock(minimum).c_str(), steps);
 }
 

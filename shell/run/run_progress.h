@@ -31,9 +31,10 @@ std::vector<std::optional<double>> ExpectedSeconds(const std::vector<PlannedTime
 
 // The run's expected duration, said before its first test: "at least" while tests
 // without a minimum time have no earlier time; on a virtual clock without earlier
-// times, how many clock steps the tests' minimum times take.
+// times, how many clock steps (`clock_step_us` each) the tests' minimum times take, on
+// the period clock (no step) that they are the modelled machine's time.
 std::string ExpectedDurationText(const std::vector<PlannedTime>& plan, const std::map<std::string, double>& earlier,
-                                 uint32_t quick_factor, bool real_clock, uint32_t clock_step_us,
+                                 uint32_t quick_factor, bool real_clock, std::optional<uint32_t> clock_step_us,
                                  const ShellTexts& texts);
 
 // Where a run stands: test k of n, the time since the run began, and the time left as

@@ -137,6 +137,11 @@ enum : uint16_t {
   kBytesPerSecondStem = 176,   // the units that take an SI prefix
   kSecondsStem = 177,
   kSiPrefixes = 178,           // 10^-9 .. 10^-3, 10^3 .. 10^24, blank-separated
+  kPeriodClockDuration = 179,  // %s h:mm:ss
+  kPeriodMachine = 180,        // %s processor, %s MHz, %s cost model version
+  kPeriodClockFigures = 181,   // %s: kPeriodMachine
+  kPeriodClockFile = 182,      // %s: kPeriodMachine
+  kMixedClocks = 183,          // %s: the files on the period clock
 };
 }  // namespace text
 

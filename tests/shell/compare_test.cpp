@@ -211,6 +211,34 @@ TEST_F(ComparisonTest, WideValuesKeepTheColumnsAndAddressesHaveNoRatio) {
   EXPECT_EQ(fleet.find("MEMTIM002", fleet.find("Ratio to alpha")), std::string::npos) << fleet;
 }
 
+// A file timed on the period clock says what it modelled beside its name, and every
+// table of ratios between it and a host's file says that they mix the two; files all on
+// one kind of clock say nothing of it.
+TEST_F(ComparisonTest, RatiosBetweenPeriodAndHostFiguresSaySo) {
+  const auto file = [](const char* name, uint64_t value, nlohmann::json clock) {
+    SavedResults f = File(name, {Item("KORVA ALUSET008", "KORVA ALUSET008", value)}, {});
+    if (!clock.is_null()) f.doc["metadata"]["clock"] = std::move(clock);
+    return f;
+  };
+  const nlohmann::json period{{"kind", "period"}, {"period_model", 1}, {"processor", "8088"}, {"cpu_mhz", 4.77}};
+  const std::vector<SavedResults> mixed{file("host.json", 6047800, nullptr), file("xt.json", 250, period)};
+  const auto items = CompareResults(mixed);
+  const std::string table = CompareTable(items, mixed, *texts_);
+  EXPECT_NE(table.find("xt.json  (default, quick, period clock: 8088 at 4.77 MHz, period model 1,"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("Timed on the period clock: [2] (8088 at 4.77 MHz, period model 1). Their ratios to the other "
+                       "files compare a modelled period machine with a host"),
+            std::string::npos)
+      << table;
+  const std::string fleet = FleetTable(items, mixed, {"alpha", "beta"}, *texts_);
+  EXPECT_NE(fleet.find("Timed on the period clock: beta (8088"), std::string::npos) << fleet;
+  const std::vector<SavedResults> periods{file("xt.json", 250, period), file("at.json", 1328, period)};
+  EXPECT_EQ(CompareTable(CompareResults(periods), periods, *texts_).find("Timed on the period clock"), std::string::npos);
+  const std::vector<SavedResults> hosts{file("a.json", 1, nullptr), file("b.json", 2, {{"kind", "real"}})};
+  const std::string plain = CompareTable(CompareResults(hosts), hosts, *texts_);
+  EXPECT_EQ(plain.find("period"), std::string::npos) << plain;
+}
+
 TEST(PrintableTextTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
   const struct {
     std::string text, shown;

@@ -87,6 +87,9 @@ TEST_F(LanguageTest, TheRunSaysItsExpectedDurationFirst) {
   EXPECT_EQ(ExpectedDurationText(plan, {{"C", 4.0}}, 1, false, 1, *texts_),
             "Expected duration unknown: the virtual clock moves 1 microseconds at every clock read and DOS call, "
             "so the tests' 0:00:10 of minimum time take 9996423 of them, as fast as this host does them");
+  EXPECT_EQ(ExpectedDurationText(plan, {{"C", 4.0}}, 1, false, std::nullopt, *texts_),
+            "Expected duration unknown: the tests' 0:00:10 of minimum time are the modelled machine's, taken as fast "
+            "as this host models them");
 }
 
 // A list longer than any fixed buffer (a suite ended early) is said whole.

@@ -304,5 +304,25 @@ TEST(FilesTest, AnUnusedSettingIsAnErrorOfTheCommandLine) {
   EXPECT_EQ(doc["metadata"]["command_line_errors"], nlohmann::json::array({said}));
 }
 
+// A run on the period clock: the table says whose figures it shows, the file says which
+// clock and model timed them, and the schema holds both.
+TEST(FilesTest, APeriodRunSaysItsFiguresAreTheModelledMachines) {
+  TempDir dir("vantor-period");
+  dir.Write("xt.toml", "[machine]\nprocessor = \"8088\"\nextended_kb = 0\nxms = false\nclock = \"period\"\n");
+  VantorProcess run({"run", "ALUSET008", "--quick", "--machine", "xt.toml", "--json", "xt.json"}, dir.path());
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_NE(run.Out().find("Expected duration unknown: the tests' 0:00:01 of minimum time are the modelled machine's"),
+            std::string::npos)
+      << run.Out();
+  EXPECT_NE(run.Out().find("Period clock: the figures are those of the modelled 8088 at 4.77273 MHz, period model 1, "
+                           "not of this host\n"),
+            std::string::npos)
+      << run.Out();
+  const auto doc = nlohmann::json::parse(Slurp(dir.path() / "xt.json"));
+  EXPECT_EQ(doc["metadata"]["clock"],
+            (nlohmann::json{{"kind", "period"}, {"period_model", 1}, {"processor", "8088"}, {"cpu_mhz", 4.772727}}));
+  EXPECT_EQ(testing::JsonSchema(nlohmann::json::parse(Slurp(VT_RESULT_SCHEMA))).Check(doc), "");
+}
+
 }  // namespace
 }  // namespace vt::testing_vantor
