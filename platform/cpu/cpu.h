@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/cpu_fault.h"
 #include "platform/cpu/cpu_state.h"
+#include "platform/cpu/cycle_table.h"
 #include "platform/cpu/decoded_op.h"
 #include "platform/cpu/instruction_kind.h"
 #include "platform/cpu/processor_model.h"
@@ -43,6 +45,7 @@ struct Block {
   uint16_t start_ip = 0;
   uint16_t instructions = 0;
   std::vector<Op> ops;
+  std::vector<OpTiming> timing;  // of ops[1...], the continue op's none
 
   Op* first() { return &ops[1]; }
   uint64_t& entries() { return ops[0].entries; }
@@ -114,6 +117,12 @@ class Cpu {
   InstructionCounts Counts() const;
   uint64_t InstructionsExecuted() const { return Total(Counts()); }
   void ResetCounts();
+  // Processor clocks of the executed instructions by the model's timing columns, kept
+  // while counting is on (interpreter only; the translator's blocks do not count).
+  void CountCycles(bool on) { count_cycles_ = on; }
+  bool counts_cycles() const { return count_cycles_; }
+  uint64_t cycles() const { return cycles_; }
+  uint64_t TakeCycles() { return std::exchange(cycles_, 0); }
   // Forgets the decoded code; needed after the host itself changed code in memory
   // (the interpreter notices its own writes into code).
   void FlushCode();
@@ -243,6 +252,8 @@ class Cpu {
   Op* cut_ = nullptr;  // the first op of the running block that a write cut off
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
+  bool count_cycles_ = false;
+  uint64_t cycles_ = 0;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};

@@ -69,6 +69,7 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
+  const bool counting = count_cycles_;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -95,9 +96,13 @@ RunResult Cpu::Execute(Block* first) {
 #define LO s.flags_lo
 #define OF s.overflow
 
+// With cycle counting on: the clocks of `op`, which runs next.
+#define CHARGE() \
+  if (__builtin_expect(counting, 0)) cycles_ += CyclesBefore(Block::Of(entry)->timing[size_t(op - entry)], *op, s)
 #define NEXT()              \
   do {                      \
     ++op;                   \
+    CHARGE();               \
     goto* op->handler;      \
   } while (0)
 #define FAULT(vector, code)      \
@@ -189,6 +194,7 @@ RunResult Cpu::Execute(Block* first) {
     entry = next;                                                                 \
     ++entry[-1].entries;                                                          \
     op = entry;                                                                   \
+    CHARGE();                                                                     \
     goto* op->handler;                                                            \
   } while (0)
 #define JUMP(target)                                   \
@@ -238,6 +244,7 @@ attend : {
   entry = next;
   ++entry[-1].entries;
   op = entry;
+  CHARGE();
   goto* op->handler;
 }
 
@@ -849,7 +856,11 @@ h_hlt:
     body;                                                                         \
     CX = uint16_t(CX - 1);                                                        \
     const bool zero = LO & 0x40;                                                  \
-    if (op->sub == kRepeatWhileEqual ? !zero : zero) break;                       \
+    if (op->sub == kRepeatWhileEqual ? !zero : zero) {                            \
+      /* charged for all of CX: the elements left are not done */                \
+      if (counting) cycles_ -= Block::Of(entry)->timing[size_t(op - entry)].extra * uint64_t(CX); \
+      break;                                                                      \
+    }                                                                             \
   }                                                                               \
   NEXT();
 #define VT_BULK_RANGE(lo_off, count_bytes, window) \
@@ -1152,6 +1163,7 @@ raise_fault:
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
+    if (counting) cycles_ += InterruptEntryCycles(model_);
     if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
       GO(Lookup(s.ip)->first());
     }
