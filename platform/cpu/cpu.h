@@ -254,6 +254,8 @@ class Cpu {
   std::vector<SegmentCache> code_segments_;
   bool count_cycles_ = false;
   uint64_t cycles_ = 0;
+  // The divide error last raised was IDIV's quotient found too large after dividing.
+  bool late_division_fault_ = false;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/cpu/alu.h"
 
@@ -24,6 +25,7 @@ struct FormCycles {
   D dynamic = D::kNone;
   uint8_t address_words = 0;  // word transfers at the effective address (word forms)
   uint8_t stack_words = 0;
+  uint8_t string_words = 0;   // OpTiming::string_words
 };
 
 class CycleTableBuilder {
@@ -38,6 +40,9 @@ class CycleTableBuilder {
   constexpr void Rows(std::initializer_list<H> forms, Columns clocks, uint8_t address_words = 0,
                       uint8_t stack_words = 0) {
     for (H h : forms) Row(h, clocks, address_words, stack_words);
+  }
+  constexpr void StringWords(std::initializer_list<H> forms, uint8_t words) {
+    for (H h : forms) (*this)[h].string_words = words;
   }
   constexpr void Dynamic(std::initializer_list<H> forms, D dynamic, Columns extra) {
     for (H h : forms) (*this)[h].dynamic = dynamic, (*this)[h].extra = extra;
@@ -84,16 +89,17 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Row(H::mul_r16, /*   */ {126, 36, 21, 16, 20});
   t.Row(H::imul_r8, /*   */ {89, 27, 13, 12, 15});
   t.Row(H::imul_r16, /*  */ {141, 36, 21, 16, 20});
-  t.Row(H::div_r8, /*    */ {85, 29, 14, 14, 16});
-  t.Row(H::div_r16, /*   */ {153, 38, 22, 22, 24});
+  // The 8086's divisions as captured on the chip, below the published ranges.
+  t.Row(H::div_r8, /*    */ {82, 29, 14, 14, 16});
+  t.Row(H::div_r16, /*   */ {148, 38, 22, 22, 24});
   t.Row(H::idiv_r8, /*   */ {107, 48, 17, 19, 19});
   t.Row(H::idiv_r16, /*  */ {175, 57, 25, 27, 27});
   t.Row(H::mul_m8, /*    */ {80, 33, 16, 15, 15});
   t.Row(H::mul_m16, /*   */ {132, 42, 24, 19, 20}, 1);
   t.Row(H::imul_m8, /*   */ {95, 33, 16, 15, 15});
   t.Row(H::imul_m16, /*  */ {147, 42, 24, 19, 20}, 1);
-  t.Row(H::div_m8, /*    */ {91, 35, 17, 17, 16});
-  t.Row(H::div_m16, /*   */ {159, 44, 25, 25, 24}, 1);
+  t.Row(H::div_m8, /*    */ {88, 35, 17, 17, 16});
+  t.Row(H::div_m16, /*   */ {156, 44, 25, 25, 24}, 1);
   t.Row(H::idiv_m8, /*   */ {113, 54, 20, 22, 20});
   t.Row(H::idiv_m16, /*  */ {181, 63, 28, 30, 28}, 1);
   t.Row(H::imul3_r16, /* */ {kNone, 24, 21, 16, 20});
@@ -128,16 +134,17 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Row(H::nop, /*   */ {3, 3, 3, 3, 1});
   t.Row(H::cbw, /*   */ {2, 2, 2, 3, 3});
   t.Row(H::cwd, /*   */ {5, 4, 2, 2, 3});
-  t.Row(H::lahf, /*  */ {4, 2, 2, 2, 3});
+  t.Row(H::lahf, /*  */ {2, 2, 2, 2, 3});  // 8086: 2 as captured (4 published)
   t.Row(H::sahf, /*  */ {4, 3, 2, 3, 2});
-  t.Row(H::xlat, /*  */ {11, 11, 5, 5, 4});
+  t.Row(H::xlat, /*  */ {12, 11, 5, 5, 4});  // 8086: 12 as captured (11 published)
 
   // The stack.
-  t.Row(H::pushf, /*      */ {10, 9, 3, 4, 4}, 0, 1);
+  // PUSHF and PUSH sreg: 11 on the 8086 as captured (10 published).
+  t.Row(H::pushf, /*      */ {11, 9, 3, 4, 4}, 0, 1);
   t.Row(H::popf, /*       */ {8, 8, 5, 5, 9}, 0, 1);
   t.Rows({H::push_r16, H::push_sp_decremented}, {11, 10, 3, 2, 1}, 0, 1);
   t.Row(H::pop_r16, /*    */ {8, 10, 5, 4, 1}, 0, 1);
-  t.Row(H::push_seg, /*   */ {10, 9, 3, 2, 3}, 0, 1);
+  t.Row(H::push_seg, /*   */ {11, 9, 3, 2, 3}, 0, 1);
   t.Row(H::pop_seg, /*    */ {8, 8, 5, 7, 3}, 0, 1);
   t.Row(H::push_imm, /*   */ {kNone, 10, 3, 2, 1}, 0, 1);
   t.Row(H::push_m16, /*   */ {16, 16, 5, 5, 4}, 1, 1);
@@ -170,20 +177,25 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Row(H::call_m16, /*     */ {21, 19, 12, 11, 5}, 1, 1);
   t.Row(H::call_far, /*     */ {28, 23, 14, 18, 18}, 0, 2);
   t.Row(H::call_far_m, /*   */ {37, 38, 17, 23, 17}, 2, 2);
-  t.Row(H::ret_near, /*     */ {8, 16, 12, 11, 5}, 0, 1);
-  t.Row(H::ret_far, /*      */ {18, 22, 16, 19, 13}, 0, 2);
-  t.Row(H::iret, /*         */ {24, 28, 18, 22, 15}, 0, 3);
+  // Returns on the 8086 as captured: the published figures leave out the refetch.
+  t.Row(H::ret_near, /*     */ {16, 16, 12, 11, 5}, 0, 1);
+  t.Row(H::ret_far, /*      */ {26, 22, 16, 19, 13}, 0, 2);
+  t.Row(H::iret, /*         */ {32, 28, 18, 22, 15}, 0, 3);
   t.Row(H::int_n, /*        */ {51, 47, 24, 37, 30}, 0, 3);
   t.Row(H::into, /*         */ {4, 4, 3, 3, 3});
   t.Dynamic({H::into}, D::kTaken, {49, 44, 21, 32, 25});
   t.Row(H::hlt, /*          */ {2, 2, 2, 5, 4});
 
   // Strings: one element, or the set-up of a repeat and then per element.
+  // 8086 word forms as captured, 3 to 4 clocks above the byte forms.
   t.Row(H::movs8, /*   */ {18, 14, 5, 7, 7});
   t.Row(H::movs16, /*  */ {18, 14, 5, 7, 7});
-  t.Rows({H::cmps8, H::cmps16}, {22, 22, 8, 10, 8});
-  t.Rows({H::stos8, H::stos16}, {11, 10, 3, 4, 5});
-  t.Rows({H::lods8, H::lods16}, {12, 12, 5, 5, 5});
+  t.Row(H::cmps8, /*   */ {22, 22, 8, 10, 8});
+  t.Row(H::cmps16, /*  */ {24, 22, 8, 10, 8});
+  t.Row(H::stos8, /*   */ {11, 10, 3, 4, 5});
+  t.Row(H::stos16, /*  */ {12, 10, 3, 4, 5});
+  t.Row(H::lods8, /*   */ {12, 12, 5, 5, 5});
+  t.Row(H::lods16, /*  */ {13, 12, 5, 5, 5});
   t.Rows({H::scas8, H::scas16}, {15, 15, 7, 7, 6});
   t.Rows({H::ins8, H::ins16, H::outs8, H::outs16}, {kNone, 14, 5, 15, 17});
   t.Rows({H::rep_movs8, H::rep_movs16}, {9, 8, 5, 7, 12});
@@ -198,12 +210,17 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Dynamic({H::rep_lods8, H::rep_lods16}, D::kRepeat, {13, 11, 4, 6, 4});
   t.Dynamic({H::rep_scas8, H::rep_scas16}, D::kRepeat, {15, 15, 8, 8, 5});
   t.Dynamic({H::rep_ins8, H::rep_ins16, H::rep_outs8, H::rep_outs16}, D::kRepeat, {0, 8, 4, 6, 7});
+  t.StringWords({H::movs16, H::rep_movs16, H::cmps16, H::rep_cmps16}, 3);
+  t.StringWords({H::lods16, H::rep_lods16, H::outs16, H::rep_outs16}, 1);
+  t.StringWords({H::stos16, H::rep_stos16, H::scas16, H::rep_scas16, H::ins16, H::rep_ins16}, 2);
 
   // Ports, flags, decimal adjustment.
   t.Rows({H::in8_imm, H::in16_imm}, {10, 10, 5, 12, 14});
   t.Rows({H::in8_dx, H::in16_dx}, {8, 8, 5, 13, 14});
-  t.Rows({H::out8_imm, H::out16_imm}, {10, 9, 3, 10, 16});
-  t.Rows({H::out8_dx, H::out16_dx}, {8, 7, 3, 11, 16});
+  // OUT on the 8086 as captured: one clock above the published figures, but for a byte at DX.
+  t.Rows({H::out8_imm, H::out16_imm}, {11, 9, 3, 10, 16});
+  t.Row(H::out8_dx, {8, 7, 3, 11, 16});
+  t.Row(H::out16_dx, {9, 7, 3, 11, 16});
   t.Rows({H::clc, H::stc, H::cmc, H::cld, H::std}, {2, 2, 2, 2, 2});
   t.Row(H::cli, {2, 2, 3, 3, 5});
   t.Row(H::sti, {2, 2, 2, 3, 5});
@@ -225,7 +242,7 @@ uint16_t AddressClocks8086(AddressKind kind) {
 }
 
 bool IsRepeated(H h) { return h >= H::rep_movs8 && h <= H::rep_outs16; }
-bool HasWordOperand(const DecodedInstruction& d) { return d.memory_size == 2; }
+bool HasWordOperand(const DecodedInstruction& d) { return d.memory_size >= 2; }
 
 // Forms whose figures differ by opcode: the accumulator's short forms and the like.
 uint16_t OpcodeClocks(const DecodedInstruction& d, CycleColumn column, uint16_t clocks) {
@@ -235,8 +252,8 @@ uint16_t OpcodeClocks(const DecodedInstruction& d, CycleColumn column, uint16_t 
     case 0xA0: case 0xA1: return Columns{10, 8, 5, 4, 1}[c];   // MOV AL/AX, [addr]
     case 0xA2: case 0xA3: return Columns{10, 9, 3, 2, 1}[c];   // MOV [addr], AL/AX
     case 0xA8: case 0xA9: return Columns{4, 4, 3, 2, 1}[c];    // TEST AL/AX, imm
-    case 0xC2: return Columns{12, 18, 12, 11, 5}[c];           // RET imm
-    case 0xCA: return Columns{17, 25, 16, 19, 14}[c];          // RETF imm
+    case 0xC2: return Columns{21, 18, 12, 11, 5}[c];           // RET imm
+    case 0xCA: return Columns{28, 25, 16, 19, 14}[c];          // RETF imm
     case 0xCC: return Columns{52, 45, 24, 33, 26}[c];          // INT 3
     default: break;
   }
@@ -282,8 +299,8 @@ OpTiming TimingOf(const DecodedInstruction& d, const ProcessorModel& model) {
   t.extra = f.extra[c];
   uint32_t clocks = OpcodeClocks(d, column, f.clocks[c]);
   const bool family_8086 = column <= CycleColumn::k80186;
-  if (column == CycleColumn::k8086 && d.memory_size) clocks += AddressClocks8086(d.address);
-  if (column == CycleColumn::k80286 && d.memory_size && d.address >= AddressKind::kDisplacementBaseIndexFast) clocks += 1;
+  if (column == CycleColumn::k8086) clocks += AddressClocks8086(d.address);
+  if (column == CycleColumn::k80286 && d.address >= AddressKind::kDisplacementBaseIndexFast) clocks += 1;
   // Each prefix is a cycle of its own on the 8086 family (a repeat's is in its figure).
   if (family_8086) clocks += 2u * (d.prefixes - (IsRepeated(form) ? 1 : 0));
   const uint8_t address_words = HasWordOperand(d) ? f.address_words : 0;
@@ -294,10 +311,17 @@ OpTiming TimingOf(const DecodedInstruction& d, const ProcessorModel& model) {
     // so a short instruction waits for its own bytes.
     clocks += 4u * (address_words + f.stack_words);
     clocks = std::max<uint32_t>(clocks, 4u * d.op.len);
+    const uint16_t string_bytes = uint16_t(4 * std::popcount(f.string_words));  // a string's words per element
+    if (t.dynamic == D::kRepeat) t.extra = uint16_t(t.extra + string_bytes);
+    else clocks += string_bytes;
   } else if (column == CycleColumn::k8086) {
     t.address_words = address_words;
     t.stack_words = f.stack_words;
+    t.string_words = f.string_words;
     t.odd_word = 4;
+    // A word port at an odd address takes two bus cycles too.
+    t.port_word_at_dx = form == H::in16_dx || form == H::out16_dx;
+    if ((form == H::in16_imm || form == H::out16_imm) && (d.op.imm & 1)) clocks += t.odd_word;
   }
   t.clocks = uint16_t(std::min<uint32_t>(clocks, 0xFFFF));
   return t;
@@ -331,8 +355,19 @@ bool BranchTaken(HandlerId form, const CpuState& s) {
   return (n & 1) ? !taken : taken;
 }
 
-uint32_t InterruptEntryCycles(const ProcessorModel& model) {
-  return Columns{51, 47, 24, 37, 30}[unsigned(ColumnOf(model))];
+int32_t FaultCycles(const OpTiming& t, uint8_t vector, bool late_division, const ProcessorModel& model) {
+  const CycleColumn column = ColumnOf(model);
+  const bool division = t.form >= H::div_r8 && t.form <= H::idiv_r16;
+  const bool memory_division = t.form >= H::div_m8 && t.form <= H::idiv_m16;
+  if (column == CycleColumn::k8086 && vector == 0 && (division || memory_division) && !late_division) {
+    // The 8086 finds a quotient too large at once: 60 clocks from a register (IDIV,
+    // which tests the signs first, 82), vector entry included; 8 more to read memory.
+    const bool signed_division = t.form == H::idiv_r8 || t.form == H::idiv_r16 || t.form == H::idiv_m8 ||
+                                 t.form == H::idiv_m16;
+    const int32_t base = kTable[size_t(t.form)].clocks[0];
+    return (signed_division ? 82 : 60) + (memory_division ? 8 : 0) - base;
+  }
+  return Columns{51, 47, 24, 37, 30}[unsigned(column)];
 }
 
 }  // namespace vt::cpu

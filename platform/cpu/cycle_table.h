@@ -33,6 +33,9 @@ struct OpTiming {
   uint8_t address_words = 0;
   uint8_t stack_words = 0;
   uint8_t odd_word = 0;
+  // String word forms: each element's word at DS:SI (bit 0) and ES:DI (bit 1).
+  uint8_t string_words = 0;
+  bool port_word_at_dx = false;  // IN or OUT of a word at port DX
 };
 
 // The timing of `d` on `model` (clocks of the form's column, its effective address and
@@ -42,6 +45,17 @@ OpTiming TimingOf(const DecodedInstruction& d, const ProcessorModel& model);
 // Whether the branch `form` takes, from the state before it runs.
 bool BranchTaken(HandlerId form, const CpuState& s);
 
+// The clocks a string form spends per element (a repeat's, or its one), from the
+// state before it runs.
+inline uint32_t PerElement(const OpTiming& t, const CpuState& s) {
+  uint32_t c = t.dynamic == OpTiming::Dynamic::kRepeat ? t.extra : 0;
+  if (t.string_words && t.odd_word) {
+    c += (t.string_words & 1) && (s.regs[kSI] & 1) ? t.odd_word : 0;
+    c += (t.string_words & 2) && (s.regs[kDI] & 1) ? t.odd_word : 0;
+  }
+  return c;
+}
+
 // The clocks of `op` with timing `t`, from the state before it runs.
 inline uint32_t CyclesBefore(const OpTiming& t, const Op& op, const CpuState& s) {
   uint32_t c = t.clocks;
@@ -49,8 +63,10 @@ inline uint32_t CyclesBefore(const OpTiming& t, const Op& op, const CpuState& s)
     case OpTiming::Dynamic::kNone: break;
     case OpTiming::Dynamic::kTaken: c += BranchTaken(t.form, s) ? t.extra : 0; break;
     case OpTiming::Dynamic::kCount: c += t.extra * uint32_t(uint8_t(s.regs[kCX]) & op.imm); break;
-    case OpTiming::Dynamic::kRepeat: c += t.extra * uint32_t(s.regs[kCX]); break;
+    case OpTiming::Dynamic::kRepeat: c += PerElement(t, s) * uint32_t(s.regs[kCX]); break;
   }
+  if (t.string_words && t.dynamic != OpTiming::Dynamic::kRepeat) c += PerElement(t, s);
+  if (t.port_word_at_dx && (s.regs[kDX] & 1)) c += t.odd_word;
   if (t.odd_word) {
     const uint16_t address = uint16_t(s.regs[op.base / 2] + s.regs[op.index / 2] + op.disp);
     if (t.address_words && (address & 1)) c += t.odd_word * t.address_words;
@@ -59,8 +75,10 @@ inline uint32_t CyclesBefore(const OpTiming& t, const Op& op, const CpuState& s)
   return c;
 }
 
-// Clocks the processor spends entering an interrupt or exception through the vector
-// table (the part INT n adds to its own fetch).
-uint32_t InterruptEntryCycles(const ProcessorModel& model);
+// What an exception `vector` raised by the instruction of timing `t` adds to the clocks
+// charged for it before it ran: entering the handler through the vector table. The
+// 8086 finds most divide errors before dividing and ends the division there; IDIV's
+// quotient out of the signed range (`late_division`) only after it.
+int32_t FaultCycles(const OpTiming& t, uint8_t vector, bool late_division, const ProcessorModel& model);
 
 }  // namespace vt::cpu

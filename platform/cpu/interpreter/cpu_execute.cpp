@@ -386,7 +386,10 @@ h_test_r16_imm:
     const int32_t dividend = int16_t(AX);                                          \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int32_t q = dividend / divisor;                                          \
-    if (q > 127 || q < idiv_min8_) FAULT(CpuFault::kDivide, 0);                    \
+    if (q > 127 || q < idiv_min8_) {                                               \
+      late_division_fault_ = q < 256 && q > -256;                                  \
+      FAULT(CpuFault::kDivide, 0);                                                 \
+    }                                                                              \
     AX = uint16_t(uint8_t(dividend % divisor) << 8 | uint8_t(q));                  \
     NEXT();                                                                        \
   }                                                                                \
@@ -396,7 +399,10 @@ h_test_r16_imm:
     const int64_t dividend = int32_t(uint32_t(DX) << 16 | AX);                     \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int64_t q = dividend / divisor;                                          \
-    if (q > 32767 || q < idiv_min16_) FAULT(CpuFault::kDivide, 0);                  \
+    if (q > 32767 || q < idiv_min16_) {                                            \
+      late_division_fault_ = q < 65536 && q > -65536;                              \
+      FAULT(CpuFault::kDivide, 0);                                                 \
+    }                                                                              \
     AX = uint16_t(q);                                                              \
     DX = uint16_t(dividend % divisor);                                             \
     NEXT();                                                                        \
@@ -858,7 +864,7 @@ h_hlt:
     const bool zero = LO & 0x40;                                                  \
     if (op->sub == kRepeatWhileEqual ? !zero : zero) {                            \
       /* charged for all of CX: the elements left are not done */                \
-      if (counting) cycles_ -= Block::Of(entry)->timing[size_t(op - entry)].extra * uint64_t(CX); \
+      if (counting) cycles_ -= PerElement(Block::Of(entry)->timing[size_t(op - entry)], s) * uint64_t(CX); \
       break;                                                                      \
     }                                                                             \
   }                                                                               \
@@ -1163,7 +1169,10 @@ raise_fault:
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
-    if (counting) cycles_ += InterruptEntryCycles(model_);
+    if (counting) {
+      cycles_ += FaultCycles(Block::Of(entry)->timing[size_t(op - entry)], fault_vector, late_division_fault_, model_);
+      late_division_fault_ = false;
+    }
     if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
       GO(Lookup(s.ip)->first());
     }
