@@ -63,8 +63,9 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   //                                         8086 80186 80286 80386 80486
   t.Alu(H::alu_m8_r8_0, /*      */ {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 0, 0);
   t.Alu(H::alu_m16_r16_0, /*    */ {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 2, 1);
-  t.Alu(H::alu_r8_m8_0, /*      */ {9, 10, 7, 6, 2}, {9, 10, 6, 6, 2}, 0, 0);
-  t.Alu(H::alu_r16_m16_0, /*    */ {9, 10, 7, 6, 2}, {9, 10, 6, 6, 2}, 1, 1);
+  // CMP reg, mem: 7 on the 80286 as captured (6 published).
+  t.Alu(H::alu_r8_m8_0, /*      */ {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 0, 0);
+  t.Alu(H::alu_r16_m16_0, /*    */ {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 1, 1);
   t.Alu(H::alu_m8_imm_0, /*     */ {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 0, 0);
   t.Alu(H::alu_m16_imm_0, /*    */ {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 2, 1);
   t.Alu(H::alu_r8_r8_0, /*      */ {3, 3, 2, 2, 1}, {3, 3, 2, 2, 1}, 0, 0);
@@ -147,12 +148,13 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Row(H::push_seg, /*   */ {11, 9, 3, 2, 3}, 0, 1);
   t.Row(H::pop_seg, /*    */ {8, 8, 5, 7, 3}, 0, 1);
   t.Row(H::push_imm, /*   */ {kNone, 10, 3, 2, 1}, 0, 1);
-  t.Row(H::push_m16, /*   */ {16, 16, 5, 5, 4}, 1, 1);
-  t.Row(H::pop_m16, /*    */ {17, 20, 5, 5, 6}, 1, 1);
+  // PUSH and POP mem, LEAVE: 7 on the 80286 as captured (5 published).
+  t.Row(H::push_m16, /*   */ {16, 16, 7, 5, 4}, 1, 1);
+  t.Row(H::pop_m16, /*    */ {17, 20, 7, 5, 6}, 1, 1);
   t.Row(H::pusha, /*      */ {kNone, 36, 17, 18, 11});
   t.Row(H::popa, /*       */ {kNone, 51, 19, 24, 9});
   t.Row(H::enter, /*      */ {kNone, 15, 11, 10, 14});  // level 0; deeper levels: TimingOf
-  t.Row(H::leave, /*      */ {kNone, 8, 5, 4, 5});
+  t.Row(H::leave, /*      */ {kNone, 8, 7, 4, 5});
   t.Row(H::bound, /*      */ {kNone, 34, 13, 10, 7});
 
   // Control transfers: not taken, then what a taken branch adds.
@@ -188,8 +190,9 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
 
   // Strings: one element, or the set-up of a repeat and then per element.
   // 8086 word forms as captured, 3 to 4 clocks above the byte forms.
-  t.Row(H::movs8, /*   */ {18, 14, 5, 7, 7});
-  t.Row(H::movs16, /*  */ {18, 14, 5, 7, 7});
+  // MOVS and INS: 7 on the 80286 as captured (5 published).
+  t.Row(H::movs8, /*   */ {18, 14, 7, 7, 7});
+  t.Row(H::movs16, /*  */ {18, 14, 7, 7, 7});
   t.Row(H::cmps8, /*   */ {22, 22, 8, 10, 8});
   t.Row(H::cmps16, /*  */ {24, 22, 8, 10, 8});
   t.Row(H::stos8, /*   */ {11, 10, 3, 4, 5});
@@ -197,7 +200,8 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Row(H::lods8, /*   */ {12, 12, 5, 5, 5});
   t.Row(H::lods16, /*  */ {13, 12, 5, 5, 5});
   t.Rows({H::scas8, H::scas16}, {15, 15, 7, 7, 6});
-  t.Rows({H::ins8, H::ins16, H::outs8, H::outs16}, {kNone, 14, 5, 15, 17});
+  t.Rows({H::ins8, H::ins16}, {kNone, 14, 7, 15, 17});
+  t.Rows({H::outs8, H::outs16}, {kNone, 14, 5, 14, 17});
   t.Rows({H::rep_movs8, H::rep_movs16}, {9, 8, 5, 7, 12});
   t.Rows({H::rep_cmps8, H::rep_cmps16}, {9, 5, 5, 5, 7});
   t.Rows({H::rep_stos8, H::rep_stos16}, {9, 6, 4, 5, 7});
@@ -255,6 +259,7 @@ uint16_t OpcodeClocks(const DecodedInstruction& d, CycleColumn column, uint16_t 
     case 0xC2: return Columns{21, 18, 12, 11, 5}[c];           // RET imm
     case 0xCA: return Columns{28, 25, 16, 19, 14}[c];          // RETF imm
     case 0xCC: return Columns{52, 45, 24, 33, 26}[c];          // INT 3
+    case 0x9B: return Columns{3, 6, 7, 6, 1}[c];               // WAIT (80286: 7 as captured, 3 published)
     default: break;
   }
   if (d.opcode >= 0x40 && d.opcode < 0x50) return Columns{2, 3, 2, 2, 1}[c];  // INC/DEC r16
@@ -314,11 +319,11 @@ OpTiming TimingOf(const DecodedInstruction& d, const ProcessorModel& model) {
     const uint16_t string_bytes = uint16_t(4 * std::popcount(f.string_words));  // a string's words per element
     if (t.dynamic == D::kRepeat) t.extra = uint16_t(t.extra + string_bytes);
     else clocks += string_bytes;
-  } else if (column == CycleColumn::k8086) {
+  } else if (column == CycleColumn::k8086 || column == CycleColumn::k80286) {
     t.address_words = address_words;
     t.stack_words = f.stack_words;
     t.string_words = f.string_words;
-    t.odd_word = 4;
+    t.odd_word = column == CycleColumn::k8086 ? 4 : 2;  // a second bus cycle
     // A word port at an odd address takes two bus cycles too.
     t.port_word_at_dx = form == H::in16_dx || form == H::out16_dx;
     if ((form == H::in16_imm || form == H::out16_imm) && (d.op.imm & 1)) clocks += t.odd_word;

@@ -284,7 +284,14 @@ Outcome SingleStepRunner::Run(const MooTest& test, const FormFacts& facts, Engin
   return out;
 }
 
-uint32_t SingleStepRunner::AsCaptured(const MooTest&, uint64_t counted) const {
+uint32_t SingleStepRunner::AsCaptured(const MooTest& test, uint64_t counted) const {
+  if (suite_ == Suite::k80286) {
+    // The 80286 captures start at the first code fetch with an empty queue and end
+    // after the HLT, its clocks in them: register forms of fixed clocks show 6 more
+    // and one per byte of the instruction (INC AX 11 = 2 + HLT 2 + 6 + 1).
+    const size_t length = test.bytes.size() - 1;
+    return uint32_t(counted + 6 + length);
+  }
   // The 8086 captures run from the instruction's first byte taken from a full queue to
   // the next one's (NOP: 3 clocks), the ending HLT not in them.
   cpu::DecodedInstruction hlt;
