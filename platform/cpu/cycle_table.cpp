@@ -168,7 +168,7 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Dynamic({H::jcxz}, D::kTaken, {12, 11, 5, 5, 3});
   t.Dynamic({H::loop}, D::kTaken, {12, 11, 5, 1, 1});
   t.Dynamic({H::loopz}, D::kTaken, {12, 11, 5, 1, 3});
-  t.Dynamic({H::loopnz}, D::kTaken, {14, 11, 5, 1, 3});
+  t.Dynamic({H::loopnz}, D::kTaken, {15, 11, 5, 1, 3});  // 8086: 20 taken as captured (19 published)
   t.Row(H::jmp_near, /*     */ {15, 14, 8, 8, 3});
   t.Row(H::jmp_far, /*      */ {15, 14, 12, 13, 17});
   t.Row(H::jmp_r16, /*      */ {11, 11, 8, 8, 5});
@@ -327,6 +327,11 @@ OpTiming TimingOf(const DecodedInstruction& d, const ProcessorModel& model) {
     // A word port at an odd address takes two bus cycles too.
     t.port_word_at_dx = form == H::in16_dx || form == H::out16_dx;
     if ((form == H::in16_imm || form == H::out16_imm) && (d.op.imm & 1)) clocks += t.odd_word;
+    // The 8086's first fetch at an odd target brings one byte, as captured.
+    if (column == CycleColumn::k8086 && (d.op.imm & 1)) {
+      if (form == H::jmp_near || form == H::jmp_far || form == H::call_near || form == H::call_far) clocks += 2;
+      if (form >= H::jcc_0 && form <= H::jcc_15) t.extra = uint16_t(t.extra + 2);
+    }
   }
   t.clocks = uint16_t(std::min<uint32_t>(clocks, 0xFFFF));
   return t;

@@ -143,6 +143,7 @@ int PrintSubsets(const std::string& directory, const Options& o) {
     PrintForms(results, o);
     std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
     PrintFailures(results, o.show);
+    if (o.cycles) std::printf("%s\n", CycleSummary(suite, results).c_str());
   }
   return 0;
 }
