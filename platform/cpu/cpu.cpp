@@ -55,7 +55,11 @@ Cpu::Cpu(Machine& machine, Engine engine)
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
       code_map_(machine.memory().size() / 16 + 1 + kCodeMapSlack) {
-  if (!handlers_) Execute(nullptr);
+  if (!plain_handlers_) {
+    Interpret<false>(nullptr);
+    Interpret<true>(nullptr);
+  }
+  handlers_ = plain_handlers_;
   a20_ = memory_.a20();
   real_top_ = RealTop();
   for (auto& seg : state_.seg) seg = SegmentCache::Real(0, real_top_);
@@ -343,6 +347,13 @@ bool Cpu::PushWord(uint16_t value) {
   return true;
 }
 
+void Cpu::CountCycles(bool on) {
+  if (on == count_cycles_) return;
+  count_cycles_ = on;
+  FlushCode();  // decoded for the other interpreter
+  handlers_ = on ? counting_handlers_ : plain_handlers_;
+}
+
 RunResult Cpu::Run() {
   RunningScope scope(running_);
   if (translator_) return translator_->Run();
@@ -422,7 +433,7 @@ void Cpu::CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry) {
     for (Op* c = o; c < (cut_ ? cut_ : end); ++c) --retired_[size_t(c->kind)];
     o->handler = handlers_[size_t(HandlerId::continue_)];
     o->link = nullptr;
-    block->timing[size_t(o - entry)] = OpTiming{};
+    if (count_cycles_) block->timing[size_t(o - entry)] = OpTiming{};
     cut_ = o;
     return;
   }
@@ -461,7 +472,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     Op op = d.op;
     op.handler = handlers_[size_t(d.handler)];
     block->ops.push_back(op);
-    block->timing.push_back(TimingOf(d, model_));
+    if (count_cycles_) block->timing.push_back(TimingOf(d, model_));
     for (uint16_t i = 0; i < d.op.len; ++i) MarkCode((cs.base + uint16_t(pc + i)) >> 4, kDecodedCode);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
@@ -469,7 +480,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     if (d.ends_block || wrapped) break;
   }
   block->instructions = uint16_t(block->ops.size() - 1);
-  block->timing.emplace_back();
+  if (count_cycles_) block->timing.emplace_back();
   Op cont;
   cont.ip = pc;
   cont.handler = handlers_[size_t(HandlerId::continue_)];

@@ -45,7 +45,7 @@ struct Block {
   uint16_t start_ip = 0;
   uint16_t instructions = 0;
   std::vector<Op> ops;
-  std::vector<OpTiming> timing;  // of ops[1...], the continue op's none
+  std::vector<OpTiming> timing;  // of ops[1...], the continue op's none; while counting cycles
 
   Op* first() { return &ops[1]; }
   uint64_t& entries() { return ops[0].entries; }
@@ -119,7 +119,7 @@ class Cpu {
   void ResetCounts();
   // Processor clocks of the executed instructions by the model's timing columns, kept
   // while counting is on (interpreter only; the translator's blocks do not count).
-  void CountCycles(bool on) { count_cycles_ = on; }
+  void CountCycles(bool on);
   bool counts_cycles() const { return count_cycles_; }
   uint64_t cycles() const { return cycles_; }
   uint64_t TakeCycles() { return std::exchange(cycles_, 0); }
@@ -156,7 +156,11 @@ class Cpu {
   };
   static constexpr size_t kJumpCacheSize = 4096;
 
+  // The interpreter: counting cycles or not, each its own instance of the loop (decoded
+  // ops hold the handlers of the one in use), so that a run without them tests nothing.
   RunResult Execute(Block* first);
+  template <bool kCounting>
+  RunResult Interpret(Block* first);
   // The interpreter from CS:IP up to the next block boundary (kYielded there).
   RunResult ExecuteBlock();
   // Blocks are keyed by the code segment's base and limit and the entry offset.
@@ -195,7 +199,9 @@ class Cpu {
   void SetFlagsFromGuest(uint16_t value);
   std::optional<CpuFault> FaultOf(const SegmentLoad& load) const;
 
-  static inline const void* const* handlers_ = nullptr;
+  static inline const void* const* plain_handlers_ = nullptr;
+  static inline const void* const* counting_handlers_ = nullptr;
+  const void* const* handlers_ = nullptr;  // of the interpreter in use
 
   Machine& machine_;
   const ProcessorModel model_;

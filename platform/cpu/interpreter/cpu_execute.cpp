@@ -47,7 +47,10 @@ Block* Cpu::Lookup(uint16_t ip) {
   return block;
 }
 
-RunResult Cpu::Execute(Block* first) {
+RunResult Cpu::Execute(Block* first) { return count_cycles_ ? Interpret<true>(first) : Interpret<false>(first); }
+
+template <bool kCounting>
+RunResult Cpu::Interpret(Block* first) {
   static const void* const kHandlers[] = {
 #define VT_LABEL(name) &&h_##name,
       VT_CPU_HANDLERS(VT_LABEL)
@@ -55,7 +58,7 @@ RunResult Cpu::Execute(Block* first) {
   };
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == size_t(HandlerId::kCount));
   if (!first) {
-    handlers_ = kHandlers;
+    (kCounting ? counting_handlers_ : plain_handlers_) = kHandlers;
     return {};
   }
 
@@ -69,7 +72,7 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
-  const bool counting = count_cycles_;
+  constexpr bool counting = kCounting;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -98,7 +101,7 @@ RunResult Cpu::Execute(Block* first) {
 
 // With cycle counting on: the clocks of `op`, which runs next.
 #define CHARGE() \
-  if (__builtin_expect(counting, 0)) cycles_ += CyclesBefore(Block::Of(entry)->timing[size_t(op - entry)], *op, s)
+  if constexpr (counting) cycles_ += CyclesBefore(Block::Of(entry)->timing[size_t(op - entry)], *op, s)
 #define NEXT()              \
   do {                      \
     ++op;                   \
@@ -1181,5 +1184,8 @@ raise_fault:
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};
   return result;
 }
+
+template RunResult Cpu::Interpret<false>(Block* first);
+template RunResult Cpu::Interpret<true>(Block* first);
 
 }  // namespace vt::cpu
