@@ -39,7 +39,8 @@ void Seek(Machine& m, Regs& r) {
   if (!disk) return Fail(r, kInvalidFunction);
   if (auto code = m.faults().Hit("disk.seek")) return Fail(r, uint8_t(*code ? *code : HardDisk::kSeekFailed));
   const uint16_t cylinder = uint16_t(r.ch() | (r.cl() & 0xC0) << 2);
-  const uint8_t status = disk->Seek(m, cylinder, r.dh());
+  const HardDisk::SeekClock clock{m.clock().IsVirtual(), [&m](uint64_t counts) { m.AdvanceClock(counts); }};
+  const uint8_t status = disk->Seek(clock, cylinder, r.dh());
   if (status != HardDisk::kOk) return Fail(r, status);
   r.set_ah(0);
   r.set_carry(false);

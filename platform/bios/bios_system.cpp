@@ -4,6 +4,8 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/cpu/descriptor.h"
+#include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
 #include "platform/machine.h"
 
 namespace vt::bios_system {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
 #include "platform/runtime/result_note.h"
+#include "platform/time/machine_clock.h"
 #include "platform/time/machine_wait.h"
 
 namespace vt {
@@ -31,7 +31,7 @@ HardDisk::HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr
       model_(cylinders, geometry.track_to_track_us, geometry.average_us, geometry.full_stroke_us),
       backing_(std::move(backing)) {}
 
-uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
+uint8_t HardDisk::Seek(const SeekClock& clock, uint16_t cylinder, uint16_t head) {
   if (cylinder >= cylinders_ || head >= geometry_.heads) return kSeekFailed;
   if (backing_) {
     const uint64_t first = uint64_t(cylinder) * geometry_.heads * geometry_.sectors;
@@ -42,20 +42,20 @@ uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
       return kControllerFailed;
     }
   } else {
-    Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
+    Spend(clock, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
   }
   cylinder_ = cylinder;
   return kOk;
 }
 
-void HardDisk::Spend(Machine& machine, uint64_t ns) {
+void HardDisk::Spend(const SeekClock& clock, uint64_t ns) {
   if (ns == 0) return;
-  if (machine.clock().IsVirtual()) {
+  if (clock.is_virtual) {
     // Counted in PIT clocks with the remainder carried, so a run of seeks moves the
     // clock by exactly its total time.
     const uint64_t scaled = ns * MachineClock::kPitHz + ns_remainder_;
     ns_remainder_ = scaled % 1000000000u;
-    machine.AdvanceClock(scaled / 1000000000u);
+    clock.advance(scaled / 1000000000u);
     return;
   }
   // The seeks of a pass keep to absolute deadlines, each one the last one's plus its

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,8 +9,6 @@
 #include "platform/profile/machine_profile.h"
 
 namespace vt {
-
-class Machine;
 
 // A BIOS hard disk. A seek costs what the disk takes: with the seek-time model, the
 // time of the distance travelled is spent on the machine clock (exactly, on a virtual
@@ -21,6 +20,13 @@ class HardDisk {
   static constexpr uint8_t kOk = 0x00, kControllerFailed = 0x20, kSeekFailed = 0x40;
   // Time outside the seeks after which the next seek starts a new chain of deadlines.
   static constexpr int64_t kPauseNs = 20'000'000;
+
+  // The machine clock a modelled seek spends its time on: whether it is virtual, and
+  // the line that moves a virtual one on by PIT counts (delivering what falls due).
+  struct SeekClock {
+    bool is_virtual;
+    std::function<void(uint64_t pit_counts)> advance;
+  };
 
   // Opens the backing, if any; nullptr and *error when it cannot be read directly or
   // holds less than one cylinder. A backing limits the cylinders to what it holds.
@@ -35,11 +41,11 @@ class HardDisk {
   // place off the disk, controller failure (20h) when the backing cannot be read (the
   // host's error noted with rt::NoteHostError). A cancel of the running test ends a
   // modelled seek's wait early.
-  uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
+  uint8_t Seek(const SeekClock& clock, uint16_t cylinder, uint16_t head);
 
  private:
   HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
-  void Spend(Machine& machine, uint64_t ns);
+  void Spend(const SeekClock& clock, uint64_t ns);
 
   DiskSpec geometry_;
   uint16_t cylinders_;
