@@ -119,6 +119,7 @@ class Cpu {
   void ResetCounts();
   // Processor clocks of the executed instructions by the model's timing columns, kept
   // while counting is on (interpreter only; the translator's blocks do not count).
+  // Switched between runs: it drops the decoded code.
   void CountCycles(bool on);
   bool counts_cycles() const { return count_cycles_; }
   uint64_t cycles() const { return cycles_; }
