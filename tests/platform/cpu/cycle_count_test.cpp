@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cpu/instruction_forms.h"
 #include "tests/platform/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
@@ -79,6 +80,21 @@ TEST(CycleCountTest, DynamicPartsFollowTheOperandsAndTheModel) {
 TEST(CycleCountTest, NothingIsCountedWithCountingOff) {
   EXPECT_GT(CyclesOf("8086", "mov cx, 10\nrep stosb\nretf"), 100u);
   EXPECT_EQ(CyclesOf("8086", "mov cx, 10\nrep stosb\nretf", false), 0u);
+}
+
+TEST(CycleCountTest, EveryFormAModelDecodesHasClocksInItsColumn) {
+  for (const char* name : {"8086", "8088", "80186", "80188", "V20", "V30", "80286", "80386", "80486"}) {
+    const ProcessorModel model = *ProcessorModel::FromName(name);
+    for (uint16_t id = 0; id < uint16_t(HandlerId::kCount); ++id) {
+      const HandlerId h = HandlerId(id);
+      if (h == HandlerId::continue_ || h == HandlerId::fetch_fault || h == HandlerId::invalid ||
+          h == HandlerId::no_coprocessor || !FormOf(h).In(model.instruction_set()))
+        continue;
+      DecodedInstruction d;
+      d.handler = h;
+      EXPECT_GT(TimingOf(d, model).clocks, 0u) << name << " form " << id;
+    }
+  }
 }
 
 }  // namespace
