@@ -60,107 +60,107 @@ class CycleTableBuilder {
 
 constexpr std::array<FormCycles, kForms> BuildTable() {
   CycleTableBuilder t;
-  //                                         8086 80186 80286 80386 80486
-  t.Alu(H::alu_m8_r8_0, /*      */ {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 0, 0);
-  t.Alu(H::alu_m16_r16_0, /*    */ {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 2, 1);
+  // Columns: 8086, 80186, 80286, 80386, 80486.
+  t.Alu(H::alu_m8_r8_0, {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 0, 0);
+  t.Alu(H::alu_m16_r16_0, {16, 10, 7, 7, 3}, {9, 10, 6, 5, 2}, 2, 1);
   // CMP reg, mem: 7 on the 80286 as captured (6 published).
-  t.Alu(H::alu_r8_m8_0, /*      */ {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 0, 0);
-  t.Alu(H::alu_r16_m16_0, /*    */ {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 1, 1);
-  t.Alu(H::alu_m8_imm_0, /*     */ {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 0, 0);
-  t.Alu(H::alu_m16_imm_0, /*    */ {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 2, 1);
-  t.Alu(H::alu_r8_r8_0, /*      */ {3, 3, 2, 2, 1}, {3, 3, 2, 2, 1}, 0, 0);
-  t.Alu(H::alu_r16_r16_0, /*    */ {3, 3, 2, 2, 1}, {3, 3, 2, 2, 1}, 0, 0);
-  t.Alu(H::alu_r8_imm_0, /*     */ {4, 4, 3, 2, 1}, {4, 4, 3, 2, 1}, 0, 0);
-  t.Alu(H::alu_r16_imm_0, /*    */ {4, 4, 3, 2, 1}, {4, 4, 3, 2, 1}, 0, 0);
-  t.Row(H::test_m8_r8, /*       */ {9, 10, 6, 5, 2});
-  t.Row(H::test_m16_r16, /*     */ {9, 10, 6, 5, 2}, 1);
-  t.Row(H::test_m8_imm, /*      */ {11, 10, 6, 5, 2});
-  t.Row(H::test_m16_imm, /*     */ {11, 10, 6, 5, 2}, 1);
+  t.Alu(H::alu_r8_m8_0, {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 0, 0);
+  t.Alu(H::alu_r16_m16_0, {9, 10, 7, 6, 2}, {9, 10, 7, 6, 2}, 1, 1);
+  t.Alu(H::alu_m8_imm_0, {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 0, 0);
+  t.Alu(H::alu_m16_imm_0, {17, 16, 7, 7, 3}, {10, 10, 6, 5, 2}, 2, 1);
+  t.Alu(H::alu_r8_r8_0, {3, 3, 2, 2, 1}, {3, 3, 2, 2, 1}, 0, 0);
+  t.Alu(H::alu_r16_r16_0, {3, 3, 2, 2, 1}, {3, 3, 2, 2, 1}, 0, 0);
+  t.Alu(H::alu_r8_imm_0, {4, 4, 3, 2, 1}, {4, 4, 3, 2, 1}, 0, 0);
+  t.Alu(H::alu_r16_imm_0, {4, 4, 3, 2, 1}, {4, 4, 3, 2, 1}, 0, 0);
+  t.Row(H::test_m8_r8, {9, 10, 6, 5, 2});
+  t.Row(H::test_m16_r16, {9, 10, 6, 5, 2}, 1);
+  t.Row(H::test_m8_imm, {11, 10, 6, 5, 2});
+  t.Row(H::test_m16_imm, {11, 10, 6, 5, 2}, 1);
   t.Rows({H::test_r8_r8, H::test_r16_r16}, {3, 3, 2, 2, 1});
   t.Rows({H::test_r8_imm, H::test_r16_imm}, {5, 4, 3, 2, 1});
-  t.Rows({H::inc_m8, H::dec_m8}, /*     */ {15, 15, 7, 6, 3});
-  t.Rows({H::inc_m16, H::dec_m16}, /*   */ {15, 15, 7, 6, 3}, 2);
-  t.Rows({H::not_m8, H::neg_m8}, /*     */ {16, 10, 7, 6, 3});
-  t.Rows({H::not_m16, H::neg_m16}, /*   */ {16, 10, 7, 6, 3}, 2);
+  t.Rows({H::inc_m8, H::dec_m8}, {15, 15, 7, 6, 3});
+  t.Rows({H::inc_m16, H::dec_m16}, {15, 15, 7, 6, 3}, 2);
+  t.Rows({H::not_m8, H::neg_m8}, {16, 10, 7, 6, 3});
+  t.Rows({H::not_m16, H::neg_m16}, {16, 10, 7, 6, 3}, 2);
   t.Rows({H::inc_r8, H::dec_r8, H::inc_r16, H::dec_r16, H::not_r8, H::not_r16, H::neg_r8, H::neg_r16},
          {3, 3, 2, 2, 1});
   // Multiply and divide: the middle of each published range (the operand's bits set
   // the exact figure).
-  t.Row(H::mul_r8, /*    */ {74, 27, 13, 12, 15});
-  t.Row(H::mul_r16, /*   */ {126, 36, 21, 16, 20});
-  t.Row(H::imul_r8, /*   */ {89, 27, 13, 12, 15});
-  t.Row(H::imul_r16, /*  */ {141, 36, 21, 16, 20});
+  t.Row(H::mul_r8, {74, 27, 13, 12, 15});
+  t.Row(H::mul_r16, {126, 36, 21, 16, 20});
+  t.Row(H::imul_r8, {89, 27, 13, 12, 15});
+  t.Row(H::imul_r16, {141, 36, 21, 16, 20});
   // The 8086's divisions as captured on the chip, below the published ranges.
-  t.Row(H::div_r8, /*    */ {82, 29, 14, 14, 16});
-  t.Row(H::div_r16, /*   */ {148, 38, 22, 22, 24});
-  t.Row(H::idiv_r8, /*   */ {107, 48, 17, 19, 19});
-  t.Row(H::idiv_r16, /*  */ {175, 57, 25, 27, 27});
-  t.Row(H::mul_m8, /*    */ {80, 33, 16, 15, 15});
-  t.Row(H::mul_m16, /*   */ {132, 42, 24, 19, 20}, 1);
-  t.Row(H::imul_m8, /*   */ {95, 33, 16, 15, 15});
-  t.Row(H::imul_m16, /*  */ {147, 42, 24, 19, 20}, 1);
-  t.Row(H::div_m8, /*    */ {88, 35, 17, 17, 16});
-  t.Row(H::div_m16, /*   */ {156, 44, 25, 25, 24}, 1);
-  t.Row(H::idiv_m8, /*   */ {113, 54, 20, 22, 20});
-  t.Row(H::idiv_m16, /*  */ {181, 63, 28, 30, 28}, 1);
-  t.Row(H::imul3_r16, /* */ {kNone, 24, 21, 16, 20});
-  t.Row(H::imul3_m16, /* */ {kNone, 31, 24, 19, 20}, 1);
+  t.Row(H::div_r8, {82, 29, 14, 14, 16});
+  t.Row(H::div_r16, {148, 38, 22, 22, 24});
+  t.Row(H::idiv_r8, {107, 48, 17, 19, 19});
+  t.Row(H::idiv_r16, {175, 57, 25, 27, 27});
+  t.Row(H::mul_m8, {80, 33, 16, 15, 15});
+  t.Row(H::mul_m16, {132, 42, 24, 19, 20}, 1);
+  t.Row(H::imul_m8, {95, 33, 16, 15, 15});
+  t.Row(H::imul_m16, {147, 42, 24, 19, 20}, 1);
+  t.Row(H::div_m8, {88, 35, 17, 17, 16});
+  t.Row(H::div_m16, {156, 44, 25, 25, 24}, 1);
+  t.Row(H::idiv_m8, {113, 54, 20, 22, 20});
+  t.Row(H::idiv_m16, {181, 63, 28, 30, 28}, 1);
+  t.Row(H::imul3_r16, {kNone, 24, 21, 16, 20});
+  t.Row(H::imul3_m16, {kNone, 31, 24, 19, 20}, 1);
   // Shifts and rotates by one (by an immediate count: TimingOf), and by CL.
-  t.Row(H::shift_r8, /*      */ {2, 2, 2, 3, 3});
-  t.Row(H::shift_r16, /*     */ {2, 2, 2, 3, 3});
-  t.Row(H::shift_m8, /*      */ {15, 15, 7, 7, 4});
-  t.Row(H::shift_m16, /*     */ {15, 15, 7, 7, 4}, 2);
+  t.Row(H::shift_r8, {2, 2, 2, 3, 3});
+  t.Row(H::shift_r16, {2, 2, 2, 3, 3});
+  t.Row(H::shift_m8, {15, 15, 7, 7, 4});
+  t.Row(H::shift_m16, {15, 15, 7, 7, 4}, 2);
   t.Rows({H::shift_r8_cl, H::shift_r16_cl}, {8, 5, 5, 3, 3});
-  t.Row(H::shift_m8_cl, /*   */ {20, 17, 8, 7, 4});
-  t.Row(H::shift_m16_cl, /*  */ {20, 17, 8, 7, 4}, 2);
+  t.Row(H::shift_m8_cl, {20, 17, 8, 7, 4});
+  t.Row(H::shift_m16_cl, {20, 17, 8, 7, 4}, 2);
   t.Dynamic({H::shift_r8_cl, H::shift_r16_cl, H::shift_m8_cl, H::shift_m16_cl}, D::kCount, {4, 1, 1, 0, 0});
 
   // Moves.
-  t.Row(H::mov_m8_r8, /*     */ {9, 12, 3, 2, 1});
-  t.Row(H::mov_m16_r16, /*   */ {9, 12, 3, 2, 1}, 1);
-  t.Row(H::mov_r8_m8, /*     */ {8, 12, 5, 4, 1});
-  t.Row(H::mov_r16_m16, /*   */ {8, 12, 5, 4, 1}, 1);
-  t.Row(H::mov_m8_imm, /*    */ {10, 12, 3, 2, 1});
-  t.Row(H::mov_m16_imm, /*   */ {10, 12, 3, 2, 1}, 1);
-  t.Row(H::mov_m16_seg, /*   */ {9, 11, 3, 2, 3}, 1);
-  t.Row(H::mov_seg_m16, /*   */ {8, 9, 5, 5, 3}, 1);
+  t.Row(H::mov_m8_r8, {9, 12, 3, 2, 1});
+  t.Row(H::mov_m16_r16, {9, 12, 3, 2, 1}, 1);
+  t.Row(H::mov_r8_m8, {8, 12, 5, 4, 1});
+  t.Row(H::mov_r16_m16, {8, 12, 5, 4, 1}, 1);
+  t.Row(H::mov_m8_imm, {10, 12, 3, 2, 1});
+  t.Row(H::mov_m16_imm, {10, 12, 3, 2, 1}, 1);
+  t.Row(H::mov_m16_seg, {9, 11, 3, 2, 3}, 1);
+  t.Row(H::mov_seg_m16, {8, 9, 5, 5, 3}, 1);
   t.Rows({H::mov_r8_r8, H::mov_r16_r16}, {2, 2, 2, 2, 1});
   t.Rows({H::mov_r8_imm, H::mov_r16_imm}, {4, 3, 2, 2, 1});
   t.Rows({H::mov_r16_seg, H::mov_seg_r16}, {2, 2, 2, 2, 3});
-  t.Row(H::lea, /*           */ {2, 6, 3, 2, 1});
+  t.Row(H::lea, {2, 6, 3, 2, 1});
   t.Row(H::load_far_pointer, {16, 18, 7, 7, 6}, 2);
-  t.Row(H::xchg_m8_r8, /*    */ {17, 17, 5, 5, 5});
-  t.Row(H::xchg_m16_r16, /*  */ {17, 17, 5, 5, 5}, 2);
+  t.Row(H::xchg_m8_r8, {17, 17, 5, 5, 5});
+  t.Row(H::xchg_m16_r16, {17, 17, 5, 5, 5}, 2);
   t.Rows({H::xchg_r8_r8, H::xchg_r16_r16}, {4, 4, 3, 3, 3});
-  t.Row(H::nop, /*   */ {3, 3, 3, 3, 1});
-  t.Row(H::cbw, /*   */ {2, 2, 2, 3, 3});
-  t.Row(H::cwd, /*   */ {5, 4, 2, 2, 3});
-  t.Row(H::lahf, /*  */ {2, 2, 2, 2, 3});  // 8086: 2 as captured (4 published)
-  t.Row(H::sahf, /*  */ {4, 3, 2, 3, 2});
-  t.Row(H::xlat, /*  */ {12, 11, 5, 5, 4});  // 8086: 12 as captured (11 published)
+  t.Row(H::nop, {3, 3, 3, 3, 1});
+  t.Row(H::cbw, {2, 2, 2, 3, 3});
+  t.Row(H::cwd, {5, 4, 2, 2, 3});
+  t.Row(H::lahf, {2, 2, 2, 2, 3});  // 8086: 2 as captured (4 published)
+  t.Row(H::sahf, {4, 3, 2, 3, 2});
+  t.Row(H::xlat, {12, 11, 5, 5, 4});  // 8086: 12 as captured (11 published)
 
   // The stack.
   // PUSHF and PUSH sreg: 11 on the 8086 as captured (10 published).
-  t.Row(H::pushf, /*      */ {11, 9, 3, 4, 4}, 0, 1);
-  t.Row(H::popf, /*       */ {8, 8, 5, 5, 9}, 0, 1);
+  t.Row(H::pushf, {11, 9, 3, 4, 4}, 0, 1);
+  t.Row(H::popf, {8, 8, 5, 5, 9}, 0, 1);
   t.Rows({H::push_r16, H::push_sp_decremented}, {11, 10, 3, 2, 1}, 0, 1);
-  t.Row(H::pop_r16, /*    */ {8, 10, 5, 4, 1}, 0, 1);
-  t.Row(H::push_seg, /*   */ {11, 9, 3, 2, 3}, 0, 1);
-  t.Row(H::pop_seg, /*    */ {8, 8, 5, 7, 3}, 0, 1);
-  t.Row(H::push_imm, /*   */ {kNone, 10, 3, 2, 1}, 0, 1);
+  t.Row(H::pop_r16, {8, 10, 5, 4, 1}, 0, 1);
+  t.Row(H::push_seg, {11, 9, 3, 2, 3}, 0, 1);
+  t.Row(H::pop_seg, {8, 8, 5, 7, 3}, 0, 1);
+  t.Row(H::push_imm, {kNone, 10, 3, 2, 1}, 0, 1);
   // PUSH and POP mem, LEAVE: 7 on the 80286 as captured (5 published).
-  t.Row(H::push_m16, /*   */ {16, 16, 7, 5, 4}, 1, 1);
-  t.Row(H::pop_m16, /*    */ {17, 20, 7, 5, 6}, 1, 1);
-  t.Row(H::pusha, /*      */ {kNone, 36, 17, 18, 11});
-  t.Row(H::popa, /*       */ {kNone, 51, 19, 24, 9});
-  t.Row(H::enter, /*      */ {kNone, 15, 11, 10, 14});  // level 0; deeper levels: TimingOf
-  t.Row(H::leave, /*      */ {kNone, 8, 7, 4, 5});
-  t.Row(H::bound, /*      */ {kNone, 34, 13, 10, 7});
+  t.Row(H::push_m16, {16, 16, 7, 5, 4}, 1, 1);
+  t.Row(H::pop_m16, {17, 20, 7, 5, 6}, 1, 1);
+  t.Row(H::pusha, {kNone, 36, 17, 18, 11});
+  t.Row(H::popa, {kNone, 51, 19, 24, 9});
+  t.Row(H::enter, {kNone, 15, 11, 10, 14});  // level 0; deeper levels: TimingOf
+  t.Row(H::leave, {kNone, 8, 7, 4, 5});
+  t.Row(H::bound, {kNone, 34, 13, 10, 7});
 
   // Control transfers: not taken, then what a taken branch adds.
   for (int n = 0; n < 16; ++n) t.Row(H(uint16_t(H::jcc_0) + n), {4, 4, 3, 3, 1});
-  t.Row(H::jcxz, /*     */ {6, 5, 4, 5, 5});
-  t.Row(H::loop, /*     */ {5, 5, 4, 11, 6});
+  t.Row(H::jcxz, {6, 5, 4, 5, 5});
+  t.Row(H::loop, {5, 5, 4, 11, 6});
   t.Rows({H::loopz, H::loopnz}, {6, 5, 4, 11, 6});
   t.Dynamic({H::jcc_0, H::jcc_1, H::jcc_2, H::jcc_3, H::jcc_4, H::jcc_5, H::jcc_6, H::jcc_7, H::jcc_8, H::jcc_9,
              H::jcc_10, H::jcc_11, H::jcc_12, H::jcc_13, H::jcc_14, H::jcc_15},
@@ -169,36 +169,36 @@ constexpr std::array<FormCycles, kForms> BuildTable() {
   t.Dynamic({H::loop}, D::kTaken, {12, 11, 5, 1, 1});
   t.Dynamic({H::loopz}, D::kTaken, {12, 11, 5, 1, 3});
   t.Dynamic({H::loopnz}, D::kTaken, {15, 11, 5, 1, 3});  // 8086: 20 taken as captured (19 published)
-  t.Row(H::jmp_near, /*     */ {15, 14, 8, 8, 3});
-  t.Row(H::jmp_far, /*      */ {15, 14, 12, 13, 17});
-  t.Row(H::jmp_r16, /*      */ {11, 11, 8, 8, 5});
-  t.Row(H::jmp_m16, /*      */ {18, 17, 12, 11, 5}, 1);
-  t.Row(H::jmp_far_m, /*    */ {24, 26, 16, 18, 13}, 2);
-  t.Row(H::call_near, /*    */ {19, 15, 8, 8, 3}, 0, 1);
-  t.Row(H::call_r16, /*     */ {16, 13, 8, 8, 5}, 0, 1);
-  t.Row(H::call_m16, /*     */ {21, 19, 12, 11, 5}, 1, 1);
-  t.Row(H::call_far, /*     */ {28, 23, 14, 18, 18}, 0, 2);
-  t.Row(H::call_far_m, /*   */ {37, 38, 17, 23, 17}, 2, 2);
+  t.Row(H::jmp_near, {15, 14, 8, 8, 3});
+  t.Row(H::jmp_far, {15, 14, 12, 13, 17});
+  t.Row(H::jmp_r16, {11, 11, 8, 8, 5});
+  t.Row(H::jmp_m16, {18, 17, 12, 11, 5}, 1);
+  t.Row(H::jmp_far_m, {24, 26, 16, 18, 13}, 2);
+  t.Row(H::call_near, {19, 15, 8, 8, 3}, 0, 1);
+  t.Row(H::call_r16, {16, 13, 8, 8, 5}, 0, 1);
+  t.Row(H::call_m16, {21, 19, 12, 11, 5}, 1, 1);
+  t.Row(H::call_far, {28, 23, 14, 18, 18}, 0, 2);
+  t.Row(H::call_far_m, {37, 38, 17, 23, 17}, 2, 2);
   // Returns on the 8086 as captured: the published figures leave out the refetch.
-  t.Row(H::ret_near, /*     */ {16, 16, 12, 11, 5}, 0, 1);
-  t.Row(H::ret_far, /*      */ {26, 22, 16, 19, 13}, 0, 2);
-  t.Row(H::iret, /*         */ {32, 28, 18, 22, 15}, 0, 3);
-  t.Row(H::int_n, /*        */ {51, 47, 24, 37, 30}, 0, 3);
-  t.Row(H::into, /*         */ {4, 4, 3, 3, 3});
+  t.Row(H::ret_near, {16, 16, 12, 11, 5}, 0, 1);
+  t.Row(H::ret_far, {26, 22, 16, 19, 13}, 0, 2);
+  t.Row(H::iret, {32, 28, 18, 22, 15}, 0, 3);
+  t.Row(H::int_n, {51, 47, 24, 37, 30}, 0, 3);
+  t.Row(H::into, {4, 4, 3, 3, 3});
   t.Dynamic({H::into}, D::kTaken, {49, 44, 21, 32, 25});
-  t.Row(H::hlt, /*          */ {2, 2, 2, 5, 4});
+  t.Row(H::hlt, {2, 2, 2, 5, 4});
 
   // Strings: one element, or the set-up of a repeat and then per element.
   // 8086 word forms as captured, 3 to 4 clocks above the byte forms.
   // MOVS and INS: 7 on the 80286 as captured (5 published).
-  t.Row(H::movs8, /*   */ {18, 14, 7, 7, 7});
-  t.Row(H::movs16, /*  */ {18, 14, 7, 7, 7});
-  t.Row(H::cmps8, /*   */ {22, 22, 8, 10, 8});
-  t.Row(H::cmps16, /*  */ {24, 22, 8, 10, 8});
-  t.Row(H::stos8, /*   */ {11, 10, 3, 4, 5});
-  t.Row(H::stos16, /*  */ {12, 10, 3, 4, 5});
-  t.Row(H::lods8, /*   */ {12, 12, 5, 5, 5});
-  t.Row(H::lods16, /*  */ {13, 12, 5, 5, 5});
+  t.Row(H::movs8, {18, 14, 7, 7, 7});
+  t.Row(H::movs16, {18, 14, 7, 7, 7});
+  t.Row(H::cmps8, {22, 22, 8, 10, 8});
+  t.Row(H::cmps16, {24, 22, 8, 10, 8});
+  t.Row(H::stos8, {11, 10, 3, 4, 5});
+  t.Row(H::stos16, {12, 10, 3, 4, 5});
+  t.Row(H::lods8, {12, 12, 5, 5, 5});
+  t.Row(H::lods16, {13, 12, 5, 5, 5});
   t.Rows({H::scas8, H::scas16}, {15, 15, 7, 7, 6});
   t.Rows({H::ins8, H::ins16}, {kNone, 14, 7, 15, 17});
   t.Rows({H::outs8, H::outs16}, {kNone, 14, 5, 14, 17});
