@@ -1166,16 +1166,14 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
+  const bool late_division = std::exchange(late_division_fault_, false);
   // An operand's overrun: the 80286 has stepped the instruction's registers first.
   if (fault_vector == CpuFault::kGeneralProtection && !s.protected_mode && model_.steps_before_operand_fault())
     CommitStepBeforeFault(*op);
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
-    if (counting) {
-      cycles_ += FaultCycles(Block::Of(entry)->timing[size_t(op - entry)], fault_vector, late_division_fault_, model_);
-      late_division_fault_ = false;
-    }
+    if (counting) cycles_ += FaultCycles(Block::Of(entry)->timing[size_t(op - entry)], fault_vector, late_division, model_);
     if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
       GO(Lookup(s.ip)->first());
     }
