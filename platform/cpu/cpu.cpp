@@ -55,7 +55,11 @@ Cpu::Cpu(Machine& machine, Engine engine)
       io_(machine.io()),
       jump_cache_(kJumpCacheSize),
       code_map_(machine.memory().size() / 16 + 1 + kCodeMapSlack) {
-  if (!handlers_) Execute(nullptr);
+  if (!plain_handlers_) {
+    Interpret<false>(nullptr);
+    Interpret<true>(nullptr);
+  }
+  handlers_ = plain_handlers_;
   a20_ = memory_.a20();
   real_top_ = RealTop();
   for (auto& seg : state_.seg) seg = SegmentCache::Real(0, real_top_);
@@ -343,6 +347,13 @@ bool Cpu::PushWord(uint16_t value) {
   return true;
 }
 
+void Cpu::CountCycles(bool on) {
+  if (on == count_cycles_) return;
+  count_cycles_ = on;
+  FlushCode();  // decoded for the other interpreter
+  handlers_ = on ? counting_handlers_ : plain_handlers_;
+}
+
 RunResult Cpu::Run() {
   RunningScope scope(running_);
   if (translator_) return translator_->Run();
@@ -412,7 +423,7 @@ void Cpu::NoteCodeWriteAt(uint32_t linear, uint32_t length, Op* op, Op* entry) {
 }
 
 void Cpu::CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry) {
-  const Block* block = Block::Of(entry);
+  Block* block = Block::Of(entry);
   const uint32_t base = uint32_t(block->key >> 33);
   Op* const end = entry + block->instructions;
   for (Op* o = op + 1; o < end && o != cut_; ++o) {
@@ -422,6 +433,7 @@ void Cpu::CutBlock(uint32_t linear, uint32_t length, Op* op, Op* entry) {
     for (Op* c = o; c < (cut_ ? cut_ : end); ++c) --retired_[size_t(c->kind)];
     o->handler = handlers_[size_t(HandlerId::continue_)];
     o->link = nullptr;
+    if (count_cycles_) block->timing[size_t(o - entry)] = OpTiming{};
     cut_ = o;
     return;
   }
@@ -460,6 +472,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     Op op = d.op;
     op.handler = handlers_[size_t(d.handler)];
     block->ops.push_back(op);
+    if (count_cycles_) block->timing.push_back(TimingOf(d, model_));
     for (uint16_t i = 0; i < d.op.len; ++i) MarkCode((cs.base + uint16_t(pc + i)) >> 4, kDecodedCode);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
@@ -467,6 +480,7 @@ Block* Cpu::Translate(uint64_t key, uint16_t ip) {
     if (d.ends_block || wrapped) break;
   }
   block->instructions = uint16_t(block->ops.size() - 1);
+  if (count_cycles_) block->timing.emplace_back();
   Op cont;
   cont.ip = pc;
   cont.handler = handlers_[size_t(HandlerId::continue_)];

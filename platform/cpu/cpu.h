@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu/cpu_fault.h"
 #include "platform/cpu/cpu_state.h"
+#include "platform/cpu/cycle_table.h"
 #include "platform/cpu/decoded_op.h"
 #include "platform/cpu/instruction_kind.h"
 #include "platform/cpu/processor_model.h"
@@ -43,6 +45,7 @@ struct Block {
   uint16_t start_ip = 0;
   uint16_t instructions = 0;
   std::vector<Op> ops;
+  std::vector<OpTiming> timing;  // of ops[1...], the continue op's none; while counting cycles
 
   Op* first() { return &ops[1]; }
   uint64_t& entries() { return ops[0].entries; }
@@ -114,6 +117,13 @@ class Cpu {
   InstructionCounts Counts() const;
   uint64_t InstructionsExecuted() const { return Total(Counts()); }
   void ResetCounts();
+  // Processor clocks of the executed instructions by the model's timing columns, kept
+  // while counting is on (interpreter only; the translator's blocks do not count).
+  // Switched between runs: it drops the decoded code.
+  void CountCycles(bool on);
+  bool counts_cycles() const { return count_cycles_; }
+  uint64_t cycles() const { return cycles_; }
+  uint64_t TakeCycles() { return std::exchange(cycles_, 0); }
   // Forgets the decoded code; needed after the host itself changed code in memory
   // (the interpreter notices its own writes into code).
   void FlushCode();
@@ -147,7 +157,11 @@ class Cpu {
   };
   static constexpr size_t kJumpCacheSize = 4096;
 
+  // The interpreter: counting cycles or not, each its own instance of the loop (decoded
+  // ops hold the handlers of the one in use), so that a run without them tests nothing.
   RunResult Execute(Block* first);
+  template <bool kCounting>
+  RunResult Interpret(Block* first);
   // The interpreter from CS:IP up to the next block boundary (kYielded there).
   RunResult ExecuteBlock();
   // Blocks are keyed by the code segment's base and limit and the entry offset.
@@ -186,7 +200,9 @@ class Cpu {
   void SetFlagsFromGuest(uint16_t value);
   std::optional<CpuFault> FaultOf(const SegmentLoad& load) const;
 
-  static inline const void* const* handlers_ = nullptr;
+  static inline const void* const* plain_handlers_ = nullptr;
+  static inline const void* const* counting_handlers_ = nullptr;
+  const void* const* handlers_ = nullptr;  // of the interpreter in use
 
   Machine& machine_;
   const ProcessorModel model_;
@@ -243,6 +259,10 @@ class Cpu {
   Op* cut_ = nullptr;  // the first op of the running block that a write cut off
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
+  bool count_cycles_ = false;
+  uint64_t cycles_ = 0;
+  // The divide error last raised was IDIV's quotient found too large after dividing.
+  bool late_division_fault_ = false;
   InstructionCounts retired_{};    // counts of flushed blocks and of faults' cut blocks
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> flush_pending_{false};

@@ -121,8 +121,16 @@ class InstructionDecoder {
     op().base = base == 8 ? kZeroOffset : Reg16Offset(base);
     op().index = index == 8 ? kZeroOffset : Reg16Offset(index);
     op().disp = disp;
+    d_.address = AddressOf(mod_, rm_);
     const bool stack = base == kBP;
     op().seg = segment_override_ >= 0 ? uint8_t(segment_override_) : uint8_t(stack ? kSS : kDS);
+  }
+  static AddressKind AddressOf(uint8_t mod, uint8_t rm) {
+    using A = AddressKind;
+    if (mod == 0 && rm == 6) return A::kDisplacement;
+    const bool pair = rm < 4, fast = rm == 0 || rm == 3;
+    if (mod == 0) return !pair ? A::kBaseOrIndex : fast ? A::kBaseIndexFast : A::kBaseIndexSlow;
+    return !pair ? A::kDisplacementBaseOrIndex : fast ? A::kDisplacementBaseIndexFast : A::kDisplacementBaseIndexSlow;
   }
   bool memory() const { return mod_ != 3; }
   void Memory(uint8_t size) { d_.memory_size = size; }
@@ -314,6 +322,7 @@ class InstructionDecoder {
     for (;;) {
       opcode = in_.Byte();
       if (in_.failed()) return;
+      d_.opcode = uint8_t(opcode);
       if (opcode == 0x26 || opcode == 0x2E || opcode == 0x36 || opcode == 0x3E) {
         segment_override_ = (opcode >> 3) & 3;
       } else if (opcode == 0xF2) {
@@ -323,6 +332,7 @@ class InstructionDecoder {
       } else if (opcode != 0xF0) {
         break;
       }
+      ++d_.prefixes;
     }
     if (opcode < 0x40 && (opcode & 7) < 6) return Alu(opcode >> 3, opcode & 7);
     if (opcode >= 0x40 && opcode < 0x50) {

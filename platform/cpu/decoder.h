@@ -16,11 +16,29 @@ struct CodeWindow {
   int At(uint32_t offset) const { return offset <= limit ? memory[base + offset] : -1; }
 };
 
+// How an effective address is formed, as its cost on the 8086 family depends on it:
+// base and index register pairs BP+DI and BX+SI are the faster.
+enum class AddressKind : uint8_t {
+  kNoAddress,
+  kDisplacement,
+  kBaseOrIndex,
+  kBaseIndexFast,
+  kBaseIndexSlow,
+  kDisplacementBaseOrIndex,
+  kDisplacementBaseIndexFast,
+  kDisplacementBaseIndexSlow,
+};
+
 struct DecodedInstruction {
   HandlerId handler = HandlerId::invalid;
   Op op;
   uint8_t memory_size = 0;     // bytes of the memory operand; 0 without one
   bool ends_block = false;     // a control transfer, or an instruction that stops the run
+  // What the cycle columns need beyond the form: the opcode byte, the
+  // prefix bytes, and the kind of effective address (kNoAddress: none, or direct).
+  uint8_t opcode = 0;
+  uint8_t prefixes = 0;
+  AddressKind address = AddressKind::kNoAddress;
 };
 
 // The memory-operand forms whose address is the displacement alone, as their plain form.

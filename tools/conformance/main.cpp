@@ -35,14 +35,14 @@ struct Options {
 void PrintForms(const std::vector<FormResult>& results, const Options& o) {
   // One line per form and class, the engines side by side.
   std::map<std::string, std::map<std::string, std::map<Engine, Tally>>> table;
-  std::map<std::string, uint32_t> cycles;
+  std::map<std::string, const FormResult*> timed;  // the interpreter's, which counts cycles
   for (const FormResult& r : results) {
     for (const auto& [cls, t] : r.by_class) table[r.form][cls][r.engine] = t;
-    cycles[r.form] = r.MedianCycles();
+    if (!timed.count(r.form) || r.engine == Engine::kInterpreter) timed[r.form] = &r;
   }
   std::printf("%-6s %-24s", "form", "class");
   for (Engine e : {Engine::kInterpreter, Engine::kTranslator}) std::printf(" %22s", vt::cpu::EngineName(e));
-  if (o.cycles) std::printf("  median cycles");
+  if (o.cycles) std::printf("  cycles: captured modelled error");
   std::printf("\n");
   for (const auto& [form, classes] : table) {
     for (const auto& [cls, engines] : classes) {
@@ -58,7 +58,11 @@ void PrintForms(const std::vector<FormResult>& results, const Options& o) {
         std::snprintf(text, sizeof text, "%u/%u %6.2f %%", t.passed, t.total, t.total ? 100.0 * t.passed / t.total : 0.0);
         std::printf(" %22s", text);
       }
-      if (o.cycles) std::printf("  %u", cycles[form]);
+      if (o.cycles) {
+        const FormResult& r = *timed[form];
+        if (r.timed.empty() || cls != kNormalClass) std::printf("  %u", r.MedianCycles());
+        else std::printf("  %u %u %+.1f %%", r.MedianTimedCaptured(), r.MedianModelled(), CycleError(r));
+      }
       std::printf("\n");
     }
   }
@@ -72,6 +76,23 @@ void PrintFailures(const std::vector<FormResult>& results, size_t show) {
       for (size_t i = 0; i < std::min(show, g.examples.size()); ++i) std::printf("      %s\n", g.examples[i].c_str());
     }
   }
+}
+
+// The share of the documented forms whose modelled median is within 10 % of the
+// captured one, and the forms outside.
+std::string CycleSummary(Suite suite, const std::vector<FormResult>& results) {
+  unsigned within = 0, documented = 0;
+  std::string outside;
+  for (const FormResult& r : results) {
+    if (r.engine != Engine::kInterpreter || !IsDocumented(r)) continue;
+    ++documented;
+    if (CyclesWithin(r)) ++within;
+    else outside += " " + r.form;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "cycles: %s %u/%u documented forms within 10 %% (%.1f %%); outside:",
+                SuiteName(suite), within, documented, documented ? 100.0 * within / documented : 0.0);
+  return text + outside;
 }
 
 int WriteSubset(const std::string& directory, const Options& o) {
@@ -122,6 +143,7 @@ int PrintSubsets(const std::string& directory, const Options& o) {
     PrintForms(results, o);
     std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
     PrintFailures(results, o.show);
+    if (o.cycles) std::printf("%s\n", CycleSummary(suite, results).c_str());
   }
   return 0;
 }
@@ -145,6 +167,7 @@ int RunSuites(const Options& o) {
     std::printf("failures (form, engine, tests, class: how the run ended and what differs):\n");
     PrintFailures(results, o.show);
     table.Add(suite, results);
+    if (o.cycles) summary.push_back(CycleSummary(suite, results));
     for (Engine e : run.engines) {
       std::map<std::string, Tally> totals;
       for (const FormResult& r : results)
@@ -179,7 +202,8 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   app.add_option("--jobs,-j", o.jobs, "Worker processes")->check(CLI::Range(1, 256));
   app.add_option("--show", o.show, "Failing examples to list per form and kind of failure");
-  app.add_flag("--cycles", o.cycles, "Print each form's median cycle count as captured");
+  app.add_flag("--cycles", o.cycles,
+               "Print each form's median cycles as captured and as modelled (interpreter), with the error");
   app.add_option("--markdown", o.markdown, "Write the failures as a Markdown table to this file");
   app.add_option("--write-subset", o.subset, "Write a subset of the (single) suite to this MOO file instead");
   app.add_option("--per-form", o.per_form, "Tests per form in the subset");

@@ -137,6 +137,7 @@ cpu::Cpu& SingleStepRunner::CpuFor(Engine engine) {
   auto& slot = engine == Engine::kTranslator ? translator_ : interpreter_;
   if (!slot) {
     slot = std::make_unique<cpu::Cpu>(*machine_, engine);
+    slot->CountCycles(engine == Engine::kInterpreter);
     reset_state_ = slot->state();
   }
   return *slot;
@@ -250,8 +251,10 @@ Outcome SingleStepRunner::Run(const MooTest& test, const FormFacts& facts, Engin
     host_services = 0;
     running_cpu_ = &cpu;
     running_ = tests_run_;
+    cpu.TakeCycles();
     try {
       const RunResult r = cpu.Run();
+      if (cpu.counts_cycles()) out.cycles = AsCaptured(test, cpu.TakeCycles());
       switch (r.kind) {
         case RunResult::kHalted: out.end = Outcome::kHalted; break;
         case RunResult::kFault:
@@ -279,6 +282,22 @@ Outcome SingleStepRunner::Run(const MooTest& test, const FormFacts& facts, Engin
   // A failed run may have written anywhere.
   if (!out.passed()) std::memset(mem, kHalt, memory.size());
   return out;
+}
+
+uint32_t SingleStepRunner::AsCaptured(const MooTest& test, uint64_t counted) const {
+  if (suite_ == Suite::k80286) {
+    // The 80286 captures start at the first code fetch with an empty queue and end
+    // after the HLT, its clocks in them: register forms of fixed clocks show 6 more
+    // and one per byte of the instruction (INC AX 11 = 2 + HLT 2 + 6 + 1).
+    const size_t length = test.bytes.size() - 1;
+    return uint32_t(counted + 6 + length);
+  }
+  // The 8086 captures run from the instruction's first byte taken from a full queue to
+  // the next one's (NOP: 3 clocks), the ending HLT not in them.
+  cpu::DecodedInstruction hlt;
+  hlt.handler = cpu::HandlerId::hlt;
+  const uint32_t halt = cpu::TimingOf(hlt, machine_->processor()).clocks;
+  return uint32_t(counted > halt ? counted - halt : 0);
 }
 
 void SingleStepRunner::Compare(const MooTest& test, const FormFacts& facts, const cpu::Cpu& cpu, Outcome& out) {

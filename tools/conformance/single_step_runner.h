@@ -37,6 +37,9 @@ struct Outcome {
   int host_services = 0;      // interrupt services of the host the run called
   std::string error;          // kError: what was thrown
   std::vector<Difference> differences;
+  // The interpreter's modelled clocks of the instruction, counted as the capture counts
+  // them (0 on the translator, which does not count).
+  uint32_t cycles = 0;
 
   bool passed() const { return end == kHalted && host_services == 0 && differences.empty(); }
   // The kind of failure in a few words, for grouping failures: how the run ended
@@ -83,6 +86,9 @@ class SingleStepRunner {
   // Where the instruction's exception pushed the flags, if it raised one.
   std::optional<uint32_t> PushedFlagsAddress(const MooTest& test) const;
   void WatchForRunaways();
+  // The clocks the capture of `test` holds for an instruction the model gives `counted`
+  // clocks, the ending HLT's included.
+  uint32_t AsCaptured(const MooTest& test, uint64_t counted) const;
 
   Suite suite_;
   uint32_t address_mask_;

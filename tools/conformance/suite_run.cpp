@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,7 @@ nlohmann::json ToJson(const FormResult& r) {
   for (const auto& [cls, t] : r.by_class) j["classes"][cls] = {t.passed, t.total};
   for (const auto& [key, f] : r.failures) j["failures"][key] = {{"count", f.count}, {"flags", f.flags}, {"examples", f.examples}};
   j["cycles"] = r.cycles;
+  j["timed"] = r.timed;
   return j;
 }
 
@@ -60,6 +62,7 @@ FormResult FromJson(const nlohmann::json& j) {
     for (const auto& [key, f] : j["failures"].items())
       r.failures[key] = {f.at("count"), f.at("flags"), f.at("examples").get<std::vector<std::string>>()};
   r.cycles = j.at("cycles").get<std::vector<uint32_t>>();
+  r.timed = j.at("timed").get<std::vector<std::pair<uint32_t, uint32_t>>>();
   return r;
 }
 
@@ -79,11 +82,38 @@ std::vector<FormResult> RunFile(SingleStepRunner& runner, const SuiteFacts& fact
 
 }  // namespace
 
-uint32_t FormResult::MedianCycles() const {
-  if (cycles.empty()) return 0;
-  std::vector<uint32_t> sorted = cycles;
-  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-  return sorted[sorted.size() / 2];
+namespace {
+uint32_t Median(std::vector<uint32_t> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+uint32_t FormResult::MedianCycles() const { return Median(cycles); }
+uint32_t FormResult::MedianTimedCaptured() const {
+  std::vector<uint32_t> v;
+  for (const auto& [captured, modelled] : timed) v.push_back(captured);
+  return Median(std::move(v));
+}
+
+uint32_t FormResult::MedianModelled() const {
+  std::vector<uint32_t> v;
+  for (const auto& [captured, modelled] : timed) v.push_back(modelled);
+  return Median(std::move(v));
+}
+
+double CycleError(const FormResult& r) {
+  const double captured = r.MedianTimedCaptured();
+  return captured ? 100.0 * (double(r.MedianModelled()) - captured) / captured : 0.0;
+}
+
+bool CyclesWithin(const FormResult& r, double tolerance) { return std::abs(CycleError(r)) <= tolerance; }
+
+bool IsDocumented(const FormResult& r) {
+  auto it = r.by_class.find(kNormalClass);
+  return it != r.by_class.end() && it->second.total > 0 && !r.timed.empty();
 }
 
 SuiteFacts SuiteFacts::Read(const std::string& directory) {
@@ -124,6 +154,8 @@ void RunAndRecord(SingleStepRunner& runner, const SuiteFacts& facts, const MooTe
   Tally& t = result.by_class[cls];
   ++t.total;
   result.cycles.push_back(test.cycles);
+  if (engine == Engine::kInterpreter && cls == kNormalClass && (outcome.end == Outcome::kHalted || outcome.end == Outcome::kFault))
+    result.timed.emplace_back(test.cycles, outcome.cycles);
   if (outcome.passed()) {
     ++t.passed;
     return;

@@ -36,8 +36,13 @@ struct FormResult {
   // By "class: signature" (Outcome::Signature).
   std::map<std::string, FailureGroup> failures;
   std::vector<uint32_t> cycles;  // of every test, as captured
+  // Documented tests the interpreter ran to their end: captured and modelled cycles.
+  std::vector<std::pair<uint32_t, uint32_t>> timed;
 
   uint32_t MedianCycles() const;
+  // Of the timed tests: the captured and the modelled median.
+  uint32_t MedianTimedCaptured() const;
+  uint32_t MedianModelled() const;
 };
 
 // What a suite's directory holds besides its test files.
@@ -62,6 +67,12 @@ struct SuiteRunOptions {
   unsigned jobs = 1;            // worker processes
   size_t max_examples = 3;
 };
+
+// A form's modelled median cycles against the captured: the error in per cent, and
+// whether it is within `tolerance` per cent.
+double CycleError(const FormResult& r);
+bool CyclesWithin(const FormResult& r, double tolerance = 10.0);
+bool IsDocumented(const FormResult& r);
 
 // The test files of a suite directory by form ("00", "80.3"), in the suite's order.
 std::vector<std::pair<std::string, std::string>> SuiteFiles(const std::string& directory);

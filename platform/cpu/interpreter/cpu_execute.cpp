@@ -47,7 +47,10 @@ Block* Cpu::Lookup(uint16_t ip) {
   return block;
 }
 
-RunResult Cpu::Execute(Block* first) {
+RunResult Cpu::Execute(Block* first) { return count_cycles_ ? Interpret<true>(first) : Interpret<false>(first); }
+
+template <bool kCounting>
+RunResult Cpu::Interpret(Block* first) {
   static const void* const kHandlers[] = {
 #define VT_LABEL(name) &&h_##name,
       VT_CPU_HANDLERS(VT_LABEL)
@@ -55,7 +58,7 @@ RunResult Cpu::Execute(Block* first) {
   };
   static_assert(sizeof kHandlers / sizeof kHandlers[0] == size_t(HandlerId::kCount));
   if (!first) {
-    handlers_ = kHandlers;
+    (kCounting ? counting_handlers_ : plain_handlers_) = kHandlers;
     return {};
   }
 
@@ -69,6 +72,7 @@ RunResult Cpu::Execute(Block* first) {
   RunResult result;
   uint8_t fault_vector = 0;
   uint16_t fault_code = 0;
+  constexpr bool counting = kCounting;
 
 #define R8(offset) regs[offset]
 #define R16(offset) (*reinterpret_cast<uint16_t*>(regs + (offset)))
@@ -95,9 +99,13 @@ RunResult Cpu::Execute(Block* first) {
 #define LO s.flags_lo
 #define OF s.overflow
 
+// With cycle counting on: the clocks of `op`, which runs next.
+#define CHARGE() \
+  if constexpr (counting) cycles_ += CyclesBefore(Block::Of(entry)->timing[size_t(op - entry)], *op, s)
 #define NEXT()              \
   do {                      \
     ++op;                   \
+    CHARGE();               \
     goto* op->handler;      \
   } while (0)
 #define FAULT(vector, code)      \
@@ -189,6 +197,7 @@ RunResult Cpu::Execute(Block* first) {
     entry = next;                                                                 \
     ++entry[-1].entries;                                                          \
     op = entry;                                                                   \
+    CHARGE();                                                                     \
     goto* op->handler;                                                            \
   } while (0)
 #define JUMP(target)                                   \
@@ -238,6 +247,7 @@ attend : {
   entry = next;
   ++entry[-1].entries;
   op = entry;
+  CHARGE();
   goto* op->handler;
 }
 
@@ -379,7 +389,10 @@ h_test_r16_imm:
     const int32_t dividend = int16_t(AX);                                          \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int32_t q = dividend / divisor;                                          \
-    if (q > 127 || q < idiv_min8_) FAULT(CpuFault::kDivide, 0);                    \
+    if (q > 127 || q < idiv_min8_) {                                               \
+      late_division_fault_ = q < 256 && q > -256;                                  \
+      FAULT(CpuFault::kDivide, 0);                                                 \
+    }                                                                              \
     AX = uint16_t(uint8_t(dividend % divisor) << 8 | uint8_t(q));                  \
     NEXT();                                                                        \
   }                                                                                \
@@ -389,7 +402,10 @@ h_test_r16_imm:
     const int64_t dividend = int32_t(uint32_t(DX) << 16 | AX);                     \
     if (divisor == 0) FAULT(CpuFault::kDivide, 0);                                 \
     const int64_t q = dividend / divisor;                                          \
-    if (q > 32767 || q < idiv_min16_) FAULT(CpuFault::kDivide, 0);                  \
+    if (q > 32767 || q < idiv_min16_) {                                            \
+      late_division_fault_ = q < 65536 && q > -65536;                              \
+      FAULT(CpuFault::kDivide, 0);                                                 \
+    }                                                                              \
     AX = uint16_t(q);                                                              \
     DX = uint16_t(dividend % divisor);                                             \
     NEXT();                                                                        \
@@ -849,7 +865,11 @@ h_hlt:
     body;                                                                         \
     CX = uint16_t(CX - 1);                                                        \
     const bool zero = LO & 0x40;                                                  \
-    if (op->sub == kRepeatWhileEqual ? !zero : zero) break;                       \
+    if (op->sub == kRepeatWhileEqual ? !zero : zero) {                            \
+      /* charged for all of CX: the elements left are not done */                \
+      if (counting) cycles_ -= PerElement(Block::Of(entry)->timing[size_t(op - entry)], s) * uint64_t(CX); \
+      break;                                                                      \
+    }                                                                             \
   }                                                                               \
   NEXT();
 #define VT_BULK_RANGE(lo_off, count_bytes, window) \
@@ -1146,12 +1166,14 @@ raise_fault:
   for (const Op* o = op; o < (cut_ ? cut_ : entry + Block::Of(entry)->instructions); ++o)
     --retired_[size_t(o->kind)];
   s.ip = op->ip;
+  const bool late_division = std::exchange(late_division_fault_, false);
   // An operand's overrun: the 80286 has stepped the instruction's registers first.
   if (fault_vector == CpuFault::kGeneralProtection && !s.protected_mode && model_.steps_before_operand_fault())
     CommitStepBeforeFault(*op);
   // Real mode: an exception whose vector leads into guest code is taken there.
   if (!s.protected_mode && DeliversInRealMode(fault_vector) && machine_.VectorIsGuestCode(fault_vector)) {
     const bool next_ip = fault_vector == CpuFault::kDivide && model_.divide_error_at_next_instruction();
+    if (counting) cycles_ += FaultCycles(Block::Of(entry)->timing[size_t(op - entry)], fault_vector, late_division, model_);
     if (EnterGuestInterrupt(fault_vector, next_ip ? op->next_ip() : op->ip).ok) {
       GO(Lookup(s.ip)->first());
     }
@@ -1160,5 +1182,8 @@ raise_fault:
   result.fault = CpuFault{fault_vector, fault_code, s.seg[kCS].selector, op->ip};
   return result;
 }
+
+template RunResult Cpu::Interpret<false>(Block* first);
+template RunResult Cpu::Interpret<true>(Block* first);
 
 }  // namespace vt::cpu

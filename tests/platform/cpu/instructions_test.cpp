@@ -291,6 +291,8 @@ TEST_P(CpuTest, StopRequestAtACallBackLeavesTheFlagsExact) {
       std::this_thread::sleep_for(std::chrono::microseconds(100 + 5 * (i % 40)));
       cpu_->RequestStop();
     });
+    // A stop that comes before the first instruction leaves the flags as they were.
+    cpu_->set_flags(Flags() & ~flag::kCarry);
     const RunResult r = cpu_->CallFar(code_value_, 0, {});
     stopper.join();
     ASSERT_EQ(r.kind, RunResult::kStopped);

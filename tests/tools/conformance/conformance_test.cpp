@@ -1,6 +1,8 @@
 // Both engines on a subset of the hardware-captured single-instruction suites (data/):
 // every form must pass, except the forms data/known_failures.txt lists, which must
-// still fail (a form that passes now comes off the list).
+// still fail (a form that passes now comes off the list). The interpreter's modelled
+// cycles must lie within 10 % of the captured median per documented form, except the
+// forms data/cycles_outside.txt lists, which must stay outside.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +54,31 @@ void RunSubsetOf(Suite suite, Engine engine) {
                             << Describe(result);
   }
 }
+
+void CheckCyclesOf(Suite suite) {
+  const std::string name = SuiteName(suite);
+  const SubsetFiles subset = SubsetFiles::Read(kData, suite);
+  std::ifstream list(kData + "/cycles_outside.txt");
+  const std::set<std::string> outside = KnownFailures::Parse(list).Of(suite, Engine::kInterpreter);
+  SingleStepRunner runner(suite);
+  const auto forms = RunSubset(runner, subset, Engine::kInterpreter, 0);
+  unsigned documented = 0;
+  for (const auto& [form, result] : forms) {
+    if (!IsDocumented(result)) continue;
+    ++documented;
+    const std::string figures = std::to_string(result.MedianTimedCaptured()) + " captured, " +
+                                std::to_string(result.MedianModelled()) + " modelled";
+    if (outside.count(form))
+      EXPECT_FALSE(CyclesWithin(result)) << name << " " << form << " is within 10 % now (" << figures
+                                         << "): take it off data/cycles_outside.txt";
+    else
+      EXPECT_TRUE(CyclesWithin(result)) << name << " " << form << ": " << figures;
+  }
+  EXPECT_GT(documented, 200u) << name << ": too few documented forms timed";
+}
+
+TEST(ConformanceCyclesTest, Intel8086SubsetModelledWithinTenPerCent) { CheckCyclesOf(Suite::k8086); }
+TEST(ConformanceCyclesTest, Intel80286SubsetModelledWithinTenPerCent) { CheckCyclesOf(Suite::k80286); }
 
 class ConformanceTest : public testing::TestWithParam<Engine> {};
 
