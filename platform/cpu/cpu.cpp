@@ -41,8 +41,11 @@ const char* EngineName(Engine engine) { return engine == Engine::kTranslator ? "
 
 Engine DefaultEngine() { return BlockTranslator::kHostSupported ? Engine::kTranslator : Engine::kInterpreter; }
 
+// The period clock runs on the interpreter, which counts each instruction's clocks.
 Cpu::Cpu(Machine& machine)
-    : Cpu(machine, EngineFromName(machine.profile().cpu_engine).value_or(DefaultEngine())) {}
+    : Cpu(machine, machine.clock().IsPeriod()
+                       ? Engine::kInterpreter
+                       : EngineFromName(machine.profile().cpu_engine).value_or(DefaultEngine())) {}
 
 Cpu::Cpu(Machine& machine, Engine engine)
     : machine_(machine),
@@ -66,9 +69,15 @@ Cpu::Cpu(Machine& machine, Engine engine)
   state_.flags_sys = uint16_t((machine.InterruptsEnabled() ? flag::kInterrupt : 0) | model_.fixed_flags());
   if (engine == Engine::kTranslator && BlockTranslator::kHostSupported)
     translator_ = std::make_unique<BlockTranslator>(*this);
+  if (machine.clock().IsPeriod() && !translator_) {
+    period_clock_ = true;
+    CountCycles(true);
+  }
 }
 
 Cpu::~Cpu() = default;
+
+void Cpu::ChargeMachineClock() { machine_.ChargeCycles(TakeCycles()); }
 
 void Cpu::set_flags(uint16_t value) {
   state_.flags_lo = uint8_t((value & flag::kArithmeticLow) | 0x02);
@@ -244,6 +253,7 @@ Cpu::SegmentLoad Cpu::CallInterrupt(uint8_t vector) {
   r.es = s.seg[kES].selector;
   r.flags = s.flags();
   const uint16_t flags_at_int = r.flags;
+  ChargePeriodCycles();
   machine_.Int(vector, r);
   // DOS's absolute disk reads and writes return with a far return: the flags word the
   // INT pushed stays on the stack for the caller to remove.
@@ -357,13 +367,16 @@ void Cpu::CountCycles(bool on) {
 RunResult Cpu::Run() {
   RunningScope scope(running_);
   if (translator_) return translator_->Run();
-  return Execute(Lookup(state_.ip));
+  const RunResult result = Execute(Lookup(state_.ip));
+  ChargePeriodCycles();
+  return result;
 }
 
 RunResult Cpu::ExecuteBlock() {
   yield_at_block_end_ = true;
   std::atomic_ref<uint8_t>(state_.attention).store(1);
   RunResult result = Execute(Lookup(state_.ip));
+  ChargePeriodCycles();
   yield_at_block_end_ = false;
   std::atomic_ref<uint8_t>(state_.attention).store(flush_pending_ || stop_requested_ ? 1 : 0);
   return result;

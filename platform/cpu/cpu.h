@@ -124,6 +124,10 @@ class Cpu {
   bool counts_cycles() const { return count_cycles_; }
   uint64_t cycles() const { return cycles_; }
   uint64_t TakeCycles() { return std::exchange(cycles_, 0); }
+  // On a period-clock machine: the clocks counted so far move the machine's clock.
+  void ChargePeriodCycles() {
+    if (period_clock_) ChargeMachineClock();
+  }
   // Forgets the decoded code; needed after the host itself changed code in memory
   // (the interpreter notices its own writes into code).
   void FlushCode();
@@ -260,6 +264,10 @@ class Cpu {
   // Code segments loaded so far, by descriptor index: far transfers load them again.
   std::vector<SegmentCache> code_segments_;
   bool count_cycles_ = false;
+  // The machine's clock is the period clock: the interpreter counts, and the count
+  // moves the clock at each run's end, interrupt call and port access.
+  bool period_clock_ = false;
+  void ChargeMachineClock();
   uint64_t cycles_ = 0;
   // The divide error last raised was IDIV's quotient found too large after dividing.
   bool late_division_fault_ = false;

@@ -1055,39 +1055,50 @@ h_rep_outs16:
   // Ports. A write may switch the A20 line, which real-mode segments depend on.
 #define VT_AFTER_OUT \
   if (memory_.a20() != a20_) RefreshRealModeSegments()
+  // On the period clock the device sees the time of the access: the clocks so far first.
+#define VT_BEFORE_PORT \
+  if constexpr (counting) ChargePeriodCycles()
 h_in8_imm:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   SET_R8(OffsetOf(kAL), io_.In(op->imm));
   NEXT();
 h_in16_imm:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   AX = io_.InWord(op->imm);
   NEXT();
 h_in8_dx:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   SET_R8(OffsetOf(kAL), io_.In(DX));
   NEXT();
 h_in16_dx:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   AX = io_.InWord(DX);
   NEXT();
 h_out8_imm:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   io_.Out(op->imm, AL);
   VT_AFTER_OUT;
   NEXT();
 h_out16_imm:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   io_.OutWord(op->imm, AX);
   VT_AFTER_OUT;
   NEXT();
 h_out8_dx:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   io_.Out(DX, AL);
   VT_AFTER_OUT;
   NEXT();
 h_out16_dx:
   s.ip = op->ip;
+  VT_BEFORE_PORT;
   io_.OutWord(DX, AX);
   VT_AFTER_OUT;
   NEXT();
