@@ -93,6 +93,8 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   SharedMachineState& s = memory.state();
   s.clock_mode = profile.period_clock ? 2 : profile.virtual_clock ? 1 : 0;
   s.period_cpu_hz = profile.PeriodHz();
+  if (const auto model = ProcessorModel::FromName(profile.processor))
+    s.period_refresh_clocks = PeriodClock::RefreshClocks(model->kind());
   s.epoch_ns = MachineClock::HostMonotonicNs();
   s.owner_pid = getpid();
   memory.SetProfileText(profile.ToToml());
@@ -235,6 +237,10 @@ void Machine::SetVirtualClockStep(uint32_t microseconds) {
 
 void Machine::ChargePeriodCycles(uint64_t cycles) {
   if (const uint64_t counts = PeriodClock(memory_.state()).Charge(cycles)) AdvanceClock(counts);
+}
+
+void Machine::ChargePeriodTime(uint64_t nanoseconds) {
+  if (const uint64_t counts = PeriodClock(memory_.state()).ChargeTime(nanoseconds)) AdvanceClock(counts);
 }
 
 void Machine::AdvanceToTickBoundary() {

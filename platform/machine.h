@@ -166,7 +166,7 @@ class alignas(64) Machine {
   // Period clock: a span of modelled time that is not the processor's (a disk's
   // mechanics, a device's wait).
   void ChargeNanoseconds(uint64_t nanoseconds) {
-    if (clock_.IsPeriod()) ChargePeriodCycles(PeriodClock(memory_.state()).CyclesIn(nanoseconds));
+    if (clock_.IsPeriod()) ChargePeriodTime(nanoseconds);
   }
   PeriodClock period_clock() { return PeriodClock(memory_.state()); }
   // Delivers every IRQ0 that is due and allowed; the timer thread calls it too.
@@ -207,6 +207,7 @@ class alignas(64) Machine {
   void StartTimer();
   void StopTimer();
   void ChargePeriodCycles(uint64_t cycles);
+  void ChargePeriodTime(uint64_t nanoseconds);
   [[noreturn]] static void NoMachine();
 
   // First, in one cache line: what every DOS call reads (guest memory for the vector,

@@ -9,8 +9,7 @@ namespace vt::fpumill {
 uint64_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data) {
   Machine& machine = Machine::Current();
   const ProcessorModel::Kind kind = machine.processor().kind();
-  const uint64_t pass_cycles =
-      machine.clock().IsPeriod() ? WithRefresh(kind, machine.period_clock().hz(), MixPassCycles(unit, kind, count)) : 0;
+  const uint64_t pass_cycles = machine.clock().IsPeriod() ? MixPassCycles(unit, kind, count) : 0;
   if (unit == rt::FloatUnit::kCoprocessor)
     return TimedMillScore(count, [&] {
       RunCoprocessorMix(count, data.MixResult.real);

@@ -13,8 +13,7 @@ uint16_t sieve(int16_t passes) {
   beghund();
   Machine& machine = Machine::Current();
   const ProcessorModel::Kind kind = machine.processor().kind();
-  const uint64_t pass_cycles =
-      machine.clock().IsPeriod() ? WithRefresh(kind, machine.period_clock().hz(), SievePassCycles(kind)) : 0;
+  const uint64_t pass_cycles = machine.clock().IsPeriod() ? SievePassCycles(kind) : 0;
   uint8_t* const flags = Globals().flags;
   for (int16_t pass = 0; pass < passes; ++pass) {
     std::memset(flags, 1, kSieveSize);

@@ -55,11 +55,8 @@ void SortWith(SortTable& table, Strings& strings) {
       if (strings.Compare(table[i], table[j]) > 0) strings.Exchange(table[i], table[j], temporary);
 }
 
-// Period clock: `cycles` of the processor's work, with refresh's share.
-void Charge(Machine& machine, uint64_t cycles) {
-  const ProcessorModel::Kind kind = machine.processor().kind();
-  machine.ChargeCycles(WithRefresh(kind, machine.period_clock().hz(), cycles));
-}
+// Period clock: `cycles` of the processor's work.
+void Charge(Machine& machine, uint64_t cycles) { machine.ChargeCycles(cycles); }
 
 }  // namespace
 

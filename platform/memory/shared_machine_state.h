@@ -18,6 +18,11 @@ struct SharedMachineState {
   // but not yet complete, in units of 1/rate of a count.
   uint32_t period_cpu_hz;
   std::atomic<uint64_t> period_fraction;
+  // Period clock: the processor clocks DRAM refresh holds the bus for every 18 PIT
+  // clocks (0: none), and the part of a stretched clock carried, in units of the free
+  // clocks between two refreshes.
+  uint32_t period_refresh_clocks;
+  std::atomic<uint64_t> period_refresh_fraction;
   // Host CLOCK_MONOTONIC at machine start, ns.
   int64_t epoch_ns;
   // PIT input clocks counted in virtual mode.

@@ -24,15 +24,32 @@ class PeriodClock {
   static uint32_t UsualHz(ProcessorModel::Kind kind);
 
   uint32_t hz() const { return state_.period_cpu_hz; }
-  // Adds `cycles` processor clocks; returns the whole PIT counts they complete.
+  // The processor clocks DRAM refresh holds the bus for every 18 PIT clocks on the
+  // model's boards: 4 on the PC/XT class, 5 on the 80286's AT; none where a cache hides
+  // it (80386, 80486).
+  static uint32_t RefreshClocks(ProcessorModel::Kind kind);
+
+  // Adds `cycles` processor clocks of work, stretched by the refresh's share of the bus;
+  // returns the whole PIT counts they complete.
   uint64_t Charge(uint64_t cycles);
-  // The processor clocks of a span of time (a disk's mechanics), rounded to the nearest.
+  // Adds a span of time that is not the processor's (a disk's mechanics): no refresh.
+  uint64_t ChargeTime(uint64_t nanoseconds);
+  // The processor clocks of a span of time, rounded to the nearest.
   uint64_t CyclesIn(uint64_t nanoseconds) const;
-  // Drops the part of a PIT count charged so far, at the start of a test.
-  void DropFraction() { state_.period_fraction.store(0, std::memory_order_relaxed); }
+  // Drops the parts of a count charged so far, at the start of a test.
+  void DropFraction() {
+    state_.period_fraction.store(0, std::memory_order_relaxed);
+    state_.period_refresh_fraction.store(0, std::memory_order_relaxed);
+  }
 
  private:
+  uint64_t Counts(uint64_t cycles);
   SharedMachineState& state_;
 };
+
+// The time `cycles` of bus-bound work takes with refresh taking `refresh_clocks` of every
+// 18 PIT clocks at `hz`, in processor clocks (rounded to the nearest; the clock itself
+// carries the fraction).
+uint64_t WithRefresh(uint32_t refresh_clocks, uint32_t hz, uint64_t cycles);
 
 }  // namespace vt

@@ -31,19 +31,4 @@ struct ModelCycles {
   }
 };
 
-// The processor clocks of `cycles` of work once DRAM refresh has taken its share: on
-// boards without a cache (the 8086 family, the 80186, the 80286) a refresh cycle every
-// 18 timer counts holds the bus for 4 processor clocks (5 on the 80286's AT bus), and
-// the processor, bus-bound, waits for it. The 80386's and 80486's caches hide it.
-constexpr uint64_t WithRefresh(ProcessorModel::Kind kind, uint32_t hz, uint64_t cycles) {
-  if (kind >= ProcessorModel::k80386) return cycles;
-  const uint64_t stolen = kind == ProcessorModel::k80286 ? 5 : 4;
-  // Interval and stolen clocks, both in units of 1/kPitHz of a processor clock.
-  const unsigned __int128 interval = uint64_t(18) * hz;
-  const unsigned __int128 taken = stolen * MachineClock::kPitHz;
-  if (interval < 2 * taken) return 2 * cycles;  // a clock so slow that refresh takes half the bus
-  const unsigned __int128 free = interval - taken;
-  return uint64_t(((unsigned __int128)cycles * interval + free / 2) / free);
-}
-
 }  // namespace vt

@@ -53,10 +53,6 @@ constexpr uint32_t kXtMemoryClocks = 4, kXtIoClocks = 5;
 constexpr uint32_t kAt8BitClocks = 6, kAt16BitClocks = 3;
 constexpr uint32_t kAtBusMaxHz = 8400000;
 
-// DRAM refresh on the PC/XT: timer channel 1 asks DMA channel 0 for a refresh cycle
-// every 18 PIT clocks; each takes the bus for 4 processor clocks.
-constexpr uint32_t kRefreshPitClocks = 18, kRefreshClocks = 4;
-
 // Block moves (estimates): the mover's own code, and the BIOS's waits on the keyboard
 // controller for the A20 gate and, on the 80286, for the return through a reset.
 constexpr uint64_t kBiosMoveCodeClocks = 1000, kXmsMoveCodeClocks = 400;
@@ -132,13 +128,6 @@ uint64_t PeriodMemory::AccessClocks(MemoryRegion region, unsigned width) const {
   return uint64_t(transfers) * WaitClocks(region) + uint64_t(transfers - 1) * TimingOf(model_.kind()).bus_cycle;
 }
 
-uint64_t PeriodMemory::RefreshClocks(uint64_t cycles) const {
-  if (AtBus(model_) || cpu_hz_ == 0) return 0;
-  // cycles * 4 / (18 PIT clocks in processor clocks)
-  return uint64_t((unsigned __int128)cycles * kRefreshClocks * MachineClock::kPitHz /
-                  (uint64_t(kRefreshPitClocks) * cpu_hz_));
-}
-
 uint64_t PeriodMemory::StringCycles(StringOp op, unsigned width, uint64_t count, MemoryRegion source,
                                     MemoryRegion destination) const {
   const ModelTiming& t = TimingOf(model_.kind());
@@ -146,8 +135,7 @@ uint64_t PeriodMemory::StringCycles(StringOp op, unsigned width, uint64_t count,
   uint64_t per_element = rep.per_element;
   if (op != StringOp::kStos) per_element += AccessClocks(source, width);
   if (op != StringOp::kLods) per_element += AccessClocks(destination, width);
-  const uint64_t cycles = rep.setup + count * per_element;
-  return cycles + RefreshClocks(cycles);
+  return rep.setup + count * per_element;
 }
 
 uint64_t PeriodMemory::PortCycles(bool write, unsigned bytes) const {

@@ -43,8 +43,6 @@ class PeriodMemory {
   uint32_t WaitClocks(MemoryRegion region) const;
   // Clocks of the transfers an element makes beyond the one the timings count.
   uint64_t AccessClocks(MemoryRegion region, unsigned width) const;
-  // The DRAM refresh's share of `cycles` of bus-bound work (PC/XT class).
-  uint64_t RefreshClocks(uint64_t cycles) const;
 
   ProcessorModel model_;
   uint32_t cpu_hz_;

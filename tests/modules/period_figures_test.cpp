@@ -40,10 +40,10 @@ TEST_F(PeriodFiguresTest, MemoryAndVideoFiguresLieInTheBandsOfTheCostTable) {
     uint64_t low, high;
   };
   const Case cases[] = {
-      // XT, REP LODSB over 4096 bytes: 9 + 13 * 4096 = 53257 clocks and the refresh's 4
-      // in 72, 56215; with the timer reads inside the interval (4 INs and an OUT of 9)
-      // 56260 clocks = 14065 PIT clocks, 28130 steps of channel 0 in mode 3. The
-      // module's rate 4773269 / 28130 = 169.7 KB/s.
+      // XT, REP LODSB over 4096 bytes: 9 + 13 * 4096 = 53257 clocks; with the timer
+      // reads inside the interval (4 INs and an OUT of 9) 53302, which the refresh's 4
+      // in 72 stretches to 56437 clocks = 14109 PIT clocks, 28218 steps of channel 0 in
+      // mode 3. The module's rate 4773269 / 28218 = 169.2 KB/s.
       {"xt8088", "MEMTIM", "MEMTIM032", 166, 172},
       // XT with a CGA, a page of 2000 words by REP MOVSW: 17 + 4 (the second byte from
       // RAM) + 2 * 4 + 4 (two CGA transfers) = 33 a word, 9 + 66000 clocks and the
@@ -51,9 +51,10 @@ TEST_F(PeriodFiguresTest, MemoryAndVideoFiguresLieInTheBandsOfTheCostTable) {
       {"xt8088", "GLYPHS", "GLYPHS004", 13400, 14000},
       // AT with an EGA, mode 10h filled by 14000 REP STOSW: 3 + two 8-bit EGA transfers
       // of 8 bus clocks (6 waits each) and the second cycle = 17 a word, 4 + 238000,
-      // and four OUT DX,AX of 13: 238056 clocks, 33.6 fills of 224000 pixels a second:
-      // 7.53 M pixels per second, in hundreds.
-      {"at286", "PIXELS", "PIXELS002", 73700, 77000},
+      // and four OUT DX,AX of 13: 238056 clocks, which the AT's refresh (5 of every 120.7
+      // clocks) stretches by 4.3 % to 248345; 32.2 fills of 224000 pixels a second:
+      // 7.22 M pixels per second, in hundreds.
+      {"at286", "PIXELS", "PIXELS002", 70600, 73700},
   };
   for (const Case& c : cases) {
     const auto [first, second] = RunTwice(c.profile, c.group, c.test);

@@ -47,7 +47,7 @@ TEST_F(KernelCostTest, EachSievePassChargesItsModelledCycles) {
     StartPeriod(c.processor, c.hz);
     const ProcessorModel::Kind kind = machine().processor().kind();
     EXPECT_EQ(SievePassCycles(kind), c.pass);
-    EXPECT_EQ(WithRefresh(kind, c.hz, c.pass), c.charged);
+    EXPECT_EQ(WithRefresh(PeriodClock::RefreshClocks(kind), c.hz, c.pass), c.charged);
     // Two passes more move the clock by two passes' time, whatever the clock calls
     // around them cost (each run's last fraction of a count carried: within two).
     const uint64_t one = CountsOf(machine(), [] { sieve(1); });
@@ -111,8 +111,8 @@ TEST_F(KernelCostTest, ASortOnThePeriodClockChargesItsCountsAndRepeats) {
   SortWork fill, sort;
   CountFill(table, fill);
   ExchangeSort(table, sort);
-  const uint64_t expected = WithRefresh(ProcessorModel::k8088, 4772727, SortCycles(fill, ProcessorModel::k8088)) +
-                            WithRefresh(ProcessorModel::k8088, 4772727, SortCycles(sort, ProcessorModel::k8088));
+  const uint64_t expected = WithRefresh(4, 4772727, SortCycles(fill, ProcessorModel::k8088)) +
+                            WithRefresh(4, 4772727, SortCycles(sort, ProcessorModel::k8088));
   uint64_t moved[2];
   for (uint64_t& counts : moved) {
     StartPeriod("8088", 4772727);

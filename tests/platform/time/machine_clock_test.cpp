@@ -164,15 +164,19 @@ TEST(PeriodClockTest, ChargedCyclesBecomeTimeAtTheProcessorsRateWithNothingLost)
   m.AdvanceToTickBoundary();
   const uint64_t start = m.clock().PitCounts();
   const uint32_t ticks = bios_timer::ReadTickCount(m);
-  // 4.77 million cycles in pieces of 7 (1.75 counts each, the fractions carried) are
-  // one second: 1193182 counts, 18 ticks delivered.
+  // 4.77 million cycles of work in pieces of 7 (the fractions carried) are one second of
+  // the processor's clocks, which the XT's refresh stretches: it holds the bus for 4 of
+  // every 18 PIT clocks (85860000 / 1193182 processor clocks), so the second lasts
+  // 1193182 * 85860000 / (85860000 - 4 * 1193182) = 1263411 counts: 19 ticks.
   for (uint32_t i = 0; i < 4770000 / 7; ++i) m.ChargeCycles(7);
   m.ChargeCycles(4770000 % 7);
-  EXPECT_EQ(m.clock().PitCounts() - start, uint64_t(MachineClock::kPitHz));
-  EXPECT_EQ(bios_timer::ReadTickCount(m) - ticks, 18u);
-  // A span of time converts at the same rate.
+  const uint64_t work = uint64_t(MachineClock::kPitHz) * 85860000 / (85860000 - 4 * MachineClock::kPitHz);
+  EXPECT_EQ(work, 1263411u);
+  EXPECT_EQ(m.clock().PitCounts() - start, work);
+  EXPECT_EQ(bios_timer::ReadTickCount(m) - ticks, 19u);
+  // A span of time (a disk's mechanics) converts without the refresh.
   m.ChargeNanoseconds(1000000000);
-  EXPECT_EQ(m.clock().PitCounts() - start, 2 * uint64_t(MachineClock::kPitHz));
+  EXPECT_EQ(m.clock().PitCounts() - start, work + MachineClock::kPitHz);
 }
 
 TEST(PeriodClockTest, OtherClocksIgnoreChargesAndAPeriodProfileNeedsNoRate) {

@@ -37,19 +37,19 @@ TEST(PeriodMemoryTest, StringInstructionsCostTheirTimingPlusWaitsNarrowBusesAndR
     uint64_t cycles;
   };
   const Case cases[] = {
-      // 9 + 13 * 4096 = 53257, refresh 53257 * 4 / 72 (18 PIT clocks at 4.77 MHz) = 2958.
+      // 9 + 13 * 4096 = 53257 (the refresh's share is the clock's: every charge pays it).
       {"8088 rep lodsb, RAM", ProcessorModel::k8088, 4772727, AdapterKind::kCga, StringOp::kLods, 1, 4096, kRam, kRam,
-       56215},
+       53257},
       // A word on the byte bus is two CGA transfers of 4 waits each plus a second bus
-      // cycle of 4: 10 + 8 + 4 = 22 per word; 9 + 2200 = 2209, refresh 2209 / 18 = 122.
+      // cycle of 4: 10 + 8 + 4 = 22 per word; 9 + 2200 = 2209.
       {"8088 rep stosw, CGA", ProcessorModel::k8088, 4772727, AdapterKind::kCga, StringOp::kStos, 2, 100, kRam,
-       kVideo, 2331},
-      // The 8086's word bus: one transfer; the refresh's share at 8 MHz is 4 of 120.7.
+       kVideo, 2209},
+      // The 8086's word bus: one transfer, 9 + 10 * 100.
       {"8086 rep stosw, RAM", ProcessorModel::k8086, 8000000, AdapterKind::kCga, StringOp::kStos, 2, 100, kRam, kRam,
-       1042},
+       1009},
       // 4 per word, the RAM's wait, and two 8-bit AT bus transfers to the EGA of 6 + 2
       // bus clocks each (6 waits past the 2-clock cycle) plus the second cycle: 4 + 1 +
-      // 14 = 19; no refresh share on the AT.
+      // 14 = 19.
       {"80286 rep movsw, RAM to EGA", ProcessorModel::k80286, 8000000, AdapterKind::kEga, StringOp::kMovs, 2, 1000,
        kRam, kVideo, 5 + 19 * 1000},
       // The AT bus at 25 / 3 MHz: a 16-bit VGA transfer is 3 + 2 bus clocks = 15
@@ -61,7 +61,7 @@ TEST(PeriodMemoryTest, StringInstructionsCostTheirTimingPlusWaitsNarrowBusesAndR
        kRam, 7 + 5 * 1000},
       // The XT's ROM has no waits; a word from it on the byte bus costs the second cycle.
       {"8088 rep lodsw, ROM", ProcessorModel::k8088, 4772727, AdapterKind::kMda, StringOp::kLods, 2, 100, kRom, kRam,
-       9 + 1700 + 1709ull * 4 * 1193182 / (18ull * 4772727)},
+       9 + 1700},
   };
   for (const Case& c : cases) {
     const PeriodMemory model(ProcessorModel(c.model), c.hz, c.video);
@@ -126,11 +126,11 @@ TEST(PeriodMemoryTest, BulkWorkMovesThePeriodClockByItsCyclesAndNoOtherClock) {
     rt::ProgramContext program(16, MachineOf("period"));
     counts = ClockAfterBulkWork(program.machine());
   }
-  // Cycles, each with the XT refresh share (cycles * 4 * 1193182 / (18 * 4772727)):
-  // rep lodsb 9 + 13 * 4096 = 53257 -> 56215; rep movsw RAM to CGA 9 + 2000 * (17 + 4
-  // + 12) = 66009 -> 69676; rep stosb 9 + 10 * 4096 = 40969 -> 43245; OUT 9. In all
-  // 169145 clocks = 42285 PIT counts at 4.77 MHz (the fractions carried between them).
-  EXPECT_EQ(moved[0], 169145ull * MachineClock::kPitHz / 4772727);
+  // Cycles: rep lodsb 9 + 13 * 4096 = 53257; rep movsw RAM to CGA 9 + 2000 * (17 + 4 +
+  // 12) = 66009; rep stosb 9 + 10 * 4096 = 40969; OUT 9: 160244, which the XT's refresh
+  // (4 of every 18 PIT clocks' 72 processor clocks) stretches to 160244 * 72 / 68 =
+  // 169670 clocks = 42417 PIT counts at 4.77 MHz (the fractions carried between them).
+  EXPECT_EQ(moved[0], WithRefresh(4, 4772727, 160244) * MachineClock::kPitHz / 4772727);
   EXPECT_EQ(moved[1], moved[0]);
   {
     rt::ProgramContext program(16, MachineOf("virtual"));
@@ -169,8 +169,9 @@ TEST(PeriodMemoryTest, BlockMovesOfTheBiosAndTheXmsDriverChargeTheirCost) {
     r.cx = 512;
     m.Int(0x15, r);
     ASSERT_FALSE(r.carry());
-    // 5 + 512 * 6 + 1000 + 2400 = 6477 clocks at 8 MHz.
-    EXPECT_EQ(m.clock().PitCounts() - start, 6477ull * MachineClock::kPitHz / 8000000);
+    // 5 + 512 * 6 + 1000 + 2400 = 6477 clocks at 8 MHz, and the AT's refresh (5 of
+    // every 18 PIT clocks' 120.7 processor clocks).
+    EXPECT_EQ(m.clock().PitCounts() - start, WithRefresh(5, 8000000, 6477) * MachineClock::kPitHz / 8000000);
   }
   rt::ProgramContext program(16, MachineOf("period", "80486", "extended_kb = 1024\nxms = true\n"));
   Machine& m = program.machine();
