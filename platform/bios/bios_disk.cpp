@@ -5,6 +5,7 @@
 
 #include "platform/devices/hard_disk.h"
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 
 namespace vt::bios_disk {
 namespace {
@@ -47,6 +48,7 @@ void Seek(Machine& m, Regs& r) {
 
 void DiskService(Regs& r) {
   Machine& m = Machine::Current();
+  period_services::Charge(m, period_services::Service::kDiskCall);
   switch (r.ah()) {
     case 0x08: return DriveParameters(m, r);
     case 0x0C: return Seek(m, r);
@@ -69,7 +71,7 @@ void Install(Machine& machine) {
   for (const DiskSpec& disk_entry : machine.profile().disks) {
     std::string error;
     // CheckDisks let the owner start only with disks that open.
-    if (auto disk = HardDisk::Make(disk_entry, &error)) g_disks.push_back(std::move(disk));
+    if (auto disk = HardDisk::Make(HardDisk::WithClassDefaults(disk_entry, machine.processor().kind()), &error)) g_disks.push_back(std::move(disk));
   }
   machine.SetBuiltinHandler(0x13, DiskService);
 }

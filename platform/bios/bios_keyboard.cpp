@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 #include "platform/time/machine_wait.h"
 
 namespace vt::bios_keyboard {
@@ -47,6 +48,7 @@ void DeliverArrivedKeys(Machine& m) {
 
 void KeyboardService(Regs& r) {
   Machine& m = Machine::Current();
+  period_services::Charge(m, period_services::Service::kKeyboardCall);
   switch (r.ah()) {
     case 0x00:
     case 0x10:

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/cpu/processor_model.h"
 #include "platform/devices/direct_reader.h"
 #include "platform/devices/seek_time_model.h"
 #include "platform/profile/machine_profile.h"
@@ -25,6 +27,10 @@ class HardDisk {
   // Opens the backing, if any; nullptr and *error when it cannot be read directly or
   // holds less than one cylinder. A backing limits the cylinders to what it holds.
   static std::unique_ptr<HardDisk> Make(const DiskSpec& geometry, std::string* error);
+  // The geometry with the mechanics it leaves unset taken from the drive class of the
+  // machine's processor: the XT's ST-412 on the Xebec controller at interleave 3, the
+  // AT's at interleave 2, the later drives with a track buffer at 1:1.
+  static DiskSpec WithClassDefaults(DiskSpec geometry, ProcessorModel::Kind processor);
 
   uint16_t cylinders() const { return cylinders_; }
   uint16_t heads() const { return geometry_.heads; }
@@ -36,6 +42,18 @@ class HardDisk {
   // host's error noted with rt::NoteHostError). A cancel of the running test ends a
   // modelled seek's wait early.
   uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
+
+  // Period clock: the drive reads or writes `count` sectors from `lba` on (sector 0 of
+  // cylinder 0 head 0 first): the seek, the wait for each sector to come round at the
+  // interleave, the sector passing the head, then the controller's time with it. The
+  // time is charged; nothing happens on the other clocks.
+  void Transfer(Machine& machine, uint32_t lba, uint32_t count);
+  // That time in nanoseconds for a transfer starting at `now_ns` on the period
+  // clock; moves the heads. The platter's angle is known from one transfer to the next;
+  // after a seek or a pause of more than a revolution the first sector is half a
+  // revolution away (the average), and the angle runs on from there.
+  uint64_t TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count);
+  uint64_t RevolutionNanoseconds() const { return revolution_ns_; }
 
  private:
   HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
@@ -50,6 +68,13 @@ class HardDisk {
   int64_t deadline_ns_ = 0;    // real clock: when the last modelled seek ends
   int64_t returned_ns_ = 0;    // real clock: when the last modelled seek's wait returned (0: cancelled)
   uint8_t sector_[DirectReader::kSectorBytes];
+  // Period clock: the mechanics and where the platter was.
+  uint64_t revolution_ns_;
+  uint64_t controller_ns_;
+  std::vector<uint8_t> slot_of_;  // physical slot of each logical sector of a track
+  uint64_t phase_ns_ = 0;         // a time at which slot 0 was under the head
+  uint64_t last_end_ns_ = 0;      // when the last transfer ended
+  bool angle_known_ = false;
 };
 
 }  // namespace vt
