@@ -35,6 +35,7 @@ DiskSpec HardDisk::WithClassDefaults(DiskSpec geometry, ProcessorModel::Kind pro
   const uint8_t interleave = xt ? 3 : at ? 2 : 1;
   if (!geometry.interleave) geometry.interleave = uint8_t(interleave < geometry.sectors ? interleave : 1);
   if (!geometry.controller_us) geometry.controller_us = xt ? 1200 : at ? 600 : 0;
+  if (!geometry.track_buffer) geometry.track_buffer = !xt && !at;
   return geometry;
 }
 
@@ -45,7 +46,8 @@ HardDisk::HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr
       backing_(std::move(backing)),
       revolution_ns_(60'000'000'000ull / geometry.rpm),
       controller_ns_(uint64_t(geometry.controller_us.value_or(0)) * 1000),
-      slot_of_(geometry.sectors) {
+      slot_of_(geometry.sectors),
+      track_buffer_(geometry.track_buffer.value_or(false)) {
   // Logical sector k at slot k * interleave, moved on to the next free slot where the
   // interleave shares a factor with the track.
   std::vector<bool> taken(geometry.sectors, false);
@@ -59,14 +61,14 @@ HardDisk::HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr
   }
 }
 
-void HardDisk::Transfer(Machine& machine, uint32_t lba, uint32_t count) {
+void HardDisk::Transfer(Machine& machine, uint32_t lba, uint32_t count, bool writing) {
   if (!machine.clock().IsPeriod()) return;
   const uint64_t now_ns =
       uint64_t((unsigned __int128)machine.clock().PitCounts() * 1000000000u / MachineClock::kPitHz);
-  machine.ChargeNanoseconds(TransferNanoseconds(now_ns, lba, count));
+  machine.ChargeNanoseconds(TransferNanoseconds(now_ns, lba, count, writing));
 }
 
-uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count) {
+uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count, bool writing) {
   const uint32_t spt = geometry_.sectors, per_cylinder = spt * geometry_.heads;
   const uint64_t rev = revolution_ns_;
   auto slot_start = [&](uint32_t sector) { return slot_of_[sector] * rev / spt; };
@@ -74,7 +76,7 @@ uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t c
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = lba + i;
     const uint16_t cylinder = uint16_t(std::min<uint32_t>(at / per_cylinder, cylinders_ - 1u));
-    const uint32_t sector = at % spt;
+    const uint32_t sector = at % spt, track = at / spt;
     bool seeked = false;
     if (cylinder != cylinder_) {
       t += model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder));
@@ -84,6 +86,19 @@ uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t c
     if (i == 0 && (seeked || !angle_known_ || t - last_end_ns_ > rev)) {
       phase_ns_ = t + rev / 2 + rev - slot_start(sector);
       angle_known_ = true;
+    }
+    if (track != track_) {
+      track_ = track;
+      track_entered_ns_ = t;
+    }
+    if (track_buffer_ && !writing) {
+      // Passed the head since the heads came to the track: in the buffer.
+      const uint64_t entered_angle = (track_entered_ns_ + rev - phase_ns_ % rev) % rev;
+      const uint64_t passed_after = (slot_start(sector) + rev - entered_angle) % rev + rev / spt;
+      if (t - track_entered_ns_ >= passed_after) {
+        t += kBufferedSectorNs;
+        continue;
+      }
     }
     const uint64_t angle = (t + rev - phase_ns_ % rev) % rev;
     t += (slot_start(sector) + rev - angle) % rev + rev / spt + controller_ns_;
@@ -114,6 +129,7 @@ void HardDisk::Spend(Machine& machine, uint64_t ns) {
   if (machine.clock().IsPeriod()) {
     // The heads moved away: the platter's angle is found again at the next transfer.
     angle_known_ = false;
+    track_ = UINT32_MAX;
     return machine.ChargeNanoseconds(ns);
   }
   if (machine.clock().IsVirtual()) {

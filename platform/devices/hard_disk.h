@@ -45,14 +45,18 @@ class HardDisk {
 
   // Period clock: the drive reads or writes `count` sectors from `lba` on (sector 0 of
   // cylinder 0 head 0 first): the seek, the wait for each sector to come round at the
-  // interleave, the sector passing the head, then the controller's time with it. The
+  // interleave, the sector passing the head, then the controller's time with it. A
+  // drive with a track buffer reads every sector passing the head of the track it is on,
+  // and hands a read one that has passed in the time of its move over the bus. The
   // time is charged; nothing happens on the other clocks.
-  void Transfer(Machine& machine, uint32_t lba, uint32_t count);
+  void Transfer(Machine& machine, uint32_t lba, uint32_t count, bool writing);
   // That time in nanoseconds for a transfer starting at `now_ns` on the period
   // clock; moves the heads. The platter's angle is known from one transfer to the next;
   // after a seek or a pause of more than a revolution the first sector is half a
   // revolution away (the average), and the angle runs on from there.
-  uint64_t TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count);
+  uint64_t TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count, bool writing);
+  // A buffered sector's move to memory: 256 words over the 16-bit bus at about 390 ns.
+  static constexpr uint64_t kBufferedSectorNs = 100'000;
   uint64_t RevolutionNanoseconds() const { return revolution_ns_; }
 
  private:
@@ -75,6 +79,9 @@ class HardDisk {
   uint64_t phase_ns_ = 0;         // a time at which slot 0 was under the head
   uint64_t last_end_ns_ = 0;      // when the last transfer ended
   bool angle_known_ = false;
+  bool track_buffer_;
+  uint32_t track_ = UINT32_MAX;   // the track the heads read (cylinder * heads + head)
+  uint64_t track_entered_ns_ = 0; // since when
 };
 
 }  // namespace vt

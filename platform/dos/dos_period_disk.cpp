@@ -9,9 +9,9 @@ namespace vt {
 
 using period_services::Service;
 
-void DosPeriodDisk::DiskTransfer(Machine& machine, uint32_t lba, uint32_t count) {
+void DosPeriodDisk::DiskTransfer(Machine& machine, uint32_t lba, uint32_t count, bool writing) {
   period_services::Charge(machine, Service::kDiskCall);
-  if (disk_) disk_->Transfer(machine, lba, count);
+  if (disk_) disk_->Transfer(machine, lba, count, writing);
 }
 
 DosPeriodDisk::Buffer& DosPeriodDisk::BufferFor(Machine& machine, uint32_t sector, bool fresh) {
@@ -21,10 +21,10 @@ DosPeriodDisk::Buffer& DosPeriodDisk::BufferFor(Machine& machine, uint32_t secto
     return buffers_.back();
   }
   if (buffers_.size() == kBuffers) {
-    if (buffers_.front().dirty) DiskTransfer(machine, first_lba_ + buffers_.front().sector, 1);
+    if (buffers_.front().dirty) DiskTransfer(machine, first_lba_ + buffers_.front().sector, 1, true);
     buffers_.erase(buffers_.begin());
   }
-  if (!fresh) DiskTransfer(machine, first_lba_ + sector, 1);
+  if (!fresh) DiskTransfer(machine, first_lba_ + sector, 1, false);
   buffers_.push_back(Buffer{sector, false});
   return buffers_.back();
 }
@@ -49,7 +49,7 @@ void DosPeriodDisk::Read(Machine& machine, uint64_t position, uint32_t bytes) {
     }
     // A run of whole sectors straight into the caller's memory.
     const uint32_t count = uint32_t((end - at) / kSectorBytes);
-    DiskTransfer(machine, first_lba_ + sector, count);
+    DiskTransfer(machine, first_lba_ + sector, count, false);
     sector += count;
     at += uint64_t(count) * kSectorBytes;
   }
@@ -78,7 +78,7 @@ void DosPeriodDisk::Write(Machine& machine, uint64_t position, uint32_t bytes, u
     const uint32_t count = uint32_t((end - at) / kSectorBytes);
     // Buffers of the sectors written whole are out of date: DOS drops them.
     std::erase_if(buffers_, [&](const Buffer& b) { return b.sector >= sector && b.sector < sector + count; });
-    DiskTransfer(machine, first_lba_ + sector, count);
+    DiskTransfer(machine, first_lba_ + sector, count, true);
     sector += count;
     at += uint64_t(count) * kSectorBytes;
   }
@@ -88,7 +88,7 @@ void DosPeriodDisk::Write(Machine& machine, uint64_t position, uint32_t bytes, u
 void DosPeriodDisk::Flush(Machine& machine) {
   for (Buffer& b : buffers_)
     if (b.dirty) {
-      DiskTransfer(machine, first_lba_ + b.sector, 1);
+      DiskTransfer(machine, first_lba_ + b.sector, 1, true);
       b.dirty = false;
     }
 }
@@ -96,7 +96,7 @@ void DosPeriodDisk::Flush(Machine& machine) {
 void DosPeriodDisk::Open(Machine& machine) {
   period_services::Charge(machine, Service::kDosOpen);
   // The root directory follows the boot sector and the FATs on cylinder 0.
-  if (disk_) DiskTransfer(machine, disk_->sectors() + 1u + 16u, 1);
+  if (disk_) DiskTransfer(machine, disk_->sectors() + 1u + 16u, 1, false);
 }
 
 }  // namespace vt

@@ -43,7 +43,7 @@ class DosPeriodDisk {
     uint32_t sector;
     bool dirty;
   };
-  void DiskTransfer(Machine& machine, uint32_t lba, uint32_t count);
+  void DiskTransfer(Machine& machine, uint32_t lba, uint32_t count, bool writing);
   // The buffer of file sector `sector`, brought in (read from the disk unless `fresh`).
   Buffer& BufferFor(Machine& machine, uint32_t sector, bool fresh);
 

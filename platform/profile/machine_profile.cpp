@@ -214,6 +214,7 @@ std::string MachineProfile::ToToml() const {
                      {"backing", d.backing}};
     if (d.interleave) disk.insert("interleave", int64_t(*d.interleave));
     if (d.controller_us) disk.insert("controller_us", int64_t(*d.controller_us));
+    if (d.track_buffer) disk.insert("track_buffer", *d.track_buffer);
     disk_array.push_back(std::move(disk));
   }
   root.insert("disk", disk_array);
@@ -309,6 +310,7 @@ const Field<DiskSpec> kDiskFields[] = {
     {"rpm", [](const Value& v, DiskSpec& d) { d.rpm = uint16_t(v.Integer(300, 15000)); }},
     {"interleave", [](const Value& v, DiskSpec& d) { d.interleave = uint8_t(v.Integer(1, 62)); }},
     {"controller_us", [](const Value& v, DiskSpec& d) { d.controller_us = uint32_t(v.Integer(0, 100000)); }},
+    {"track_buffer", [](const Value& v, DiskSpec& d) { d.track_buffer = v.Flag(); }},
 };
 
 const Field<FaultSpec> kFaultFields[] = {

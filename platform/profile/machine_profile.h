@@ -46,6 +46,7 @@ struct DiskSpec {
   uint16_t rpm = 3600;
   std::optional<uint8_t> interleave;      // 1..sectors-1: physical slots between logical sectors
   std::optional<uint32_t> controller_us;  // the controller's time after a sector before it takes the next
+  std::optional<bool> track_buffer;       // the drive reads the rest of a track ahead into a buffer
   std::string backing;
 };
 
