@@ -1,5 +1,7 @@
 #include "platform/devices/cmos.h"
 
+#include "platform/time/period_services.h"
+
 namespace vt {
 namespace {
 
@@ -17,13 +19,25 @@ Cmos::Cmos(uint16_t extended_kb, ClockFn clock) : clock_(std::move(clock)) {
 }
 
 void Cmos::Attach(IoBus& bus) {
-  bus.Claim(0x70, 0x70, [](uint16_t) -> uint8_t { return 0xFF; },
+  bus.Claim(0x70, 0x70,
+            [](uint16_t) -> uint8_t {
+              period_services::ChargeSlowIo();
+              return 0xFF;
+            },
             [this](uint16_t, uint8_t v) {
+              period_services::ChargeSlowIo();
               index_ = v & 0x7F;
               nmi_enabled_ = !(v & 0x80);
             });
-  bus.Claim(0x71, 0x71, [this](uint16_t) { return Read(index_); },
-            [this](uint16_t, uint8_t v) { Write(index_, v); });
+  bus.Claim(0x71, 0x71,
+            [this](uint16_t) {
+              period_services::ChargeSlowIo();
+              return Read(index_);
+            },
+            [this](uint16_t, uint8_t v) {
+              period_services::ChargeSlowIo();
+              Write(index_, v);
+            });
 }
 
 uint8_t Cmos::ClockRegister(uint8_t reg) const {

@@ -1,5 +1,7 @@
 #include "platform/devices/keyboard_controller.h"
 
+#include "platform/time/period_services.h"
+
 namespace vt {
 namespace {
 
@@ -15,8 +17,24 @@ KeyboardController::KeyboardController(A20GetFn a20, A20SetFn set_a20, ResetFn r
 uint8_t KeyboardController::OutputPort() const { return uint8_t(0xDD | (a20_() ? kA20Bit : 0)); }
 
 void KeyboardController::Attach(IoBus& bus) {
-  bus.Claim(0x60, 0x60, [this](uint16_t) { return ReadData(); }, [this](uint16_t, uint8_t v) { WriteData(v); });
-  bus.Claim(0x64, 0x64, [this](uint16_t) { return ReadStatus(); }, [this](uint16_t, uint8_t v) { Command(v); });
+  bus.Claim(0x60, 0x60,
+            [this](uint16_t) {
+              period_services::ChargeSlowIo();
+              return ReadData();
+            },
+            [this](uint16_t, uint8_t v) {
+              period_services::ChargeSlowIo();
+              WriteData(v);
+            });
+  bus.Claim(0x64, 0x64,
+            [this](uint16_t) {
+              period_services::ChargeSlowIo();
+              return ReadStatus();
+            },
+            [this](uint16_t, uint8_t v) {
+              period_services::ChargeSlowIo();
+              Command(v);
+            });
 }
 
 uint8_t KeyboardController::ReadData() {

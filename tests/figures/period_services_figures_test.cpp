@@ -47,6 +47,11 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
       m.Int(vector, r);
     };
   };
+  auto slow_io = [](Machine& m) {
+    m.io().Out(0x70, 0x0F);
+    m.io().In(0x71);
+    m.io().In(0x64);
+  };
   const Case cases[] = {
       // 20 instructions at 15 clocks, INT 71 and IRET 44.
       {"tick read, 8088", "8088", simple(0x1A, 0x0000), 20 * 15 + 115},
@@ -60,7 +65,12 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
       // screen scrolls once, 2000 cells of 41 clocks and the call's 40 instructions.
       {"write string with a scroll, 8088", "8088", int10(0x1300, 0x0007, 80, 24 << 8),
        640 + 80 * 1524 + 600 + 2000 * 41},
+      // A CMOS register and the keyboard controller's status: 4 wait states each on the AT.
+      {"CMOS and keyboard controller, 80286", "80286", slow_io, 3 * 4},
   };
+  // A later board's slow bus: 720 ns, less the processor's own 2 clocks.
+  EXPECT_EQ(period_services::SlowIoWaitCycles(period_services::ModelClass::k80386, 25000000), 18u - 2);
+  EXPECT_EQ(period_services::SlowIoWaitCycles(period_services::ModelClass::k80486, 33000000), 24u - 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MachineProfile p;
