@@ -104,6 +104,15 @@ void PutCharAt(Screen& s, uint8_t page, int row, int col, uint8_t ch, uint8_t at
   }
 }
 
+// Period clock: the cells moved or blanked; on the CGA's 80-column text the BIOS waits
+// for the vertical retrace to turn the picture off while it moves the screen (against
+// snow): on average half a frame of 262 lines of 912 dots at 14.318 MHz, 8.344 ms.
+[[gnu::noinline]] void ChargeScroll(Screen& s, uint64_t cells) {
+  period_services::Charge(s.m, period_services::Service::kVideoScroll, cells);
+  if (s.adapter.kind() == AdapterKind::kCga && s.mode.text && s.mode.columns == 80)
+    s.m.ChargeNanoseconds(kCgaRetraceWaitNs);
+}
+
 // Scrolls the window (rows top..bottom, columns left..right) up (or down) by `lines`;
 // 0 lines or more than the window clears it. Blank lines get `attr` (text) or colour
 // `attr` (graphics).
@@ -113,7 +122,7 @@ void Scroll(Screen& s, uint8_t page, bool up, int lines, int top, int left, int 
   if (right > max_col) right = max_col;
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1, width = right - left + 1;
-  period_services::Charge(s.m, period_services::Service::kVideoScroll, uint64_t(height) * uint64_t(width));
+  if (s.m.clock().IsPeriod()) ChargeScroll(s, uint64_t(height) * uint64_t(width));
   if (lines <= 0 || lines > height) lines = height;
   if (s.mode.text) {
     for (int i = 0; i < height - lines; ++i) {

@@ -26,6 +26,7 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
     const char* processor;
     std::function<void(Machine&)> call;
     uint64_t cycles;
+    DisplayAdapter display = DisplayAdapter::kVga;
   };
   auto int10 = [](uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     return [=](Machine& m) {
@@ -65,6 +66,9 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
       // screen scrolls once, 2000 cells of 41 clocks and the call's 40 instructions.
       {"write string with a scroll, 8088", "8088", int10(0x1300, 0x0007, 80, 24 << 8),
        640 + 80 * 1524 + 600 + 2000 * 41},
+      // The same on the CGA, whose BIOS waits for the retrace too: 8.344 ms at 1.193182 MHz.
+      {"write string with a scroll on the CGA, 8088", "8088", int10(0x1300, 0x0007, 80, 24 << 8),
+       640 + 80 * 1524 + 600 + 2000 * 41 + 9956, DisplayAdapter::kCga},
       // A CMOS register and the keyboard controller's status: 4 wait states each on the AT.
       {"CMOS and keyboard controller, 80286", "80286", slow_io, 3 * 4},
   };
@@ -75,6 +79,7 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
     SCOPED_TRACE(c.what);
     MachineProfile p;
     p.processor = c.processor;
+    p.display = c.display;
     p.virtual_clock = p.period_clock = true;
     p.cpu_hz = MachineClock::kPitHz;  // a clock per PIT count
     rt::ProgramContext program(16, Machine::Create(p));
