@@ -76,6 +76,10 @@ void Install(Machine& machine) {
   machine.SetBuiltinHandler(0x13, DiskService);
 }
 
+void ParkHeads() {
+  for (auto& disk : g_disks) disk->Park();
+}
+
 HardDisk* Disk(uint8_t drive) {
   if (drive < kFirstHardDisk || drive - kFirstHardDisk >= int(g_disks.size())) return nullptr;
   return g_disks[drive - kFirstHardDisk].get();

@@ -25,6 +25,8 @@ std::string CheckDisks(const MachineProfile& profile);
 void Install(Machine& machine);
 // Hard disk with BIOS drive code `drive`, or nullptr.
 HardDisk* Disk(uint8_t drive);
+// Parks every disk's heads (HardDisk::Park), at the start of a test.
+void ParkHeads();
 
 }  // namespace bios_disk
 }  // namespace vt

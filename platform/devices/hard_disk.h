@@ -58,6 +58,13 @@ class HardDisk {
   // A buffered sector's move to memory: 256 words over the 16-bit bus at about 390 ns.
   static constexpr uint64_t kBufferedSectorNs = 100'000;
   uint64_t RevolutionNanoseconds() const { return revolution_ns_; }
+  // The heads back on cylinder 0 and the platter's angle forgotten: a test's first
+  // access then costs the same whatever the tests before it did.
+  void Park() {
+    cylinder_ = 0;
+    angle_known_ = false;
+    track_ = UINT32_MAX;
+  }
 
  private:
   HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing);

@@ -88,6 +88,24 @@ TEST(PeriodDiskTest, TransfersTakeTheirRotationInterleaveAndControllerTime) {
   }
 }
 
+TEST(PeriodDiskTest, ParkedHeadsMakeTheNextTransferIndependentOfTheOnesBefore) {
+  std::string error;
+  auto disk = HardDisk::Make(TenSectorDisk(3, 2500, false), &error);
+  ASSERT_TRUE(disk) << error;
+  const uint32_t histories[][2] = {{0, 1}, {1990, 1}, {45, 3}};
+  std::vector<uint64_t> after;
+  uint64_t now = 0;
+  for (const auto& h : histories) {
+    now += 1000000000;
+    disk->TransferNanoseconds(now, h[0], h[1], false);
+    disk->Park();
+    // Cylinder 3 from cylinder 0: the same seek and the average half turn.
+    after.push_back(disk->TransferNanoseconds(now + 5000000, 65, 2, false));
+  }
+  EXPECT_EQ(after[1], after[0]);
+  EXPECT_EQ(after[2], after[0]);
+}
+
 TEST(PeriodDiskTest, TheDriveClassGivesTheMechanicsAProfileLeavesUnset) {
   DiskSpec st412;
   st412.sectors = 17;
