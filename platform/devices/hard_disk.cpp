@@ -117,9 +117,10 @@ uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
       rt::NoteHostError(backing_->error());
       return kControllerFailed;
     }
-  } else {
-    Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
   }
+  // The period clock times the model's seek whatever backs the disk.
+  if (!backing_ || machine.clock().IsPeriod())
+    Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
   cylinder_ = cylinder;
   return kOk;
 }

@@ -16,7 +16,8 @@ class Machine;
 // A BIOS hard disk. A seek costs what the disk takes: with the seek-time model, the
 // time of the distance travelled is spent on the machine clock (exactly, on a virtual
 // clock); with a backing, the seek reads the first sector of the target cylinder from
-// the image or device with O_DIRECT, so the device's own access time is spent.
+// the image or device with O_DIRECT, so the device's own access time is spent (on the
+// period clock the model's time is charged too).
 class HardDisk {
  public:
   // BIOS status bytes.
