@@ -10,6 +10,7 @@
 #include "platform/devices/hard_disk.h"
 #include "platform/machine.h"
 #include "platform/time/period_services.h"
+#include "tests/seeker/image_file.h"
 
 namespace vt::seeker {
 namespace {
@@ -150,7 +151,7 @@ TEST(PeriodDiskTest, TheDriveClassGivesTheMechanicsAProfileLeavesUnset) {
 
 class PeriodBiosDiskTest : public testing::Test {
  protected:
-  void Start(const char* processor, bool period) {
+  void Start(const char* processor, bool period, std::string backing = "") {
     MachineProfile p;
     p.processor = processor;
     p.virtual_clock = true;
@@ -159,6 +160,7 @@ class PeriodBiosDiskTest : public testing::Test {
     p.disks = {TenSectorDisk(3, 2500, false)};
     p.disks[0].interleave.reset();
     p.disks[0].controller_us.reset();
+    p.disks[0].backing = std::move(backing);
     m_.reset();
     m_ = Machine::Create(p);
     m_->AdvanceToTickBoundary();
@@ -169,25 +171,30 @@ class PeriodBiosDiskTest : public testing::Test {
 };
 
 TEST_F(PeriodBiosDiskTest, ASeekCostsTheCallAndTheHeadsTravelOnlyOnThePeriodClock) {
-  Start("8088", true);
-  const uint64_t call_ns = period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus) * 250;
-  // 150 instructions at 15 clocks, INT and IRET, one sector's DMA: 2250 + 115 + 2560.
-  EXPECT_EQ(call_ns, 4925u * 250);
-  struct Seek {
-    uint16_t cylinder;
-    uint64_t mechanics_ns;
-  } seeks[] = {{1, 1000000}, {1, 0}, {0, 1000000}};
-  for (const Seek& s : seeks) {
-    const uint64_t before = Nanoseconds();
-    Regs r;
-    r.ax = 0x0C00;
-    r.set_dl(0x80);
-    r.set_ch(uint8_t(s.cylinder));
-    r.set_cl(1);
-    m_->Int(0x13, r);
-    EXPECT_FALSE(r.carry());
-    // Within two PIT counts (838 ns each) of the hand figure: the clock reads in counts.
-    EXPECT_NEAR(double(Nanoseconds() - before), double(call_ns + s.mechanics_ns), 1700.0);
+  // A disk on an image as well: the period clock times the model, not the host's read.
+  const ImageFile image(2000);
+  for (const std::string& backing : {std::string(), image.path()}) {
+    SCOPED_TRACE(backing);
+    Start("8088", true, backing);
+    const uint64_t call_ns = period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus) * 250;
+    // 150 instructions at 15 clocks, INT and IRET, one sector's DMA: 2250 + 115 + 2560.
+    EXPECT_EQ(call_ns, 4925u * 250);
+    struct Seek {
+      uint16_t cylinder;
+      uint64_t mechanics_ns;
+    } seeks[] = {{1, 1000000}, {1, 0}, {0, 1000000}};
+    for (const Seek& s : seeks) {
+      const uint64_t before = Nanoseconds();
+      Regs r;
+      r.ax = 0x0C00;
+      r.set_dl(0x80);
+      r.set_ch(uint8_t(s.cylinder));
+      r.set_cl(1);
+      m_->Int(0x13, r);
+      EXPECT_FALSE(r.carry());
+      // Within two PIT counts (838 ns each) of the hand figure: the clock reads in counts.
+      EXPECT_NEAR(double(Nanoseconds() - before), double(call_ns + s.mechanics_ns), 1700.0);
+    }
   }
   Start("8088", false);
   const uint64_t before = m_->clock().PitCounts();
