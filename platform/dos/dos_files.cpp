@@ -46,9 +46,13 @@ using period_services::Service;
 // copy of their bytes.
 bool OnPeriodDisk(char drive) { return drive == 'C' && bios_disk::Disk(bios_disk::kFirstHardDisk); }
 
+// A file opened on C: starts the model afresh: its data at cylinder 1, the buffers
+// written back and emptied.
 [[gnu::noinline]] void ChargeOpen(Machine& m, char drive) {
-  HardDisk* disk = drive == 'C' ? bios_disk::Disk(bios_disk::kFirstHardDisk) : nullptr;
-  g_period_disk.Reset(disk, disk ? uint32_t(disk->heads()) * disk->sectors() : 0);
+  if (!OnPeriodDisk(drive)) return period_services::Charge(m, Service::kDosOpen);
+  HardDisk* disk = bios_disk::Disk(bios_disk::kFirstHardDisk);
+  g_period_disk.Flush(m);
+  g_period_disk.Reset(disk, uint32_t(disk->heads()) * disk->sectors());
   g_period_disk.Open(m);
 }
 
