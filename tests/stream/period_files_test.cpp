@@ -37,6 +37,7 @@ class PeriodFilesTest : public testing::Test {
     d.interleave = 3;
     d.controller_us = 2500;
     p.disks = {d};
+    p.drives = {DriveSpec{'C', ""}, DriveSpec{'D', ""}};
     m_ = Machine::Create(p);
     m_->AdvanceToTickBoundary();
     buffer_ = FarPtr{0, m_->mcb().Allocate(0x1000, m_->psp()).value};
@@ -118,6 +119,10 @@ TEST_F(PeriodFilesTest, ReadsTouchTheSectorsTheyCoverThroughBuffersOrStraight) {
     // The seek's own cost (1315 + 900 clocks) is outside the read.
     EXPECT_NEAR(Ms([&] { EXPECT_EQ(Call(0x3F00, h, r.bytes, 0, true).ax, r.bytes); }), r.ms, kCountsMs);
   }
+  // A file on D: (no disk behind it) costs DOS's work alone and leaves C:'s buffers.
+  EXPECT_NEAR(Ms([&] { OpenNamed(0x3C00, "D:OTHER.BIN"); }), (1315 + 22500) * 0.00025, kCountsMs);
+  Call(0x4200, h, 0, 200);
+  EXPECT_NEAR(Ms([&] { Call(0x3F00, h, 200, 0, true); }), 7565 * 0.00025, kCountsMs);
 }
 
 TEST_F(PeriodFilesTest, APartialWriteReadsOnlyWhatTheFileHoldsAndTheCloseWritesItBack) {
