@@ -353,7 +353,7 @@ struct World {
     machine = Machine::Create(profile);
     // Port I/O and INT n reach no device and no service: a program that rewrote itself
     // into them must find the machine as the other engine's run found it.
-    machine->io().Claim(0, 0xFFFF, [](uint16_t) -> uint8_t { return 0xFF; }, [](uint16_t, uint8_t) {});
+    machine->io().DisconnectAll();
     for (int n = 0; n < 256; ++n) machine->SetBuiltinHandler(uint8_t(n), [](Regs&) {});
     engines[0] = std::make_unique<Cpu>(*machine, Engine::kInterpreter);
     engines[1] = std::make_unique<Cpu>(*machine, Engine::kTranslator);

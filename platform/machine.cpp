@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,25 +17,18 @@
 #include "platform/bios/bios_disk.h"
 #include "platform/bios/bios_equipment.h"
 #include "platform/bios/bios_keyboard.h"
-
 #include "platform/bios/bios_system.h"
 #include "platform/bios/bios_timer.h"
-#include "platform/bios/ram_disk.h"
 #include "platform/bios/bios_video.h"
-#include "platform/devices/video_system.h"
-#include "platform/devices/serial_port.h"
-#include "platform/dos/dos_absolute_disk.h"
-#include "platform/dos/dos_country.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/dos_kernel.h"
+#include "platform/bios/ram_disk.h"
+#include "platform/board.h"
+#include "platform/board_map.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/drive_volumes.h"
 #include "platform/host_thread.h"
-#include "platform/runtime/program_files.h"
 #include "platform/memory/shared_machine_state.h"
 #include "platform/ownership/machine_ownership.h"
-
-#include "platform/xms/xms_driver.h"
+#include "platform/runtime/program_files.h"
 
 namespace vt {
 
@@ -45,8 +37,6 @@ Machine* current_machine = nullptr;
 namespace {
 
 [[gnu::tls_model("initial-exec")]] thread_local uint16_t t_ds = 0;
-
-void DosInt(Regs& r) { Machine::Current().dos().Dispatch(r); }
 
 // Seconds since local midnight and the local date, now.
 void LocalNow(double* seconds, int* y, unsigned* mo, unsigned* d) {
@@ -69,32 +59,17 @@ Machine::Machine(MachineMemory memory, const MachineProfile& profile, bool owner
       faults_(profile.faults),
       profile_(profile),
       owner_(owner),
-      pit_(clock_, [this] { VirtualClockRead(); }),
       mcb_(memory_, kFirstMcb),
       drives_(std::make_unique<DriveMap>(profile.drives, scratch_root)),
       bus_(memory_),
-      video_(std::make_unique<VideoSystem>(profile_, memory_, clock_)),
       processor_(ProcessorModel::FromName(profile.processor).value_or(ProcessorModel(ProcessorModel::k80486))),
       protected_mode_(*this, processor_, profile.virtual_8086),
-      cmos_(cmos_extended_kb(),
-            [this] {
-              const uint32_t ticks = bios_timer::ReadTickCount(*this);
-              using namespace std::chrono;
-              const year_month_day date{sys_days(year(1980) / January / 1) + days(memory_.state().dos_day.load())};
-              return Cmos::DateTime{uint32_t(uint64_t(ticks) * MachineClock::kCountsPerTick / MachineClock::kPitHz),
-                                    int(date.year()), unsigned(date.month()), unsigned(date.day())};
-            }),
-      keyboard_controller_([this] { return memory_.a20(); }, [this](bool on) { memory_.SetA20(on); },
-                           [this] { PulseReset(); }),
-      system_control_port_(pit_, [this](bool parity) {
-        return faults_.Hit(parity ? "memory.parity" : "memory.channel_check").has_value();
-      }) {
+      board_(std::make_unique<Board>(profile_, memory_, clock_, cmos_extended_kb(), owner)) {
   if (current_machine) throw std::logic_error("a process has one machine");
   current_machine = this;
   if (!processor_.has_hma()) memory_.WrapAtOneMiB();
   faults_.ShareFired(memory_.state().faults_fired_in_children, SharedMachineState::kSharedFaults, owner_);
-  InstallServices();
-  InstallMemoryServices();
+  BuildBoard(*this, *board_);
   if (owner_) LayOutMemory();
 }
 
@@ -163,34 +138,13 @@ Machine::~Machine() {
   current_machine = nullptr;
 }
 
-void Machine::InstallServices() {
-  pic_.Attach(io_);
-  pit_.Attach(io_);
-  bios_timer::Install(*this);
-  bios_equipment::Install(*this);
-  bios_keyboard::Install(*this);
-  video_->Attach(io_, bus_);
-  bios_video::Install(*this);
-  SetBuiltinHandler(0x21, DosInt);
-  InstallDosMemory(*dos_);
-  InstallDosClock(*dos_);
-  InstallDosVectors(*dos_);
-  InstallDosConsole(*dos_);
-  InstallDosFiles(*this);
-  InstallDosCountry(*this);
-  InstallSerialPort(*this);
-  // Hard disks (INT 13h) and absolute sector reads of the drives' volumes (INT 25h, 440Dh).
-  bios_disk::Install(*this);
-  InstallDosAbsoluteDisk(*this);
-}
-
 void Machine::LayOutMemory() {
   for (int n = 0; n < 256; ++n) SetVector(uint8_t(n), BuiltinVector(uint8_t(n)));
   memory_.Write<uint16_t>(bda::kEquipment, bios_equipment::EquipmentWord(profile_));
   memory_.Write<uint16_t>(bda::kMemorySizeKb, 640);
   // The start mode is one the active adapter has: the InColor reports a colour display
   // but has only the monochrome text mode.
-  const bool mono_start = MonochromeDisplay(profile_) || !video_->active().SupportsMode(0x03);
+  const bool mono_start = MonochromeDisplay(profile_) || !board_->video.active().SupportsMode(0x03);
   bios_video::SetMode(*this, mono_start ? 0x07 : 0x03);
   bios_keyboard::ResetBuffer(*this);
 
@@ -219,37 +173,27 @@ void Machine::LayOutMemory() {
   if (profile_.ramdisk_kb) ram_disk::LayOut(*this, profile_.ramdisk_kb);
 }
 
-void Machine::InstallMemoryServices() {
-  cmos_.Attach(io_);
-  keyboard_controller_.Attach(io_);
-  system_control_port_.Attach(io_);
-  bios_system::Install(*this);
-  if (!profile_.xms) return;
-  const uint32_t ramdisk_end = MachineMemory::kOneMiB + profile_.ramdisk_kb * 1024;
-  const uint32_t base = std::max<uint32_t>(MachineMemory::kHmaEnd, (ramdisk_end + 1023) & ~1023u);
-  const uint32_t pool_kb = memory_.size() > base ? (memory_.size() - base) / 1024 : 0;
-  XmsDriver::Config config{base,
-                           pool_kb,
-                           profile_.xms_free_kb.value_or(pool_kb),
-                           profile_.xms_handles,
-                           profile_.xms_free_handles.value_or(profile_.xms_handles),
-                           profile_.xms_umb_kb};
-  xms_ = std::make_unique<XmsDriver>(*this, config);
-  xms_->Install();
-}
+Pit& Machine::pit() { return board_->pit; }
+Pic& Machine::pic() { return board_->pic; }
+Keyboard& Machine::keyboard() { return board_->keyboard; }
+VideoSystem& Machine::video() { return board_->video; }
+Cmos& Machine::cmos() { return board_->cmos; }
+KeyboardController& Machine::keyboard_controller() { return board_->keyboard_controller; }
+SystemControlPort& Machine::system_control_port() { return board_->system_control_port; }
+XmsDriver* Machine::xms() { return board_->xms.get(); }
 
 uint16_t Machine::cmos_extended_kb() const {
   return uint16_t(profile_.cmos_extended_kb.value_or(std::min<uint32_t>(profile_.extended_kb + 64, 0xFFFF)));
 }
 
 uint16_t Machine::bios_extended_kb() const {
-  if (xms_) return 0;  // the XMS driver has taken all of it through INT 15h
+  if (board_->xms) return 0;  // the XMS driver has taken all of it through INT 15h
   return uint16_t(profile_.bios_extended_kb.value_or(cmos_extended_kb()));
 }
 
 void Machine::PulseReset() {
   protected_mode_.Reset();
-  pic_.SetVectorBases(0x08, 0x70);
+  board_->pic.SetVectorBases(0x08, 0x70);
   bios_system::ResumeAfterReset(*this);
 }
 
@@ -259,7 +203,7 @@ void Machine::SetVector(uint8_t n, FarProc handler) { memory_.Write<FarProc>(uin
 void Machine::SetBuiltinHandler(uint8_t n, InterruptHandler* handler) {
   code_.RegisterAt(BuiltinVector(n), handler);
   builtin_handlers_[n].store(handler, std::memory_order_release);
-  if (n == kDosVector) dos_builtin_.store(handler == DosInt, std::memory_order_release);
+  if (n == kDosVector) dos_builtin_.store(handler == DosCall, std::memory_order_release);
 }
 
 void Machine::IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs) {
@@ -317,11 +261,11 @@ void Machine::DeliverDueTimerInterrupts() {
   const uint64_t due = clock_.PitCounts() / MachineClock::kCountsPerTick;
   // The owner and every attached program run a timer; each tick is claimed once.
   uint64_t next = delivered.load();
-  while (next < due && interrupts_enabled_ && !pic_.Irq0Masked()) {
+  while (next < due && interrupts_enabled_ && !board_->pic.Irq0Masked()) {
     if (!delivered.compare_exchange_weak(next, next + 1)) continue;
     ++next;
     Regs regs;
-    Int(pic_.Irq0Vector(), regs);
+    Int(board_->pic.Irq0Vector(), regs);
   }
 }
 
@@ -345,6 +289,8 @@ void Machine::StopTimer() {
   timer_stop_ = true;
   if (timer_.joinable()) timer_.join();
 }
+
+void Machine::DosCall(Regs& r) { Current().dos().Dispatch(r); }
 
 uint16_t Machine::ds() { return t_ds; }
 void Machine::set_ds(uint16_t segment) { t_ds = segment; }

@@ -13,14 +13,7 @@
 #include "platform/cpu/native_protected_mode.h"
 #include "platform/cpu/processor_model.h"
 #include "platform/cpu/regs.h"
-#include "platform/devices/cmos.h"
 #include "platform/devices/io_bus.h"
-#include "platform/devices/keyboard.h"
-
-#include "platform/devices/keyboard_controller.h"
-#include "platform/devices/system_control_port.h"
-#include "platform/devices/pic.h"
-#include "platform/devices/pit.h"
 #include "platform/dos/dos_kernel.h"
 #include "platform/memory/machine_memory.h"
 #include "platform/memory/memory_bus.h"
@@ -32,11 +25,17 @@
 
 namespace vt {
 
+struct Board;
+class Cmos;
 class DriveMap;
+class Keyboard;
+class KeyboardController;
 class MachineOwnership;
-
-class XmsDriver;
+class Pic;
+class Pit;
+class SystemControlPort;
 class VideoSystem;
+class XmsDriver;
 
 // A register-level interrupt or service handler.
 using InterruptHandler = void(Regs&);
@@ -48,10 +47,11 @@ class Machine;
 // their own symbols.
 [[gnu::visibility("default")]] extern Machine* current_machine;
 
-// The PC: memory, code table, ports, devices, clock and the BIOS and DOS services.
-// One per process, reached with Machine::Current(). The machine's owner (the shell, or
-// a program run by hand) lays out memory and delivers the timer interrupt; a child
-// program attaches to its parent's machine and shares all of it.
+// The PC: memory, code table, ports, clock, and the chips and services of its board
+// (platform/board_map.cpp). One per process, reached with Machine::Current(). The
+// machine's owner (the shell, or a program run by hand) lays out memory and delivers
+// the timer interrupt; a child program attaches to its parent's machine and shares
+// all of it.
 class alignas(64) Machine {
  public:
   // Segments of the fixed memory map.
@@ -83,9 +83,9 @@ class alignas(64) Machine {
   CodeTable& code() { return code_; }
   IoBus& io() { return io_; }
   MachineClock& clock() { return clock_; }
-  Pit& pit() { return pit_; }
-  Pic& pic() { return pic_; }
-  Keyboard& keyboard() { return keyboard_; }
+  Pit& pit();
+  Pic& pic();
+  Keyboard& keyboard();
   McbChain& mcb() { return mcb_; }
   FaultInjector& faults() { return faults_; }
   DosKernel& dos() { return *dos_; }
@@ -93,7 +93,7 @@ class alignas(64) Machine {
   // The address space as the processor sees it (RAM and device windows) and the
   // display adapters behind the video windows.
   MemoryBus& bus() { return bus_; }
-  VideoSystem& video() { return *video_; }
+  VideoSystem& video();
   const MachineProfile& profile() const { return profile_; }
   bool owner() const { return owner_; }
   // PSP segment of this process: the owner of the memory blocks it allocates.
@@ -133,6 +133,8 @@ class alignas(64) Machine {
     return FarProc{uint16_t(0xE000 + n * 4), kBiosRomSegment};
   }
   void SetBuiltinHandler(uint8_t n, InterruptHandler* handler);
+  // INT 21h's built-in handler: the kernel's dispatch (which Int calls directly).
+  static void DosCall(Regs& regs);
 
   // The processor's interrupt flag, as cli/sti set it. Once cli returns, no timer
   // interrupt handler is running on another thread, and none starts until sti.
@@ -186,10 +188,10 @@ class alignas(64) Machine {
   // XMS driver (nullptr when the profile has none).
   const ProcessorModel& processor() const { return processor_; }
   NativeProtectedMode& protected_mode() { return protected_mode_; }
-  Cmos& cmos() { return cmos_; }
-  KeyboardController& keyboard_controller() { return keyboard_controller_; }
-  SystemControlPort& system_control_port() { return system_control_port_; }
-  XmsDriver* xms() { return xms_.get(); }
+  Cmos& cmos();
+  KeyboardController& keyboard_controller();
+  SystemControlPort& system_control_port();
+  XmsDriver* xms();
   // Extended memory above 1 MiB in KB as the CMOS and INT 15h function 88h report it
   // (0 with an XMS driver, which takes it all).
   uint16_t cmos_extended_kb() const;
@@ -201,7 +203,6 @@ class alignas(64) Machine {
  private:
   Machine(MachineMemory memory, const MachineProfile& profile, bool owner, const std::string& scratch_root);
   void LayOutMemory();
-  void InstallServices();
   [[gnu::noinline]] void IntThroughCodeTable(uint8_t n, FarProc vector, Regs& regs);
   void StartTimer();
   void StopTimer();
@@ -220,13 +221,9 @@ class alignas(64) Machine {
   uint16_t psp_ = 0;
   CodeTable code_;
   IoBus io_;
-  Pit pit_;
-  Pic pic_;
-  Keyboard keyboard_;
   McbChain mcb_;
   std::unique_ptr<DriveMap> drives_;
   MemoryBus bus_;
-  std::unique_ptr<VideoSystem> video_;
   // The built-in handlers by vector: a vector that holds its built-in address is
   // called through here, without a code table lookup.
   std::array<std::atomic<InterruptHandler*>, 256> builtin_handlers_{};
@@ -237,14 +234,10 @@ class alignas(64) Machine {
   // The owner's scratch directory and drive locks (nullptr in an attached program).
   std::unique_ptr<MachineOwnership> ownership_;
 
-
   ProcessorModel processor_;
   NativeProtectedMode protected_mode_;
-  Cmos cmos_;
-  KeyboardController keyboard_controller_;
-  SystemControlPort system_control_port_;
-  std::unique_ptr<XmsDriver> xms_;
-  void InstallMemoryServices();
+  // The chips, wired by the board map.
+  std::unique_ptr<Board> board_;
 };
 
 // Sets DS for a scope: the native form of `push ds; mov ds, seg ... pop ds`.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/data_segment.h"
+#include "platform/devices/keyboard.h"
 #include "platform/dos/drive_map.h"
 #include "platform/runtime/delay.h"
 #include "platform/screen/code_page_437.h"

@@ -25,7 +25,8 @@ uint64_t TimedMillScore(int16_t count, Pass&& pass) {
   return FpumillScore(run.Elapsed(), run.passes, count);
 }
 
-// The timed mix on the given floating-point unit.
+// The timed mix on the given floating-point unit; on the period clock each pass is
+// charged its modelled cycles.
 uint64_t RunFloatMill(rt::FloatUnit unit, int16_t count, FpumillData& data);
 
 }  // namespace vt::fpumill

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "modules/memtim/memtim.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
 #include "platform/machine.h"
 
 namespace vt::memtim {

@@ -4,11 +4,12 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "modules/memtim/host_string.h"
 #include "modules/memtim/memtim.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/machine.h"
+#include "platform/memory/host_string.h"
 #include "platform/memory/string_ops.h"
+#include "platform/time/period_ports.h"
 
 namespace vt::memtim {
 namespace {
@@ -22,8 +23,8 @@ constexpr uint8_t kGeneralProtection = 13;
 struct ExceptionUnwind {};
 
 Machine& M() { return Machine::Current(); }
-uint8_t In(uint16_t port) { return M().io().In(port); }
-void Out(uint16_t port, uint8_t value) { M().io().Out(port, value); }
+uint8_t In(uint16_t port) { return TimedIn(M(), port); }
+void Out(uint16_t port, uint8_t value) { TimedOut(M(), port, value); }
 
 // Width of one move from the flags (the narrowest bit wins); 0 with no width bit.
 unsigned MoveWidth(uint16_t flags) {
@@ -52,12 +53,13 @@ uint16_t RealModeBlock(FarPtr at, unsigned width, bool read, uint16_t pattern) {
 // The same in protected mode over the window's linear RAM, with the host's own
 // repeated string instruction.
 uint16_t ProtectedModeBlock(uint8_t* block, unsigned width, bool read, uint16_t pattern) {
+  MemoryBus& bus = M().bus();
   const size_t moves = kBlockBytes / width;
   const uint16_t t0 = TIMER0_READ();
   if (read)
-    HostRepLods(block, moves, width);
+    HostRepLods(bus, block, moves, width);
   else
-    HostRepStos(block, moves, width, pattern);
+    HostRepStos(bus, block, moves, width, pattern);
   const uint16_t t1 = TIMER0_READ();
   return uint16_t(t0 - t1);
 }

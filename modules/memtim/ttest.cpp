@@ -3,6 +3,7 @@
 
 #include "framework/test_lookup.h"
 #include "modules/memtim/memtim.h"
+#include "platform/devices/pit.h"
 #include "platform/machine.h"
 #include "platform/runtime/delay.h"
 #include "platform/runtime/format.h"

@@ -5,6 +5,7 @@
 
 #include "modules/memtim/memtim.h"
 #include "platform/machine.h"
+#include "platform/time/period_ports.h"
 
 namespace vt::memtim {
 namespace {
@@ -80,9 +81,10 @@ void VIDEOID(uint8_t* record) {
   }
   if (cga && CrtcAnswers(0x3D4)) Store(record, 2, 2);
   if (mda && CrtcAnswers(0x3B4)) {
-    const uint8_t first = m.io().In(0x3BA) & 0x80;
+    // The status polls take their time on the bus: the retrace bit moves with it.
+    const uint8_t first = TimedIn(m, 0x3BA) & 0x80;
     bool changed = false;
-    for (int i = 0; i < 32768 && !changed; ++i) changed = (m.io().In(0x3BA) & 0x80) != first;
+    for (int i = 0; i < 32768 && !changed; ++i) changed = (TimedIn(m, 0x3BA) & 0x80) != first;
     if (!changed) {
       Store(record, 1, 1);
     } else {

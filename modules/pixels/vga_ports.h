@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/time/period_ports.h"
 
 namespace vt::pixels {
 
@@ -14,7 +15,7 @@ constexpr uint8_t kMapMask = 2;
 constexpr uint16_t kVideoSegment = 0xA000;
 
 inline void OutIndexed(uint16_t port, uint8_t index, uint8_t value) {
-  Machine::Current().io().OutWord(port, uint16_t(value << 8 | index));
+  TimedOutWord(Machine::Current(), port, uint16_t(value << 8 | index));
 }
 
 }  // namespace vt::pixels

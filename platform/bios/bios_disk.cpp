@@ -40,7 +40,9 @@ void Seek(Machine& m, Regs& r) {
   if (!disk) return Fail(r, kInvalidFunction);
   if (auto code = m.faults().Hit("disk.seek")) return Fail(r, uint8_t(*code ? *code : HardDisk::kSeekFailed));
   const uint16_t cylinder = uint16_t(r.ch() | (r.cl() & 0xC0) << 2);
-  const uint8_t status = disk->Seek(m, cylinder, r.dh());
+  HardDisk::SeekClock clock{m.clock().IsVirtual(), [&m](uint64_t counts) { m.AdvanceClock(counts); }};
+  if (m.clock().IsPeriod()) clock.charge_period_ns = [&m](uint64_t ns) { m.ChargeNanoseconds(ns); };
+  const uint8_t status = disk->Seek(clock, cylinder, r.dh());
   if (status != HardDisk::kOk) return Fail(r, status);
   r.set_ah(0);
   r.set_carry(false);
@@ -71,9 +73,17 @@ void Install(Machine& machine) {
   for (const DiskSpec& disk_entry : machine.profile().disks) {
     std::string error;
     // CheckDisks let the owner start only with disks that open.
-    if (auto disk = HardDisk::Make(HardDisk::WithClassDefaults(disk_entry, machine.processor().kind()), &error)) g_disks.push_back(std::move(disk));
+    const DiskSpec spec = HardDisk::WithClassDefaults(disk_entry, machine.processor().kind());
+    if (auto disk = HardDisk::Make(spec, &error)) g_disks.push_back(std::move(disk));
   }
   machine.SetBuiltinHandler(0x13, DiskService);
+}
+
+void Transfer(Machine& machine, HardDisk& disk, uint32_t lba, uint32_t count, bool writing) {
+  if (!machine.clock().IsPeriod()) return;
+  const uint64_t now_ns =
+      uint64_t((unsigned __int128)machine.clock().PitCounts() * 1000000000u / MachineClock::kPitHz);
+  machine.ChargeNanoseconds(disk.TransferNanoseconds(now_ns, lba, count, writing));
 }
 
 void ParkHeads() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/devices/keyboard.h"
 #include "platform/machine.h"
 #include "platform/time/period_services.h"
 #include "platform/time/machine_wait.h"

@@ -4,7 +4,10 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/cpu/descriptor.h"
+#include "platform/devices/cmos.h"
+#include "platform/devices/pic.h"
 #include "platform/machine.h"
+#include "platform/time/period_memory.h"
 
 namespace vt::bios_system {
 namespace {
@@ -39,6 +42,10 @@ void BlockMove(Machine& m, Regs& r) {
     return Fail(r, 0x02);  // exception interrupt error
   MachineMemory& mem = m.memory();
   if (bytes) std::memmove(mem.Span(target.base(), bytes), mem.Span(source.base(), bytes), bytes);
+  if (m.clock().IsPeriod()) [[unlikely]]
+    m.ChargeCycles(PeriodMemory::Of(m).BlockMoveCycles(BlockMover::kBiosInt15, bytes,
+                                                       PeriodMemory::RegionOf(source.base()),
+                                                       PeriodMemory::RegionOf(target.base())));
   Succeed(r);
 }
 

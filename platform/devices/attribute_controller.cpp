@@ -2,8 +2,8 @@
 
 namespace vt {
 
-void AttributeController::Attach(IoBus& bus) {
-  bus.Claim(0x3C0, 0x3C0, [this](uint16_t) { return readable_ ? index_ : uint8_t(0xFF); },
+void AttributeController::Attach(IoBus& bus, const PortBlock& ports) {
+  bus.Claim(ports, 0x0, 0x0, [this](uint16_t) { return readable_ ? index_ : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) {
               if (expect_index_) {
                 index_ = v & 0x3F;
@@ -12,7 +12,7 @@ void AttributeController::Attach(IoBus& bus) {
               }
               expect_index_ = !expect_index_;
             });
-  bus.Claim(0x3C1, 0x3C1, [this](uint16_t) {
+  bus.Claim(ports, 0x1, 0x1, [this](uint16_t) {
         return readable_ && (index_ & 0x1F) < kRegisters ? regs_[index_ & 0x1F] : uint8_t(0xFF);
       },
       [](uint16_t, uint8_t) {});
@@ -31,13 +31,13 @@ void AttributeController::LoadDefaults(bool monochrome) {
   expect_index_ = true;
 }
 
-void VgaDac::Attach(IoBus& bus) {
-  bus.Claim(0x3C6, 0x3C6, [this](uint16_t) { return mask_; }, [this](uint16_t, uint8_t v) { mask_ = v; });
-  bus.Claim(0x3C7, 0x3C7, [this](uint16_t) { return uint8_t(0); },
+void VgaDac::Attach(IoBus& bus, const PortBlock& ports) {
+  bus.Claim(ports, 0x6, 0x6, [this](uint16_t) { return mask_; }, [this](uint16_t, uint8_t v) { mask_ = v; });
+  bus.Claim(ports, 0x7, 0x7, [](uint16_t) { return uint8_t(0); },
             [this](uint16_t, uint8_t v) { read_index_ = v, read_component_ = 0; });
-  bus.Claim(0x3C8, 0x3C8, [this](uint16_t) { return write_index_; },
+  bus.Claim(ports, 0x8, 0x8, [this](uint16_t) { return write_index_; },
             [this](uint16_t, uint8_t v) { write_index_ = v, write_component_ = 0; });
-  bus.Claim(0x3C9, 0x3C9,
+  bus.Claim(ports, 0x9, 0x9,
             [this](uint16_t) {
               const uint8_t v = table_[read_index_][read_component_];
               if (++read_component_ == 3) read_component_ = 0, ++read_index_;

@@ -6,14 +6,15 @@
 
 namespace vt {
 
-// The EGA/VGA attribute controller at 3C0h: an index/data flip-flop on one port (a
+// The EGA/VGA attribute controller at 3C0h/3C1h: an index/data flip-flop on one port (a
 // read of the status port sets it back to index), the 16 palette registers that map
 // a pixel or text colour to a 6-bit colour, mode control and colour select.
 class AttributeController {
  public:
   enum Reg : uint8_t { kModeControl = 0x10, kColourPlaneEnable = 0x12, kColourSelect = 0x14 };
   explicit AttributeController(bool readable) : readable_(readable) {}
-  void Attach(IoBus& bus);
+  // At offsets 0 and 1 of the block of the EGA's registers (3C0h-3CFh).
+  void Attach(IoBus& bus, const PortBlock& ports);
   void ResetFlipFlop() { expect_index_ = true; }
   // The palette of a BIOS mode: the 16 colours of a colour display, or monochrome.
   void LoadDefaults(bool monochrome);
@@ -31,7 +32,8 @@ class AttributeController {
 // data): 256 entries of 6-bit red, green and blue, read and written three bytes at a time.
 class VgaDac {
  public:
-  void Attach(IoBus& bus);
+  // At offsets 6-9 of the block of the EGA's registers (3C0h-3CFh).
+  void Attach(IoBus& bus, const PortBlock& ports);
   // The BIOS default: entries 0-63 the 64 colours of the EGA.
   void LoadDefaults();
   const uint8_t* Entry(uint8_t index) const { return table_[index].data(); }

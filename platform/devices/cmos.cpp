@@ -1,7 +1,5 @@
 #include "platform/devices/cmos.h"
 
-#include "platform/time/period_services.h"
-
 namespace vt {
 namespace {
 
@@ -9,7 +7,7 @@ uint8_t Bcd(unsigned value) { return uint8_t((value / 10) << 4 | value % 10); }
 
 }  // namespace
 
-Cmos::Cmos(uint16_t extended_kb, ClockFn clock) : clock_(std::move(clock)) {
+Cmos::Cmos(uint16_t extended_kb) {
   ram_[0x0A] = 0x26;  // 32768 Hz time base, 1024 Hz rate
   ram_[0x0B] = 0x02;  // 24-hour mode, BCD
   ram_[kStatusD] = 0x80;  // RAM and clock valid
@@ -18,26 +16,15 @@ Cmos::Cmos(uint16_t extended_kb, ClockFn clock) : clock_(std::move(clock)) {
   ram_[0x18] = ram_[0x31] = uint8_t(extended_kb >> 8);
 }
 
-void Cmos::Attach(IoBus& bus) {
-  bus.Claim(0x70, 0x70,
-            [](uint16_t) -> uint8_t {
-              period_services::ChargeSlowIo();
-              return 0xFF;
-            },
+void Cmos::Attach(IoBus& bus, const PortBlock& ports, ClockFn clock) {
+  clock_ = std::move(clock);
+  bus.Claim(ports, 0, 0, [](uint16_t) -> uint8_t { return 0xFF; },
             [this](uint16_t, uint8_t v) {
-              period_services::ChargeSlowIo();
               index_ = v & 0x7F;
               nmi_enabled_ = !(v & 0x80);
             });
-  bus.Claim(0x71, 0x71,
-            [this](uint16_t) {
-              period_services::ChargeSlowIo();
-              return Read(index_);
-            },
-            [this](uint16_t, uint8_t v) {
-              period_services::ChargeSlowIo();
-              Write(index_, v);
-            });
+  bus.Claim(ports, 1, 1, [this](uint16_t) { return Read(index_); },
+            [this](uint16_t, uint8_t v) { Write(index_, v); });
 }
 
 uint8_t Cmos::ClockRegister(uint8_t reg) const {

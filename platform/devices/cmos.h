@@ -25,8 +25,10 @@ class Cmos {
   };
   using ClockFn = std::function<DateTime()>;
 
-  Cmos(uint16_t extended_kb, ClockFn clock);
-  void Attach(IoBus& bus);
+  explicit Cmos(uint16_t extended_kb);
+  // The index port at the block's first port, the data port at the second; the clock
+  // registers read `clock`.
+  void Attach(IoBus& bus, const PortBlock& ports, ClockFn clock);
 
   uint8_t Read(uint8_t reg) const;
   void Write(uint8_t reg, uint8_t value);

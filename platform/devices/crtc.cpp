@@ -2,8 +2,8 @@
 
 namespace vt {
 
-void Crtc::Attach(IoBus& bus, uint16_t base) {
-  bus.Claim(base, base, [this](uint16_t) {
+void Crtc::Attach(IoBus& bus, const PortBlock& ports, uint16_t offset) {
+  bus.Claim(ports, offset, offset, [this](uint16_t) {
         std::lock_guard lock(mutex_);
         return all_readable_ ? index_ : uint8_t(0xFF);
       },
@@ -11,7 +11,7 @@ void Crtc::Attach(IoBus& bus, uint16_t base) {
         std::lock_guard lock(mutex_);
         index_ = v & 0x1F;
       });
-  bus.Claim(uint16_t(base + 1), uint16_t(base + 1), [this](uint16_t) {
+  bus.Claim(ports, uint16_t(offset + 1), uint16_t(offset + 1), [this](uint16_t) {
         std::lock_guard lock(mutex_);
         if (index_ >= kRegisters) return uint8_t(0xFF);
         if (!all_readable_ && (index_ < kStartHigh || index_ > kCursorLow)) return uint8_t(0xFF);

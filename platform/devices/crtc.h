@@ -7,8 +7,8 @@
 
 namespace vt {
 
-// A CRT controller (6845 and its EGA/VGA successors) at index port `base` and data
-// port base + 1 (3B4h/3B5h or 3D4h/3D5h). Which registers read back depends on the
+// A CRT controller (6845 and its EGA/VGA successors) at an index port and the data
+// port after it (3B4h/3B5h or 3D4h/3D5h). Which registers read back depends on the
 // chip: the cursor location (0Eh, 0Fh) always does.
 class Crtc {
  public:
@@ -18,7 +18,8 @@ class Crtc {
   };
   // `all_readable`: every register reads back (VGA); else only 0Ch-0Fh.
   explicit Crtc(bool all_readable) : all_readable_(all_readable) {}
-  void Attach(IoBus& bus, uint16_t base);
+  // The index port at `offset` into the block, the data port after it.
+  void Attach(IoBus& bus, const PortBlock& ports, uint16_t offset);
 
   uint8_t Get(uint8_t index) const;
   void Set(uint8_t index, uint8_t value);

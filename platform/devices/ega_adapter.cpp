@@ -10,10 +10,10 @@ EgaAdapter::EgaAdapter(AdapterKind kind, MonitorKind monitor, bool readable, Mac
       planes_(readable),
       attributes_(readable) {}
 
-void EgaAdapter::Attach(IoBus& io, MemoryBus& bus, bool shared_bus) {
-  VideoAdapter::Attach(io, bus, shared_bus);
-  planes_.Attach(io);
-  attributes_.Attach(io);
+void EgaAdapter::Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) {
+  VideoAdapter::Attach(io, bus, ports, shared_bus);
+  planes_.Attach(io, ports.ega);
+  attributes_.Attach(io, ports.ega);
   bus.Map(PlanarMemory::kBase, PlanarMemory::kBase + PlanarMemory::kPlaneSize, &planes_);
 }
 

@@ -14,7 +14,7 @@ class EgaAdapter : public VideoAdapter {
   EgaAdapter(MonitorKind monitor, MachineMemory& memory, const MachineClock& clock)
       : EgaAdapter(AdapterKind::kEga, monitor, false, memory, clock) {}
 
-  void Attach(IoBus& io, MemoryBus& bus, bool shared_bus) override;
+  void Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) override;
   PlanarMemory* planes() override { return &planes_; }
   const PlanarMemory& planar() const { return planes_; }
   AttributeController& attributes() { return attributes_; }

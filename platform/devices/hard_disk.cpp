@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.h"
 #include "platform/runtime/result_note.h"
+#include "platform/time/machine_clock.h"
 #include "platform/time/machine_wait.h"
 
 namespace vt {
@@ -61,13 +61,6 @@ HardDisk::HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr
   }
 }
 
-void HardDisk::Transfer(Machine& machine, uint32_t lba, uint32_t count, bool writing) {
-  if (!machine.clock().IsPeriod()) return;
-  const uint64_t now_ns =
-      uint64_t((unsigned __int128)machine.clock().PitCounts() * 1000000000u / MachineClock::kPitHz);
-  machine.ChargeNanoseconds(TransferNanoseconds(now_ns, lba, count, writing));
-}
-
 uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count, bool writing) {
   const uint32_t spt = geometry_.sectors, per_cylinder = spt * geometry_.heads;
   const uint64_t rev = revolution_ns_;
@@ -107,7 +100,7 @@ uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t c
   return t - now_ns;
 }
 
-uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
+uint8_t HardDisk::Seek(const SeekClock& clock, uint16_t cylinder, uint16_t head) {
   if (cylinder >= cylinders_ || head >= geometry_.heads) return kSeekFailed;
   if (backing_) {
     const uint64_t first = uint64_t(cylinder) * geometry_.heads * geometry_.sectors;
@@ -119,26 +112,26 @@ uint8_t HardDisk::Seek(Machine& machine, uint16_t cylinder, uint16_t head) {
     }
   }
   // The period clock times the model's seek whatever backs the disk.
-  if (!backing_ || machine.clock().IsPeriod())
-    Spend(machine, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
+  if (!backing_ || clock.charge_period_ns)
+    Spend(clock, model_.Nanoseconds(uint16_t(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder)));
   cylinder_ = cylinder;
   return kOk;
 }
 
-void HardDisk::Spend(Machine& machine, uint64_t ns) {
+void HardDisk::Spend(const SeekClock& clock, uint64_t ns) {
   if (ns == 0) return;
-  if (machine.clock().IsPeriod()) {
+  if (clock.charge_period_ns) {
     // The heads moved away: the platter's angle is found again at the next transfer.
     angle_known_ = false;
     track_ = UINT32_MAX;
-    return machine.ChargeNanoseconds(ns);
+    return clock.charge_period_ns(ns);
   }
-  if (machine.clock().IsVirtual()) {
+  if (clock.is_virtual) {
     // Counted in PIT clocks with the remainder carried, so a run of seeks moves the
     // clock by exactly its total time.
     const uint64_t scaled = ns * MachineClock::kPitHz + ns_remainder_;
     ns_remainder_ = scaled % 1000000000u;
-    machine.AdvanceClock(scaled / 1000000000u);
+    clock.advance(scaled / 1000000000u);
     return;
   }
   // The seeks of a pass keep to absolute deadlines, each one the last one's plus its

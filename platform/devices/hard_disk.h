@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,6 @@
 #include "platform/profile/machine_profile.h"
 
 namespace vt {
-
-class Machine;
 
 // A BIOS hard disk. A seek costs what the disk takes: with the seek-time model, the
 // time of the distance travelled is spent on the machine clock (exactly, on a virtual
@@ -24,6 +23,15 @@ class HardDisk {
   static constexpr uint8_t kOk = 0x00, kControllerFailed = 0x20, kSeekFailed = 0x40;
   // Time outside the seeks after which the next seek starts a new chain of deadlines.
   static constexpr int64_t kPauseNs = 20'000'000;
+
+  // The machine clock a modelled seek spends its time on: whether it is virtual, and
+  // the line that moves a virtual one on by PIT counts (delivering what falls due); on
+  // the period clock, the line that charges a span of time instead.
+  struct SeekClock {
+    bool is_virtual;
+    std::function<void(uint64_t pit_counts)> advance;
+    std::function<void(uint64_t nanoseconds)> charge_period_ns = nullptr;
+  };
 
   // Opens the backing, if any; nullptr and *error when it cannot be read directly or
   // holds less than one cylinder. A backing limits the cylinders to what it holds.
@@ -42,23 +50,23 @@ class HardDisk {
   // place off the disk, controller failure (20h) when the backing cannot be read (the
   // host's error noted with rt::NoteHostError). A cancel of the running test ends a
   // modelled seek's wait early.
-  uint8_t Seek(Machine& machine, uint16_t cylinder, uint16_t head);
+  uint8_t Seek(const SeekClock& clock, uint16_t cylinder, uint16_t head);
 
-  // Period clock: the drive reads or writes `count` sectors from `lba` on (sector 0 of
-  // cylinder 0 head 0 first): the seek, the wait for each sector to come round at the
-  // interleave, the sector passing the head, then the controller's time with it. A
-  // drive with a track buffer reads every sector passing the head of the track it is on,
-  // and hands a read one that has passed in the time of its move over the bus. The
-  // time is charged; nothing happens on the other clocks.
-  void Transfer(Machine& machine, uint32_t lba, uint32_t count, bool writing);
-  // That time in nanoseconds for a transfer starting at `now_ns` on the period
-  // clock; moves the heads. The platter's angle is known from one transfer to the next;
-  // after a seek or a pause of more than a revolution the first sector is half a
-  // revolution away (the average), and the angle runs on from there.
+  // Period clock: the time in nanoseconds the drive takes to read or write `count`
+  // sectors from `lba` on (sector 0 of cylinder 0 head 0 first), starting at `now_ns`:
+  // the seek, the wait for each sector to come round at the interleave, the sector
+  // passing the head, then the controller's time with it. A drive with a track buffer
+  // reads every sector passing the head of the track it is on, and hands a read one
+  // that has passed in the time of its move over the bus. Moves the heads. The
+  // platter's angle is known from one transfer to the next; after a seek or a pause of
+  // more than a revolution the first sector is half a revolution away (the average),
+  // and the angle runs on from there.
   uint64_t TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t count, bool writing);
   // A buffered sector's move to memory: 256 words over the 16-bit bus at about 390 ns.
   static constexpr uint64_t kBufferedSectorNs = 100'000;
   uint64_t RevolutionNanoseconds() const { return revolution_ns_; }
+  // The seek-time model's time of a seek over `distance` cylinders.
+  uint64_t SeekNanoseconds(uint16_t distance) const { return model_.Nanoseconds(distance); }
   // The heads back on cylinder 0 and the platter's angle forgotten: a test's first
   // access then costs the same whatever the tests before it did.
   void Park() {
@@ -69,7 +77,7 @@ class HardDisk {
 
  private:
   HardDisk(const DiskSpec& geometry, uint16_t cylinders, std::unique_ptr<DirectReader> backing);
-  void Spend(Machine& machine, uint64_t ns);
+  void Spend(const SeekClock& clock, uint64_t ns);
 
   DiskSpec geometry_;
   uint16_t cylinders_;

@@ -15,8 +15,8 @@ HerculesAdapter::HerculesAdapter(AdapterKind kind, MachineMemory& memory, const 
                    false, memory, clock),
       second_page_(memory, 0xB8000, 0x8000) {}
 
-void HerculesAdapter::Attach(IoBus& io, MemoryBus& bus, bool shared_bus) {
-  VideoAdapter::Attach(io, bus, shared_bus);
+void HerculesAdapter::Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) {
+  VideoAdapter::Attach(io, bus, ports, shared_bus);
   second_page_mapped_ = !shared_bus;
   if (second_page_mapped_) bus.Map(second_page_.base(), second_page_.base() + second_page_.size(), &second_page_);
 }

@@ -11,7 +11,7 @@ namespace vt {
 class HerculesAdapter final : public VideoAdapter {
  public:
   HerculesAdapter(AdapterKind kind, MachineMemory& memory, const MachineClock& clock);
-  void Attach(IoBus& io, MemoryBus& bus, bool shared_bus) override;
+  void Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) override;
   bool SupportsMode(uint8_t mode) const override { return mode == 0x07; }
   void SetMode(const VideoMode& mode, bool clear) override;
   int CellWidth() const override { return 9; }

@@ -1,7 +1,5 @@
 #include "platform/devices/keyboard_controller.h"
 
-#include "platform/time/period_services.h"
-
 namespace vt {
 namespace {
 
@@ -10,31 +8,13 @@ constexpr uint8_t kResetBit = 0x01;  // active low
 
 }  // namespace
 
-KeyboardController::KeyboardController(A20GetFn a20, A20SetFn set_a20, ResetFn reset)
-    : a20_(std::move(a20)), set_a20_(std::move(set_a20)), reset_(std::move(reset)) {}
-
 // Keyboard lines and output buffer interrupt as the BIOS leaves them, and the gate.
-uint8_t KeyboardController::OutputPort() const { return uint8_t(0xDD | (a20_() ? kA20Bit : 0)); }
+uint8_t KeyboardController::OutputPort() const { return uint8_t(0xDD | (lines_.a20() ? kA20Bit : 0)); }
 
-void KeyboardController::Attach(IoBus& bus) {
-  bus.Claim(0x60, 0x60,
-            [this](uint16_t) {
-              period_services::ChargeSlowIo();
-              return ReadData();
-            },
-            [this](uint16_t, uint8_t v) {
-              period_services::ChargeSlowIo();
-              WriteData(v);
-            });
-  bus.Claim(0x64, 0x64,
-            [this](uint16_t) {
-              period_services::ChargeSlowIo();
-              return ReadStatus();
-            },
-            [this](uint16_t, uint8_t v) {
-              period_services::ChargeSlowIo();
-              Command(v);
-            });
+void KeyboardController::Attach(IoBus& bus, const PortBlock& data, const PortBlock& command, Lines lines) {
+  lines_ = std::move(lines);
+  bus.Claim(data, 0, 0, [this](uint16_t) { return ReadData(); }, [this](uint16_t, uint8_t v) { WriteData(v); });
+  bus.Claim(command, 0, 0, [this](uint16_t) { return ReadStatus(); }, [this](uint16_t, uint8_t v) { Command(v); });
 }
 
 uint8_t KeyboardController::ReadData() {
@@ -64,14 +44,14 @@ void KeyboardController::Command(uint8_t command) {
     case 0xD1: pending_ = command; break;
     case 0xDD: SetOutputPort(uint8_t(OutputPort() & ~kA20Bit)); break;
     case 0xDF: SetOutputPort(uint8_t(OutputPort() | kA20Bit)); break;
-    case 0xFE: reset_(); break;
+    case 0xFE: lines_.reset(); break;
     default: break;
   }
 }
 
 void KeyboardController::SetOutputPort(uint8_t value) {
-  set_a20_(value & kA20Bit);
-  if (!(value & kResetBit)) reset_();
+  lines_.set_a20(value & kA20Bit);
+  if (!(value & kResetBit)) lines_.reset();
 }
 
 }  // namespace vt

@@ -7,20 +7,21 @@
 namespace vt {
 
 // The 8042 keyboard controller as programs reach it for the A20 gate and the processor
-// reset: data port 60h, status and command port 64h. Command D1h writes the next data
+// reset: a data port and a status and command port (60h and 64h on an AT). Command D1h writes the next data
 // byte to the output port (bit 1 the A20 gate, bit 0 clear resets the processor), D0h
 // reads the output port back, FEh pulses the reset line; DDh and DFh switch the gate
 // directly. The controller is never busy: the input buffer always reads empty.
 class KeyboardController {
  public:
   // The A20 gate is the machine's (the BIOS and the XMS driver switch it too): the
-  // controller reads and sets it through these lines.
-  using A20GetFn = std::function<bool()>;
-  using A20SetFn = std::function<void(bool enabled)>;
-  using ResetFn = std::function<void()>;
+  // controller reads and sets it through these lines, and pulses the reset line.
+  struct Lines {
+    std::function<bool()> a20;
+    std::function<void(bool enabled)> set_a20;
+    std::function<void()> reset;
+  };
 
-  KeyboardController(A20GetFn a20, A20SetFn set_a20, ResetFn reset);
-  void Attach(IoBus& bus);
+  void Attach(IoBus& bus, const PortBlock& data, const PortBlock& command, Lines lines);
 
   uint8_t OutputPort() const;
 
@@ -36,9 +37,7 @@ class KeyboardController {
   void Command(uint8_t command);
   void SetOutputPort(uint8_t value);
 
-  A20GetFn a20_;
-  A20SetFn set_a20_;
-  ResetFn reset_;
+  Lines lines_;
   uint8_t output_buffer_ = 0;
   bool output_full_ = false;
   bool command_last_ = false;

@@ -1,7 +1,5 @@
 #include "platform/devices/pic.h"
 
-#include <utility>
-
 namespace vt {
 
 void InterruptController::Command(uint8_t value) {
@@ -31,14 +29,9 @@ void InterruptController::Data(uint8_t value) {
   }
 }
 
-void Pic::Attach(IoBus& bus) {
-  for (auto [port, chip] : {std::pair{uint16_t(0x20), &master_}, std::pair{uint16_t(0xA0), &slave_}}) {
-    // Init-captures: clang before 16 does not capture structured bindings.
-    bus.Claim(port, port, [](uint16_t) -> uint8_t { return 0; },
-              [chip = chip](uint16_t, uint8_t v) { chip->Command(v); });
-    bus.Claim(uint16_t(port + 1), uint16_t(port + 1), [chip = chip](uint16_t) { return chip->mask(); },
-              [chip = chip](uint16_t, uint8_t v) { chip->Data(v); });
-  }
+void InterruptController::Attach(IoBus& bus, const PortBlock& ports) {
+  bus.Claim(ports, 0, 0, [](uint16_t) -> uint8_t { return 0; }, [this](uint16_t, uint8_t v) { Command(v); });
+  bus.Claim(ports, 1, 1, [this](uint16_t) { return mask(); }, [this](uint16_t, uint8_t v) { Data(v); });
 }
 
 }  // namespace vt

@@ -15,6 +15,8 @@ class InterruptController {
   InterruptController(uint8_t base, uint8_t mask) : base_(base), mask_(mask) {}
   void Command(uint8_t value);
   void Data(uint8_t value);
+  // The command port at the block's first port, the data port at the second.
+  void Attach(IoBus& bus, const PortBlock& ports);
   uint8_t mask() const { return mask_.load(); }
   uint8_t base() const { return base_.load(); }
   void set_base(uint8_t base) { base_ = uint8_t(base & 0xF8); }
@@ -34,7 +36,10 @@ class InterruptController {
 // sets 08h and 70h at start and after a reset, INT 15h function 89h moves them.
 class Pic {
  public:
-  void Attach(IoBus& bus);
+  void Attach(IoBus& bus, const PortBlock& master, const PortBlock& slave) {
+    master_.Attach(bus, master);
+    slave_.Attach(bus, slave);
+  }
   bool Irq0Masked() const { return master_.mask() & 1; }
   // The vector the timer's interrupt (IRQ0) goes to.
   uint8_t Irq0Vector() const { return master_.base(); }

@@ -2,10 +2,12 @@
 
 namespace vt {
 
-void Pit::Attach(IoBus& bus) {
-  bus.Claim(0x40, 0x42, [this](uint16_t port) { return Read(port - 0x40); },
-            [this](uint16_t port, uint8_t v) { Write(port - 0x40, v); });
-  bus.Claim(0x43, 0x43, [](uint16_t) -> uint8_t { return 0xFF; },
+void Pit::Attach(IoBus& bus, const PortBlock& ports, std::function<void()> on_count_read) {
+  on_count_read_ = std::move(on_count_read);
+  const uint16_t base = ports.first;
+  bus.Claim(ports, 0, 2, [this, base](uint16_t port) { return Read(port - base); },
+            [this, base](uint16_t port, uint8_t v) { Write(port - base, v); });
+  bus.Claim(ports, 3, 3, [](uint16_t) -> uint8_t { return 0xFF; },
             [this](uint16_t, uint8_t v) { Control(v); });
 }
 

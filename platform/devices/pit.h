@@ -12,13 +12,14 @@ namespace vt {
 // 0 starts in mode 3 with reload 0 (65536), as the BIOS leaves it; its counter is
 // read with the latch command on 43h and two reads of 40h (low, then high byte).
 // A program's capture of a count (the latch command, or a read of a counter that is
-// not latched) is a clock read: `on_count_read` runs first, so that on a virtual clock
-// time moves on between two captures as it does between two BIOS time reads.
+// not latched) is a clock read: the count-read line runs first, so that on a virtual
+// clock time moves on between two captures as it does between two BIOS time reads.
 class Pit {
  public:
-  explicit Pit(const MachineClock& clock, std::function<void()> on_count_read = {})
-      : clock_(clock), on_count_read_(std::move(on_count_read)) {}
-  void Attach(IoBus& bus);
+  explicit Pit(const MachineClock& clock) : clock_(clock) {}
+  // Counters 0-2 at the block's first three ports, the control word at the fourth;
+  // `on_count_read` is the count-read line.
+  void Attach(IoBus& bus, const PortBlock& ports, std::function<void()> on_count_read);
 
   // Current count of a channel (what a latch would capture now); not a clock read.
   uint16_t Count(int channel) const;

@@ -29,22 +29,22 @@ PlanarMemory::PlanarMemory(bool readable)
   ResetRegisters();
 }
 
-void PlanarMemory::Attach(IoBus& bus) {
-  bus.Claim(0x3C4, 0x3C4, [this](uint16_t) { return readable_ ? seq_index_ : uint8_t(0xFF); },
+void PlanarMemory::Attach(IoBus& bus, const PortBlock& ports) {
+  bus.Claim(ports, kSequencerIndex, kSequencerIndex, [this](uint16_t) { return readable_ ? seq_index_ : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { seq_index_ = v & 0x07; });
-  bus.Claim(0x3C5, 0x3C5, [this](uint16_t) { return readable_ ? seq_[seq_index_] : uint8_t(0xFF); },
+  bus.Claim(ports, kSequencerData, kSequencerData, [this](uint16_t) { return readable_ ? seq_[seq_index_] : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { SetSeq(seq_index_, v); });
-  bus.Claim(0x3CE, 0x3CE, [this](uint16_t) { return readable_ ? gc_index_ : uint8_t(0xFF); },
+  bus.Claim(ports, kGraphicsIndex, kGraphicsIndex, [this](uint16_t) { return readable_ ? gc_index_ : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { gc_index_ = v & 0x0F; });
-  bus.Claim(0x3CF, 0x3CF, [this](uint16_t) { return readable_ ? gc_[gc_index_] : uint8_t(0xFF); },
+  bus.Claim(ports, kGraphicsData, kGraphicsData, [this](uint16_t) { return readable_ ? gc_[gc_index_] : uint8_t(0xFF); },
             [this](uint16_t, uint8_t v) { SetGc(gc_index_, v); });
   // OUT DX, AX: index and value in one write, as the BIOS and programs set these registers.
-  bus.ClaimWordWrite(0x3C4, [this](uint16_t, uint16_t v) {
+  bus.ClaimWordWrite(ports.owner, ports.at(kSequencerIndex), [this](uint16_t, uint16_t v) {
     const uint8_t index = v & 0x07;
     seq_[index] = uint8_t(v >> 8);
     seq_index_ = index;
   });
-  bus.ClaimWordWrite(0x3CE, [this](uint16_t, uint16_t v) {
+  bus.ClaimWordWrite(ports.owner, ports.at(kGraphicsIndex), [this](uint16_t, uint16_t v) {
     const uint8_t index = v & 0x0F;
     gc_[index] = uint8_t(v >> 8);
     gc_index_ = index;

@@ -29,7 +29,9 @@ class PlanarMemory final : public DeviceWindow {
 
   // `readable`: the registers read back (VGA); an EGA's read as FFh.
   explicit PlanarMemory(bool readable);
-  void Attach(IoBus& bus);
+  // The sequencer at offsets 4 and 5 of the block of the EGA's registers (3C0h-3CFh),
+  // the graphics controller at 0Eh and 0Fh.
+  void Attach(IoBus& bus, const PortBlock& ports);
 
   // The state a BIOS mode set leaves: all planes writable, write mode 0, bit mask FFh.
   void ResetRegisters();
@@ -53,6 +55,9 @@ class PlanarMemory final : public DeviceWindow {
   uint32_t ReadRun(uint32_t linear, uint32_t bytes, unsigned width) override;
 
  private:
+  // Offsets into the block of the EGA's registers.
+  static constexpr uint16_t kSequencerIndex = 0x04, kSequencerData = 0x05;
+  static constexpr uint16_t kGraphicsIndex = 0x0E, kGraphicsData = 0x0F;
   uint8_t WriteMode() const { return gc_[kMode] & 3; }
   bool ReadMode1() const { return gc_[kMode] & 0x08; }
   uint8_t MapMask() const { return seq_[kSeqMapMask] & 0x0F; }

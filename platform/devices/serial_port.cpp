@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
-#include "platform/machine.h"
 #include "platform/runtime/regular_file.h"
 
 namespace vt {
@@ -97,12 +95,10 @@ void SerialPort::Transmit(uint8_t byte) {
   }
 }
 
-void InstallSerialPort(Machine& machine) {
-  const MachineProfile& profile = machine.profile();
-  auto port = std::make_shared<SerialPort>(profile.com1, profile.com1_file, machine.owner());
-  machine.io().Claim(SerialPort::kCom1, SerialPort::kCom1 + 7,
-                     [port](uint16_t p) { return port->Read(uint16_t(p - SerialPort::kCom1)); },
-                     [port](uint16_t p, uint8_t v) { port->Write(uint16_t(p - SerialPort::kCom1), v); });
+void SerialPort::Attach(IoBus& bus, const PortBlock& ports) {
+  const uint16_t base = ports.first;
+  bus.Claim(ports, 0, 7, [this, base](uint16_t p) { return Read(uint16_t(p - base)); },
+            [this, base](uint16_t p, uint8_t v) { Write(uint16_t(p - base), v); });
 }
 
 }  // namespace vt

@@ -2,11 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/devices/io_bus.h"
 #include "platform/profile/machine_profile.h"
 
 namespace vt {
-
-class Machine;
 
 // An 8250-style serial port as far as programs use it: the transmit register (with the
 // divisor latch behind it), the line status register that always reports the
@@ -15,7 +14,6 @@ class Machine;
 // machine's owner opens and its child programs inherit.
 class SerialPort {
  public:
-  static constexpr uint16_t kCom1 = 0x3F8;
   // Environment variable through which a child inherits the pseudo-terminal.
   static constexpr const char* kPtyFdVariable = "VT_COM1_FD";
 
@@ -24,6 +22,8 @@ class SerialPort {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
+  // Registers 0-7 at the block's eight ports.
+  void Attach(IoBus& bus, const PortBlock& ports);
   uint8_t Read(uint16_t reg) const;
   void Write(uint16_t reg, uint8_t value);
   // The pseudo-terminal programs can open to read the port's output ("" otherwise).
@@ -40,8 +40,5 @@ class SerialPort {
   uint8_t ier_ = 0, lcr_ = 0x03, mcr_ = 0, scratch_ = 0;
   uint8_t divisor_low_ = 0x0C, divisor_high_ = 0;  // 9600 baud
 };
-
-// Puts COM1 on the machine's ports, with the sink of its profile.
-void InstallSerialPort(Machine& machine);
 
 }  // namespace vt

@@ -18,8 +18,8 @@ class SystemControlPort {
   // Asks at a read whether a parity (true) or channel check (false) fault hits now.
   using CheckFn = std::function<bool(bool parity)>;
 
-  SystemControlPort(Pit& pit, CheckFn check) : pit_(pit), check_(std::move(check)) {}
-  void Attach(IoBus& bus);
+  // Timer 2's gate and output are `pit`'s; `check` is the fault line.
+  void Attach(IoBus& bus, const PortBlock& port, Pit& pit, CheckFn check);
 
   uint8_t Read();
   void Write(uint8_t value);
@@ -30,7 +30,7 @@ class SystemControlPort {
   static constexpr uint8_t kParity = 0x80;
   static constexpr uint8_t kChannelCheck = 0x40;
 
-  Pit& pit_;
+  Pit* pit_ = nullptr;
   CheckFn check_;
   uint8_t control_ = 0x00;  // bits 0-3 as last written
   uint8_t latches_ = 0;

@@ -2,9 +2,9 @@
 
 namespace vt {
 
-void VgaAdapter::Attach(IoBus& io, MemoryBus& bus, bool shared_bus) {
-  EgaAdapter::Attach(io, bus, shared_bus);
-  dac_.Attach(io);
+void VgaAdapter::Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) {
+  EgaAdapter::Attach(io, bus, ports, shared_bus);
+  dac_.Attach(io, ports.ega);
 }
 
 bool VgaAdapter::SupportsMode(uint8_t mode) const {

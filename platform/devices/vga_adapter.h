@@ -12,7 +12,7 @@ class VgaAdapter final : public EgaAdapter {
   VgaAdapter(MonitorKind monitor, MachineMemory& memory, const MachineClock& clock)
       : EgaAdapter(AdapterKind::kVga, monitor, true, memory, clock) {}
 
-  void Attach(IoBus& io, MemoryBus& bus, bool shared_bus) override;
+  void Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus) override;
   bool SupportsMode(uint8_t mode) const override;
   void SetMode(const VideoMode& mode, bool clear) override;
   int CellWidth() const override { return monochrome_side() || mode() > 1 ? 9 : 8; }

@@ -11,6 +11,9 @@ constexpr uint64_t kColourFrame = 1193182 / 60, kColourLines = 525;
 constexpr uint64_t kMonoFrame = 1193182 / 50, kMonoLines = 370;
 constexpr uint64_t kRetraceLines = 20;
 
+// Offsets into a side's port block.
+constexpr uint16_t kCrtcOffset = 0x04, kStatusOffset = 0x0A;
+
 // The 16 colours of a colour text screen (RGBI, with dark yellow shown as brown).
 constexpr uint8_t kRgbi[16][3] = {
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},   {170, 0, 0},     {170, 0, 170},
@@ -29,10 +32,11 @@ VideoAdapter::VideoAdapter(AdapterKind kind, MonitorKind monitor, bool monochrom
       crtc_(crtc_all_readable),
       text_(memory, monochrome_side ? 0xB0000 : 0xB8000, 0x8000) {}
 
-void VideoAdapter::Attach(IoBus& io, MemoryBus& bus, bool) {
-  crtc_.Attach(io, crtc_port());
-  const uint16_t status = uint16_t(crtc_port() + 6);
-  io.Claim(status, status, [this](uint16_t) { return Status(); }, [](uint16_t, uint8_t) {});
+void VideoAdapter::Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool) {
+  const PortBlock& side = monochrome_side_ ? ports.monochrome : ports.colour;
+  crtc_.Attach(io, side, kCrtcOffset);
+  crtc_port_ = side.at(kCrtcOffset);
+  io.Claim(side, kStatusOffset, kStatusOffset, [this](uint16_t) { return Status(); }, [](uint16_t, uint8_t) {});
   bus.Map(text_.base(), text_.base() + text_.size(), &text_);
 }
 

@@ -20,6 +20,15 @@ class PlanarMemory;
 enum class AdapterKind : uint8_t { kMda, kCga, kEga, kVga, kHercules, kHerculesPlus, kInColor };
 enum class MonitorKind : uint8_t { kColour, kMonochrome, kEnhanced, kAnalog };
 
+// The port blocks of the display adapters: each side's (3B0h-3BFh, 3D0h-3DFh), where
+// an adapter has its CRT controller at offset 4 and its status port at 0Ah, and the
+// block of the EGA's and VGA's own registers (3C0h-3CFh).
+struct VideoPorts {
+  PortBlock monochrome;
+  PortBlock colour;
+  PortBlock ega;
+};
+
 // A screen as RGB pixels, 3 bytes each, row by row.
 struct ScreenImage {
   int width = 0;
@@ -28,7 +37,8 @@ struct ScreenImage {
 };
 
 // A display adapter: its CRT controller, status port and text memory, on the
-// monochrome side (3B4h, 3BAh, B0000h) or the colour side (3D4h, 3DAh, B8000h). The
+// monochrome side (3B4h, 3BAh, B0000h) or the colour side (3D4h, 3DAh, B8000h), the
+// ports in the side's block the board map gives it. The
 // chip families derive from it; what the machine has is the profile's choice. The
 // adapter holds the whole picture state; what the user sees is drawn from it
 // (SnapshotText, Render), never from a program's write path.
@@ -41,12 +51,13 @@ class VideoAdapter {
   VideoAdapter& operator=(const VideoAdapter&) = delete;
 
   // Claims ports and memory windows. `shared_bus`: another adapter sits beside it.
-  virtual void Attach(IoBus& io, MemoryBus& bus, bool shared_bus);
+  virtual void Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports, bool shared_bus);
 
   AdapterKind kind() const { return kind_; }
   MonitorKind monitor() const { return monitor_; }
   bool monochrome_side() const { return monochrome_side_; }
-  uint16_t crtc_port() const { return monochrome_side_ ? 0x3B4 : 0x3D4; }
+  // The CRT controller's index port (0 before Attach).
+  uint16_t crtc_port() const { return crtc_port_; }
   Crtc& crtc() { return crtc_; }
   const Crtc& crtc() const { return crtc_; }
   TextMemory& text() { return text_; }
@@ -87,6 +98,7 @@ class VideoAdapter {
   AdapterKind kind_;
   MonitorKind monitor_;
   bool monochrome_side_;
+  uint16_t crtc_port_ = 0;
   Crtc crtc_;
   TextMemory text_;
   std::atomic<uint8_t> mode_{0xFF};

@@ -48,10 +48,10 @@ VideoSystem::VideoSystem(const MachineProfile& profile, MachineMemory& memory, c
   }
 }
 
-void VideoSystem::Attach(IoBus& io, MemoryBus& bus) {
+void VideoSystem::Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports) {
   const bool shared = inactive_ != nullptr;
-  if (inactive_) inactive_->Attach(io, bus, shared);
-  active_->Attach(io, bus, shared);
+  if (inactive_) inactive_->Attach(io, bus, ports, shared);
+  active_->Attach(io, bus, ports, shared);
 }
 
 uint8_t VideoSystem::CombinationCode(const VideoAdapter& a) {

@@ -14,7 +14,7 @@ namespace vt {
 class VideoSystem {
  public:
   VideoSystem(const MachineProfile& profile, MachineMemory& memory, const MachineClock& clock);
-  void Attach(IoBus& io, MemoryBus& bus);
+  void Attach(IoBus& io, MemoryBus& bus, const VideoPorts& ports);
 
   VideoAdapter& active() { return *active_; }
   const VideoAdapter& active() const { return *active_; }

@@ -46,7 +46,7 @@ void Fail(Regs& r, uint16_t error) {
   HardDisk* disk = drive == 2 ? bios_disk::Disk(bios_disk::kFirstHardDisk) : nullptr;
   if (!disk) return;
   period_services::Charge(m, Service::kDiskCall);
-  disk->Transfer(m, disk->sectors() + first, count, false);
+  bios_disk::Transfer(m, *disk, disk->sectors() + first, count, false);
 }
 
 void AbsoluteRead(Regs& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/bios/bios_disk.h"
 #include "platform/devices/hard_disk.h"
 #include "platform/time/period_services.h"
 
@@ -11,7 +12,7 @@ using period_services::Service;
 
 void DosPeriodDisk::DiskTransfer(Machine& machine, uint32_t lba, uint32_t count, bool writing) {
   period_services::Charge(machine, Service::kDiskCall);
-  if (disk_) disk_->Transfer(machine, lba, count, writing);
+  if (disk_) bios_disk::Transfer(machine, *disk_, lba, count, writing);
 }
 
 DosPeriodDisk::Buffer& DosPeriodDisk::BufferFor(Machine& machine, uint32_t sector, bool fresh) {
@@ -95,8 +96,14 @@ void DosPeriodDisk::Flush(Machine& machine) {
 
 void DosPeriodDisk::Open(Machine& machine) {
   period_services::Charge(machine, Service::kDosOpen);
-  // The root directory follows the boot sector and the FATs on cylinder 0.
-  if (disk_) DiskTransfer(machine, disk_->sectors() + 1u + 16u, 1, false);
+  if (!disk_) return;
+  // The heads are wherever the last program left them: the way to the directory takes
+  // the average seek (the model's time at a third of the stroke), so what follows does
+  // not depend on what ran before. The root directory follows the boot sector and the
+  // FATs.
+  machine.ChargeNanoseconds(disk_->SeekNanoseconds(uint16_t(disk_->cylinders() / 3)));
+  disk_->Park();
+  DiskTransfer(machine, disk_->sectors() + 1u + 16u, 1, false);
 }
 
 }  // namespace vt

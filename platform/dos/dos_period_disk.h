@@ -35,7 +35,7 @@ class DosPeriodDisk {
   void Write(Machine& machine, uint64_t position, uint32_t bytes, uint64_t file_bytes);
   // Writes back the changed buffers (a close or a commit).
   void Flush(Machine& machine);
-  // Opening a file reads its directory sector.
+  // Opening a file reads its directory sector, after an average seek.
   void Open(Machine& machine);
 
  private:

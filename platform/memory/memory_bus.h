@@ -20,6 +20,8 @@ class MemoryBus {
   explicit MemoryBus(MachineMemory& memory) : memory_(memory) { Map(kWindowsStart, kWindowsEnd, nullptr); }
 
   MachineMemory& memory() { return memory_; }
+  // The machine runs on the period clock: bulk accesses charge their modelled time.
+  bool ChargesPeriod() { return memory_.state().clock_mode == 2; }
 
   // A device claims [first, end) (4 KiB pages inside the video windows); nullptr gives
   // the range back to the open bus. Pages the window serves as plain storage at their

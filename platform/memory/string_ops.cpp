@@ -117,6 +117,8 @@ uint16_t ForEachRun(MemoryBus& bus, uint16_t seg, uint16_t off, uint32_t count, 
 }  // namespace
 
 void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t count, unsigned width) {
+  if (bus.ChargesPeriod()) [[unlikely]]
+    ChargePeriodString(StringOp::kStos, width, count, 0, bus.memory().Linear(FarPtr{di, es}));
   di = ForEachRun(
       bus, es, di, count, width,
       [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {
@@ -127,6 +129,8 @@ void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t
 }
 
 uint32_t RepLods(MemoryBus& bus, uint16_t ds, uint16_t& si, uint32_t count, unsigned width, uint32_t accumulator) {
+  if (bus.ChargesPeriod()) [[unlikely]]
+    ChargePeriodString(StringOp::kLods, width, count, bus.memory().Linear(FarPtr{si, ds}), 0);
   si = ForEachRun(
       bus, ds, si, count, width,
       [&](uint8_t* host, DeviceWindow* w, uint32_t linear, uint32_t n) {

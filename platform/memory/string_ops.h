@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/memory/memory_bus.h"
+#include "platform/time/period_memory.h"
 
 namespace vt {
 
@@ -11,7 +12,8 @@ namespace vt {
 // forms). Offsets are 16-bit and wrap inside their segment, byte by byte, as on the
 // 8086; SI and DI come back advanced by count * width, wrapped. RAM runs are one host
 // memset/memcpy; a run on a device window is handed to the device in one call.
-// This is the one place that decides between RAM and devices for bulk accesses.
+// This is the one place that decides between RAM and devices for bulk accesses. On
+// the period clock each call charges the instruction's modelled time (period_memory.h).
 
 // rep stos: stores the low `width` bytes of `value` at ES:DI.
 void RepStos(MemoryBus& bus, uint16_t es, uint16_t& di, uint32_t value, uint32_t count, unsigned width);
@@ -39,6 +41,10 @@ void MoveRun(MemoryBus& bus, DeviceWindow* from, uint32_t src, DeviceWindow* to,
 
 inline void RepMovs(MemoryBus& bus, uint16_t ds, uint16_t& si, uint16_t es, uint16_t& di, uint32_t count,
                     unsigned width) {
+  if (bus.ChargesPeriod()) [[unlikely]] {
+    MachineMemory& mem = bus.memory();
+    ChargePeriodString(StringOp::kMovs, width, count, mem.Linear(FarPtr{si, ds}), mem.Linear(FarPtr{di, es}));
+  }
   const unsigned shift = width >> 1;
   if (count - 1 < 0x10000u >> shift) {
     MachineMemory& mem = bus.memory();

@@ -85,22 +85,6 @@ constexpr auto kTable = BuildTable();
 
 }  // namespace
 
-uint32_t SlowIoWaitCycles(ModelClass model, uint32_t hz) {
-  switch (model) {
-    // The XT's I/O cycle has one wait state.
-    case ModelClass::k8BitBus:
-    case ModelClass::k16BitBus: return 1;
-    // The AT's 8-bit I/O cycles carry 4 wait states of the processor's own clock.
-    case ModelClass::k80286: return 4;
-    // Later boards run the expansion bus at about 8 MHz: an 8-bit I/O cycle of 6 bus
-    // clocks (720 ns), less the processor's 2-clock cycle.
-    default: {
-      const uint32_t cycle = uint32_t((uint64_t(hz) * 720 + 500000000) / 1000000000);
-      return cycle > 2 ? cycle - 2 : 0;
-    }
-  }
-}
-
 ModelClass ClassOf(ProcessorModel::Kind kind) {
   switch (kind) {
     case ProcessorModel::k8088:

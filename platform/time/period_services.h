@@ -51,17 +51,5 @@ inline void Charge(Machine& machine, Service service, uint64_t units = 0) {
   if (machine.clock().IsPeriod()) ChargePeriod(machine, service, units);
 }
 
-// The wait states of one 8-bit I/O cycle on the AT's slow bus (the keyboard controller,
-// the CMOS clock) beyond the processor's own I/O cycle, at the processor's rate `hz`.
-uint32_t SlowIoWaitCycles(ModelClass model, uint32_t hz);
-// Charges that cycle to the machine's period clock; nothing without a machine or on
-// the other clocks.
-inline void ChargeSlowIo() {
-  if (Machine::Exists() && Machine::Current().clock().IsPeriod()) {
-    Machine& m = Machine::Current();
-    m.ChargeCycles(SlowIoWaitCycles(ClassOf(m.processor().kind()), m.period_clock().hz()));
-  }
-}
-
 }  // namespace period_services
 }  // namespace vt

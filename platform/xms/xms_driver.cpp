@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/time/period_memory.h"
 
 namespace vt {
 namespace {
@@ -228,6 +229,9 @@ void XmsDriver::Move(Regs& r) {
   // A move onto a later part of its own source would copy what it has just written.
   if (source < target && target < source + rec.length) return Error(r, kBadOverlap);
   if (rec.length) std::memmove(mem.Span(target, rec.length), mem.Span(source, rec.length), rec.length);
+  if (machine_.clock().IsPeriod()) [[unlikely]]
+    machine_.ChargeCycles(PeriodMemory::Of(machine_).BlockMoveCycles(
+        BlockMover::kXmsDriver, rec.length, PeriodMemory::RegionOf(source), PeriodMemory::RegionOf(target)));
   Ok(r);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "platform/runtime/program_files.h"
 #include "shell/shipped_profiles.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

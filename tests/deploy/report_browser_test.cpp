@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bios/bios_timer.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
 #include "rundown/rundown.h"

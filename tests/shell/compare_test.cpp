@@ -13,7 +13,7 @@
 #include "shell/result_compare.h"
 #include "shell/results_list.h"
 #include "tests/shell/language_test.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

@@ -29,7 +29,7 @@
 #include "shell/text_columns.h"
 #include "shell/unit_conversion.h"
 #include "tests/shell/language_test.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

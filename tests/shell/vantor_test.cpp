@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/machine.h"
-#include "tests/shell/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vt {
 namespace {

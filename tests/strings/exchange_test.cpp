@@ -4,7 +4,7 @@
 #include "framework/message.h"
 #include "platform/runtime/format.h"
 #include "strings/shell_string_objects.h"
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/runtime/format.h"
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt {
 namespace {

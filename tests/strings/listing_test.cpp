@@ -1,7 +1,7 @@
 // The standalone listing of a module's main: its output and its exit codes.
 #include "strings/standalone_listing.h"
 
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt {
 namespace {

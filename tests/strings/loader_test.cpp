@@ -11,7 +11,7 @@
 
 #include "strings/ils.h"
 #include "strings/language_file.h"
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt {
 namespace {

@@ -2,7 +2,7 @@
 #include "strings/locale.h"
 
 #include "platform/dos/dos_country.h"
-#include "tests/strings/strings_fixture.h"
+#include "tests/support/strings_fixture.h"
 
 namespace vt {
 namespace {

@@ -119,7 +119,7 @@ SingleStepRunner::SingleStepRunner(Suite suite)
   profile.extended_kb = MaxExtendedKb(profile.processor);
   machine_ = Machine::Create(profile);
   // An open bus (every port reads FFh) and no host services behind the vectors.
-  machine_->io().Claim(0, 0xFFFF, [](uint16_t) -> uint8_t { return 0xFF; }, [](uint16_t, uint8_t) {});
+  machine_->io().DisconnectAll();
   for (int n = 0; n < 256; ++n) machine_->SetBuiltinHandler(uint8_t(n), CountHostService);
   machine_->memory().SetA20(suite == Suite::k80286);
   MachineMemory& memory = machine_->memory();
