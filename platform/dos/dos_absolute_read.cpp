@@ -45,7 +45,7 @@ void Fail(Regs& r, uint16_t error) {
   period_services::Charge(m, Service::kAbsoluteRead, count);
   HardDisk* disk = drive == 2 ? bios_disk::Disk(bios_disk::kFirstHardDisk) : nullptr;
   if (!disk) return;
-  period_services::Charge(m, Service::kDiskCall);
+  period_services::Charge(m, Service::kDiskCall, 1);
   bios_disk::Transfer(m, *disk, disk->sectors() + first, count, false);
 }
 

@@ -11,7 +11,9 @@ namespace vt {
 using period_services::Service;
 
 void DosPeriodDisk::DiskTransfer(Machine& machine, uint32_t lba, uint32_t count, bool writing) {
-  period_services::Charge(machine, Service::kDiskCall);
+  // The last sector's move into memory follows the mechanics; the earlier ones overlap
+  // the next sectors' passage (or lie in the controller's time).
+  period_services::Charge(machine, Service::kDiskCall, 1);
   if (disk_) bios_disk::Transfer(machine, *disk_, lba, count, writing);
 }
 

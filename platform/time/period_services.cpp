@@ -48,10 +48,10 @@ constexpr std::array<Shape, size_t(Service::kCount)> kShapes = {{
     // logical sector to cylinder, head and sector (a DIV); a few per sector.
     {200, true, 10, {}},
     // kDiskCall: the command block to the controller and its status, the controller's
-    // interrupt; one sector's move into memory after the drive has read it (DMA of 512
-    // bytes on the XT bus, about 5 clocks a byte; REP INSW on the AT bus, 8 a word; 16-bit
-    // ISA input cycles of about 375 ns at 25 and 33 MHz).
-    {150, true, 0, {}},
+    // interrupt; a unit: one sector's move into memory after the drive has read it (DMA
+    // of 512 bytes on the XT bus, about 5 clocks a byte; REP INSW on the AT bus, 8 a word;
+    // 16-bit ISA input cycles of about 375 ns at 25 and 33 MHz: 12 and 13 a word).
+    {150, true, 0, {2560 * 16, 2560 * 16, 2048 * 16, 3072 * 16, 3328 * 16}},
     // kVideoCall: registers saved, DS to 40h, the function's table entry.
     {35, true, 0, {}},
     // kVideoCharacter: the character checked for control codes, its cell's address, the
@@ -65,16 +65,12 @@ constexpr std::array<Shape, size_t(Service::kCount)> kShapes = {{
     {15, true, 0, {}},
 }};
 
-// One sector's move into memory at the end of an INT 13h transfer, per class.
-constexpr PerClass kSectorMove = {2560, 2560, 2048, 3072, 3328};
-
 constexpr std::array<std::array<Cost, kClasses>, size_t(Service::kCount)> BuildTable() {
   std::array<std::array<Cost, kClasses>, size_t(Service::kCount)> table{};
   for (size_t s = 0; s < kShapes.size(); ++s) {
     const Shape& shape = kShapes[s];
     for (size_t c = 0; c < kClasses; ++c) {
-      uint32_t call = shape.instructions * kCpiHalves[c] / 2 + (shape.interrupt ? kInterruptPair[c] : 0);
-      if (Service(s) == Service::kDiskCall) call += kSectorMove[c];
+      const uint32_t call = shape.instructions * kCpiHalves[c] / 2 + (shape.interrupt ? kInterruptPair[c] : 0);
       table[s][c] = Cost{call, shape.unit_instructions * kCpiHalves[c] * 8 + shape.unit_extra_sixteenths[c]};
     }
   }

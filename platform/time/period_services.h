@@ -24,7 +24,7 @@ enum class Service : uint8_t {
   kDosSeek,         // INT 21h 42h beyond the entry (unit: none)
   kDosOpen,         // INT 21h 3Ch/3Dh beyond the entry: the name parsed, the directory searched
   kAbsoluteRead,    // INT 25h (unit: sector handed to the BIOS)
-  kDiskCall,        // INT 13h: command to the controller, its interrupt (unit: sector read into memory by the processor)
+  kDiskCall,        // INT 13h: command to the controller, its interrupt (unit: the data command's last sector moved into memory)
   kVideoCall,       // INT 10h entry and return (unit: none)
   kVideoCharacter,  // INT 10h 09h/0Ah/0Eh/13h (unit: character stored, cursor kept)
   kVideoScroll,     // INT 10h scroll, teletype scroll (unit: character cell moved or blanked)

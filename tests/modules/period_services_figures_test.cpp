@@ -81,9 +81,9 @@ TEST(PeriodServicesFiguresTest, TheXtsDiskAndTextFiguresLieInTheirHandWorkedBand
       // figure 2 x 19200 / (ticks x 10000 / 1820) is 320 or 304.
       {"GLYPHS", "KORVA GLYPHS001", "KORVA GLYPHS001", 300, 325},
       // A seek between cylinders 0 and 1 takes the track-to-track 20 ms and INT 13h's
-      // 4925 clocks (1.032 ms): 21.03 ms, in hundredths; a pass of 1000 seeks is timed
+      // 2365 clocks (0.496 ms): 20.50 ms, in hundredths; a pass of 1000 seeks is timed
       // to a tick (0.055 ms a seek).
-      {"SEEKER", "KORVA SEEKER001", "KORVA SEEKER001", 2095, 2112},
+      {"SEEKER", "KORVA SEEKER001", "KORVA SEEKER001", 2040, 2058},
       // 512-byte records read in order: each DOS call (1315 + 3750 + 4925 clocks, 2.09
       // ms) starts after the next sector at 3:1 has come (2.94 ms after the last one's
       // start, the controller done at 2.18): one sector a revolution and three slots,

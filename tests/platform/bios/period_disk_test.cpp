@@ -177,8 +177,8 @@ TEST_F(PeriodBiosDiskTest, ASeekCostsTheCallAndTheHeadsTravelOnlyOnThePeriodCloc
     SCOPED_TRACE(backing);
     Start("8088", true, backing);
     const uint64_t call_ns = period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus) * 250;
-    // 150 instructions at 15 clocks, INT and IRET, one sector's DMA: 2250 + 115 + 2560.
-    EXPECT_EQ(call_ns, 4925u * 250);
+    // 150 instructions at 15 clocks, INT and IRET; a seek moves no sector.
+    EXPECT_EQ(call_ns, (2250u + 115) * 250);
     struct Seek {
       uint16_t cylinder;
       uint64_t mechanics_ns;
@@ -211,7 +211,7 @@ TEST_F(PeriodBiosDiskTest, AnAbsoluteReadOfDriveCIsTimedOnTheFirstDisk) {
   // 80286's 2:1 and 600 us: half a turn, the slot, the controller.
   const uint64_t mechanics_ns = 10000000 + 2000000 + 600000;
   const uint64_t cpu_cycles = period_services::Cycles(Service::kAbsoluteRead, ModelClass::k80286, 1) +
-                              period_services::Cycles(Service::kDiskCall, ModelClass::k80286);
+                              period_services::Cycles(Service::kDiskCall, ModelClass::k80286, 1);
   // 200 instructions at 5 clocks, 10 for the sector, INT and IRET; 150 at 5, INT and
   // IRET, one sector's REP INSW.
   EXPECT_EQ(cpu_cycles, 1000u + 50 + 40 + 750 + 40 + 2048);

@@ -90,6 +90,7 @@ TEST_F(PeriodFilesTest, ReadsTouchTheSectorsTheyCoverThroughBuffersOrStraight) {
   EXPECT_EQ(period_services::Cycles(Service::kDosCall, ModelClass::k8BitBus), 1315u);
   EXPECT_EQ(period_services::Cycles(Service::kDosTransfer, ModelClass::k8BitBus), 3750u);
   EXPECT_EQ(period_services::Cycles(Service::kDosBufferCopy, ModelClass::k8BitBus, 200), 2500u);
+  EXPECT_EQ(period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus, 1), 4925u);
   const uint16_t h = OpenNamed(0x3D00, "C:DATA.BIN");
   struct Read {
     const char* what;
