@@ -28,8 +28,6 @@ HardDisk* Disk(uint8_t drive);
 // Period clock: charges the time `disk` takes to read or write `count` sectors from
 // `lba` on (HardDisk::TransferNanoseconds); nothing on the other clocks.
 void Transfer(Machine& machine, HardDisk& disk, uint32_t lba, uint32_t count, bool writing);
-// Parks every disk's heads (HardDisk::Park), at the start of a test.
-void ParkHeads();
 
 }  // namespace bios_disk
 }  // namespace vt

@@ -67,8 +67,8 @@ class HardDisk {
   uint64_t RevolutionNanoseconds() const { return revolution_ns_; }
   // The seek-time model's time of a seek over `distance` cylinders.
   uint64_t SeekNanoseconds(uint16_t distance) const { return model_.Nanoseconds(distance); }
-  // The heads back on cylinder 0 and the platter's angle forgotten: a test's first
-  // access then costs the same whatever the tests before it did.
+  // The heads back on cylinder 0 and the platter's angle forgotten: the next access
+  // then costs the same whatever the ones before it did.
   void Park() {
     cylinder_ = 0;
     angle_known_ = false;
