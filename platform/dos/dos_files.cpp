@@ -60,6 +60,8 @@ bool OnPeriodDisk(char drive) { return drive == 'C' && bios_disk::Disk(bios_disk
                                       bool writing, uint64_t file_bytes) {
   if (!OnPeriodDisk(f.drive)) {
     period_services::Charge(m, Service::kDosTransfer);
+    constexpr uint32_t kSector = DosPeriodDisk::kSectorBytes;
+    if (bytes) period_services::Charge(m, Service::kDosSectors, (position + bytes - 1) / kSector - position / kSector + 1);
     return period_services::Charge(m, Service::kDosBufferCopy, bytes);
   }
   if (writing) g_period_disk.Write(m, position, bytes, file_bytes);

@@ -36,6 +36,7 @@ void DosPeriodDisk::Read(Machine& machine, uint64_t position, uint32_t bytes) {
   period_services::Charge(machine, Service::kDosTransfer);
   if (bytes == 0) return;
   const uint64_t end = position + bytes;
+  period_services::Charge(machine, Service::kDosSectors, (end - 1) / kSectorBytes - position / kSectorBytes + 1);
   uint32_t sector = uint32_t(position / kSectorBytes);
   uint64_t at = position;
   uint64_t buffered = 0;
@@ -63,6 +64,7 @@ void DosPeriodDisk::Write(Machine& machine, uint64_t position, uint32_t bytes, u
   period_services::Charge(machine, Service::kDosTransfer);
   if (bytes == 0) return;
   const uint64_t end = position + bytes;
+  period_services::Charge(machine, Service::kDosSectors, (end - 1) / kSectorBytes - position / kSectorBytes + 1);
   uint32_t sector = uint32_t(position / kSectorBytes);
   uint64_t at = position;
   uint64_t buffered = 0;

@@ -36,6 +36,9 @@ constexpr std::array<Shape, size_t(Service::kCount)> kShapes = {{
     // kDosTransfer: handle to file table entry, position to cluster and sector, the
     // request to the driver.
     {250, false, 0, {}},
+    // kDosSectors: per sector its place in the cluster and, at a cluster's end, the
+    // FAT chain's next entry.
+    {0, false, 10, {}},
     // kDosBufferCopy: a byte moved by REP MOVSW: 25 clocks a word (8088), 17 (8086),
     // read and write bus cycles with one wait state (80286: 6 a word), two (80386: 8 a
     // word), cache line fills (80486: about 3 a word).

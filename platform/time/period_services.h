@@ -20,6 +20,7 @@ enum class Service : uint8_t {
   kTickRead,        // INT 1Ah function 0 (unit: none)
   kDosCall,         // INT 21h entry and return of any function (unit: none)
   kDosTransfer,     // INT 21h 3Fh/40h beyond the entry (unit: none)
+  kDosSectors,      // the sectors a read or write touches (unit: sector: its place in the cluster, the FAT chain's step)
   kDosBufferCopy,   // a DOS buffer's bytes to or from the caller's memory (unit: byte)
   kDosSeek,         // INT 21h 42h beyond the entry (unit: none)
   kDosOpen,         // INT 21h 3Ch/3Dh beyond the entry: the name parsed, the directory searched

@@ -84,8 +84,8 @@ TEST(PeriodServicesFiguresTest, TheXtsDiskAndTextFiguresLieInTheirHandWorkedBand
       // 2365 clocks (0.496 ms): 20.50 ms, in hundredths; a pass of 1000 seeks is timed
       // to a tick (0.055 ms a seek).
       {"SEEKER", "KORVA SEEKER001", "KORVA SEEKER001", 2040, 2058},
-      // 512-byte records read in order: each DOS call (1315 + 3750 + 4925 clocks, 2.09
-      // ms) starts after the next sector at 3:1 has come (2.94 ms after the last one's
+      // 512-byte records read in order: each DOS call (1315 + 3750 + 150 + 4925 clocks,
+      // 2.12 ms) starts after the next sector at 3:1 has come (2.94 ms after the last one's
       // start, the controller done at 2.18): one sector a revolution and three slots,
       // 19.61 ms, 25.5 KB/s (in hundredths); the seek to the next cylinder every 68
       // sectors takes 20 ms and half a turn, about 1 % more.

@@ -84,11 +84,13 @@ constexpr double kCountsMs = 2 * 1000.0 / MachineClock::kPitHz;
 TEST_F(PeriodFilesTest, ReadsTouchTheSectorsTheyCoverThroughBuffersOrStraight) {
   Start(true);
   // The costs on the 8088 (15 clocks an instruction): the DOS call 1315 clocks, the
-  // transfer's work 3750, INT 13h 4925, 12.5 a byte copied from a buffer.
+  // transfer's work 3750 and 150 a sector it touches, INT 13h 4925, 12.5 a byte copied
+  // from a buffer.
   using period_services::ModelClass;
   using period_services::Service;
   EXPECT_EQ(period_services::Cycles(Service::kDosCall, ModelClass::k8BitBus), 1315u);
   EXPECT_EQ(period_services::Cycles(Service::kDosTransfer, ModelClass::k8BitBus), 3750u);
+  EXPECT_EQ(period_services::Cycles(Service::kDosSectors, ModelClass::k8BitBus, 2), 300u);
   EXPECT_EQ(period_services::Cycles(Service::kDosBufferCopy, ModelClass::k8BitBus, 200), 2500u);
   EXPECT_EQ(period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus, 1), 4925u);
   const uint16_t h = OpenNamed(0x3D00, "C:DATA.BIN");
@@ -100,19 +102,20 @@ TEST_F(PeriodFilesTest, ReadsTouchTheSectorsTheyCoverThroughBuffersOrStraight) {
   } reads[] = {
       // Each read follows a seek call (1315 + 900 clocks, 0.55375 ms).
       // Sector 0 into a buffer: the directory read (slot 1) left the head at 6.5 ms into
-      // the turn, the seek call and the read's work (1315 + 3750 + 4925 clocks, 2.4975
-      // ms) bring it to 9.55125; slot 0 comes at 20: 10.44875 ms, then 2 ms under the
-      // head and 2.5 ms of the controller; the copy of 200 bytes 0.625 ms.
-      {"first record", 200, 0, 2.4975 + 10.44875 + 4.5 + 0.625},
-      // Within the buffered sector: the work and the copy alone, 7565 clocks.
-      {"buffered record", 200, 200, 7565 * 0.00025},
+      // the turn, the seek call and the read's work (1315 + 3750 + 150 + 4925 clocks,
+      // 2.535 ms) bring it to 9.58875; slot 0 comes at 20: 10.41125 ms, then 2 ms under
+      // the head and 2.5 ms of the controller; the copy of 200 bytes 0.625 ms.
+      {"first record", 200, 0, 2.535 + 10.41125 + 4.5 + 0.625},
+      // Within the buffered sector: the work and the copy alone, 7715 clocks.
+      {"buffered record", 200, 200, 7715 * 0.00025},
       // Bytes 400-599: sector 0 from its buffer, sector 1 (slot 3, 6 ms) from the disk.
-      // The head is at 8.12375 ms when the call starts; 1.26625 ms of DOS and 1.23125 of
-      // INT 13h bring it past slot 3: a revolution less 4.62125 ms, 4.5 ms, the copy.
-      {"across into sector 1", 200, 400, 1.26625 + 1.23125 + 15.37875 + 4.5 + 0.625},
-      // Sectors 2 and 3 whole, straight into the caller's memory, no copy: from 14.17625
-      // ms to slot 6 (12) is 17.82375 ms, then slot 9 comes 1.5 ms after the controller.
-      {"two whole sectors", 1024, 1024, 2.4975 + 17.82375 + 4.5 + 1.5 + 4.5},
+      // The head is at 8.16125 ms when the read starts; 1.34125 ms of DOS (two sectors)
+      // and 1.23125 of INT 13h bring it past slot 3: a revolution less 4.73375 ms, 4.5
+      // ms, the copy.
+      {"across into sector 1", 200, 400, 1.34125 + 1.23125 + 15.26625 + 4.5 + 0.625},
+      // Sectors 2 and 3 whole, straight into the caller's memory, no copy: from 14.25125
+      // ms to slot 6 (12) is 17.74875 ms, then slot 9 comes 1.5 ms after the controller.
+      {"two whole sectors", 1024, 1024, 2.5725 + 17.74875 + 4.5 + 1.5 + 4.5},
   };
   for (const Read& r : reads) {
     SCOPED_TRACE(r.what);
@@ -123,12 +126,12 @@ TEST_F(PeriodFilesTest, ReadsTouchTheSectorsTheyCoverThroughBuffersOrStraight) {
   // A file on D: (no disk behind it) costs DOS's work alone and leaves C:'s buffers.
   EXPECT_NEAR(Ms([&] { OpenNamed(0x3C00, "D:OTHER.BIN"); }), (1315 + 22500) * 0.00025, kCountsMs);
   Call(0x4200, h, 0, 200);
-  EXPECT_NEAR(Ms([&] { Call(0x3F00, h, 200, 0, true); }), 7565 * 0.00025, kCountsMs);
+  EXPECT_NEAR(Ms([&] { Call(0x3F00, h, 200, 0, true); }), 7715 * 0.00025, kCountsMs);
 }
 
 TEST_F(PeriodFilesTest, APartialWriteReadsOnlyWhatTheFileHoldsAndTheCloseWritesItBack) {
   Start(true);
-  const double work_ms = (1315 + 3750 + 2500) * 0.00025;  // the call, its work, 200 bytes copied
+  const double work_ms = (1315 + 3750 + 150 + 2500) * 0.00025;  // the call, its work, a sector, 200 bytes copied
   const uint16_t fresh = OpenNamed(0x3C00, "C:NEW.BIN");
   // Past the end of the new file: the buffer is taken without reading the disk.
   EXPECT_NEAR(Ms([&] { Call(0x4000, fresh, 200, 0, true); }), work_ms, kCountsMs);
