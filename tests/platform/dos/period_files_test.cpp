@@ -140,6 +140,17 @@ TEST_F(PeriodFilesTest, APartialWriteReadsOnlyWhatTheFileHoldsAndTheCloseWritesI
   const double close_ms = Ms([&] { Call(0x3E00, fresh); });
   EXPECT_GT(close_ms, 1315 * 0.00025 + 4925 * 0.00025 + 4.5);
   EXPECT_LT(close_ms, 1315 * 0.00025 + 4925 * 0.00025 + 4.5 + 20 + kCountsMs);
+  // Ten buffers: records in ten more new sectors fill them; the eleventh sector takes
+  // over the oldest one, which a write changed: it is written back first.
+  const uint16_t more = OpenNamed(0x3C00, "C:MORE.BIN");
+  const double write_back_ms = (4925 * 0.00025) + 4.5;  // INT 13h, the slot, the controller
+  for (uint16_t sector = 0; sector <= 10; ++sector) {
+    SCOPED_TRACE(sector);
+    Call(0x4200, more, 0, uint16_t(sector * 512));
+    const double ms = Ms([&] { Call(0x4000, more, 200, 0, true); });
+    if (sector < 10) EXPECT_NEAR(ms, work_ms, kCountsMs);
+    else EXPECT_GT(ms, work_ms + write_back_ms);
+  }
   // Into the middle of a file's sector: DOS reads it first.
   const uint16_t old = OpenNamed(0x3D02, "C:DATA.BIN");
   Call(0x4200, old, 0, 100);
