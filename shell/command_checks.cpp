@@ -8,7 +8,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "shell/saved_results.h"
+#include "shell/results/saved_results.h"
 
 namespace vt {
 
@@ -44,6 +44,24 @@ CLI::Validator WholeNumberFrom(int low, int high) {
         return "takes " + range + ", not \"" + text + "\"";
       },
       range);
+}
+
+CLI::Validator NameEqualsValue() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const size_t eq = text.find('=');
+        return eq == std::string::npos || eq == 0 ? "takes NAME=VALUE, not \"" + text + "\"" : "";
+      },
+      "NAME=VALUE");
+}
+
+std::map<std::string, std::string> SettingsOf(const std::vector<std::string>& settings) {
+  std::map<std::string, std::string> by_name;
+  for (const auto& s : settings) {
+    const size_t eq = s.find('=');
+    by_name[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  return by_name;
 }
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
@@ -94,6 +112,11 @@ bool IsResultFileToKeep(const std::string& out, const std::vector<std::string>& 
 
 void OpenLanguageFile(LanguageStrings& strings, const std::string& path) {
   if (!strings.Open(path)) throw std::runtime_error("cannot load the language file " + path);
+}
+
+void OpenLanguageFile(LanguageFileTexts& texts, const std::string& path) {
+  std::string error;
+  if (!texts.Open(path, &error)) throw std::runtime_error("cannot load the language file " + path + ": " + error);
 }
 
 bool LoadBuiltModule(Shell& shell, const std::string& directory, const std::string& group, std::string* error) {

@@ -1,12 +1,14 @@
 #pragma once
 // The shell's checks of what the user asked for, each ending in a clear message.
 #include <CLI/CLI.hpp>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_file_texts.h"
+#include "shell/texts/language_strings.h"
 
 namespace vt {
 
@@ -27,6 +29,11 @@ std::string NearestName(const std::string& word, const std::vector<std::string>&
 // A check of an option that takes a whole number from `low` to `high`.
 CLI::Validator WholeNumberFrom(int low, int high);
 
+// A check of a --set: NAME=VALUE, with a name.
+CLI::Validator NameEqualsValue();
+// The settings of --set options that passed NameEqualsValue, by name (a later one wins).
+std::map<std::string, std::string> SettingsOf(const std::vector<std::string>& settings);
+
 // At the end of the run: every --set that matched no field of any dialog shown in it,
 // said as an error of the run's command line (in the language's texts).
 std::vector<std::string> UnmatchedSettings(const SettingUse& use, const std::vector<std::string>& settings,
@@ -38,6 +45,7 @@ bool IsResultFileToKeep(const std::string& out, const std::vector<std::string>& 
 
 // Opens the language file; throws a message naming the file when it cannot.
 void OpenLanguageFile(LanguageStrings& strings, const std::string& path);
+void OpenLanguageFile(LanguageFileTexts& texts, const std::string& path);
 
 // Loads a group's module from the program directory; "module X is not built" when
 // its file is not there.

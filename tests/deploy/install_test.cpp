@@ -7,7 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/program_files.h"
-#include "shell/shipped_profiles.h"
+#include "shell/run/shipped_profiles.h"
 #include "tests/support/temp_dir.h"
 
 namespace vt {

@@ -5,16 +5,12 @@
 
 #include "framework/tick_timing.h"
 #include "platform/runtime/program.h"
+#include "tests/support/virtual_program.h"
 
 namespace vt {
 namespace {
 
-std::unique_ptr<Machine> VirtualMachine(const char* start_time) {
-  MachineProfile p;
-  p.virtual_clock = true;
-  p.start_time = start_time;
-  return Machine::Create(p);
-}
+using testing_support::VirtualMachine;
 
 TEST(CompareTicksTest, MinimumTimeAcrossMidnight) {
   struct Case {

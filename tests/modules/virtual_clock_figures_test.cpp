@@ -11,9 +11,10 @@
 
 #include "platform/runtime/program.h"
 #include "platform/runtime/result_note.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/lng_format.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt {
 namespace {
@@ -104,7 +105,7 @@ std::vector<Figure> RunOnVirtualClock(const ModuleRun& run) {
     ADD_FAILURE() << error;
     return {};
   }
-  for (const char* test : run.tests) EXPECT_TRUE(shell.RunTest(test).Succeeded()) << test;
+  for (const char* test : run.tests) EXPECT_TRUE(shell.RunTest(test).outcome.Succeeded()) << test;
   shell.EndGroup();
   std::vector<Figure> figures;
   for (const ResultItem& item : shell.results().items())

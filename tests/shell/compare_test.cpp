@@ -6,12 +6,12 @@
 #include <fstream>
 #include <tuple>
 
-#include "shell/fleet.h"
-#include "shell/fleet_report.h"
-#include "shell/html_report.h"
-#include "shell/printable_text.h"
-#include "shell/result_compare.h"
-#include "shell/results_list.h"
+#include "shell/report/fleet.h"
+#include "shell/report/fleet_report.h"
+#include "shell/report/html_report.h"
+#include "shell/report/result_compare.h"
+#include "shell/results/results_list.h"
+#include "shell/terminal/printable_text.h"
 #include "tests/shell/language_test.h"
 #include "tests/support/temp_dir.h"
 

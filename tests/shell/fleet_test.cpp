@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/fleet.h"
-#include "shell/fleet_report.h"
+#include "shell/report/fleet.h"
+#include "shell/report/fleet_report.h"
 #include "tests/support/temp_dir.h"
 
 namespace vt {

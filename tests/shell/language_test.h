@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/shell_records.h"
-#include "shell/shell_texts.h"
+#include "shell/run/shell_records.h"
+#include "shell/texts/language_strings.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/line_reader.h"
+#include "shell/terminal/line_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

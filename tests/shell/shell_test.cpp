@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/run/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,9 +10,11 @@
 #include <tuple>
 
 #include "platform/dos/program_exec.h"
-#include "shell/dialog_keys.h"
-#include "shell/language_strings.h"
 #include "platform/runtime/result_note.h"
+#include "shell/results/run_record.h"
+#include "shell/run/dialog_keys.h"
+#include "shell/texts/language_strings.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt {
 namespace {
@@ -55,7 +57,7 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, AChildWritesIntoTheBlockTheModuleBorrowed) {
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
   EXPECT_TRUE(outcome.Succeeded());
   // Strings asked once, then: status, loan (answered by 7 -> NULL), spawn (answered by
   // 10 -> NULL), the step after it, the result read from the block, the block back, done.
@@ -76,14 +78,14 @@ TEST_F(ShellTest, AChildWritesIntoTheBlockTheModuleBorrowed) {
 
   // The second run of the module asks for no strings.
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA TSTMOD001").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA TSTMOD001").outcome.Succeeded());
   EXPECT_EQ(Replies().front(), MSG_STATUS);
 }
 
 TEST_F(ShellTest, ARefusedLoanIsShownAndTheCancelSequenceEndsTheTest) {
   policy_.refused_loans = {1};
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed) << "the error decides, not the cancel that followed";
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
@@ -98,7 +100,7 @@ TEST_F(ShellTest, AnErrorThatKeepsComingBackEndsAnUnattendedTest) {
   policy_.refused_loans = {1};
   policy_.cancel_on_error = false;  // the module repeats its step after each error
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
   ASSERT_EQ(outcome.faults.size(), 1u);
@@ -110,7 +112,7 @@ TEST_F(ShellTest, AnErrorThatKeepsComingBackEndsAnUnattendedTest) {
 TEST_F(ShellTest, CancellingAtAStepGivesTheLoanBackThroughTheCancelSequence) {
   policy_.cancel_before_request = 5;  // after the loan was answered
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
   EXPECT_EQ(outcome.Kind(), OutcomeKind::kCancelled);
   const auto& t = shell_->transcript();
   bool cancelling = false;
@@ -146,11 +148,11 @@ TEST_F(ShellTest, ATestWhoseFiguresAllMeasuredNothingFailedWithTheReason) {
     SCOPED_TRACE(c.reason);
     if (*c.no_figure) rt::NoteNoFigure("KORVA TSTMOD001", c.no_figure);
     if (c.basis) rt::NoteResultBasis("KORVA TSTMOD001", *c.basis);
-    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
     EXPECT_EQ(outcome.Kind(), *c.reason ? OutcomeKind::kFailed : OutcomeKind::kProduced);
     EXPECT_EQ(outcome.measured_nothing, c.reason);
     if (*c.reason) {
-      EXPECT_EQ(ResultStore::OutcomeJson(outcome)["reason"], c.reason);
+      EXPECT_EQ(ResultFileTest(outcome)["reason"], c.reason);
     }
   }
 }
@@ -161,7 +163,7 @@ TEST_F(ShellTest, SpawnFailuresReachTheModuleAsTheirStatus) {
     policy_.cancel_on_error = false;
     TearDown();
     Start({FaultSpec{"spawn", 1, 0, code}});
-    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001");
+    const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD001").outcome;
     EXPECT_TRUE(outcome.had_error);
     EXPECT_EQ(policy_.errors_seen, std::vector<std::string>{"The child did not start"});
     bool seen = false;
@@ -201,20 +203,39 @@ TEST_F(ShellTest, AChildKilledAfterItsStartLeavesTheMarker) {
 TEST_F(ShellTest, ADialogRefusedOnceIsShownAgainWithTheModulesMessage) {
   policy_.dialog_answers = {{"11"}, {"2"}};
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD002");
-  EXPECT_TRUE(outcome.Succeeded());
+  const TestRun run = shell_->RunTest("KORVA TSTMOD002");
+  EXPECT_TRUE(run.outcome.Succeeded());
   ASSERT_EQ(policy_.dialogs_seen.size(), 2u);
   EXPECT_EQ(policy_.dialogs_seen[0].fields[0].label, "Repetitions:");
   EXPECT_EQ(policy_.dialogs_seen[0].fields[0].value, "3");
   EXPECT_EQ(policy_.dialogs_seen[1].message.substr(0, 27), "Repetitions must be 1 to 10");
-  const auto& item = shell_->results().items().at(0);
+  const auto& item = run.items.at(0);
   EXPECT_EQ(item.interim, (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(item.value, 2u);
-  const auto json = nlohmann::json::parse(shell_->results().Json({{"mode", "full"}}, {{"vantor", "t"}}));
+  const ShellTexts texts(nullptr);
+  RunRecord record({{"mode", "full"}}, 1, texts);
+  record.Add(run);
+  const auto json = nlohmann::json::parse(record.Json());
   EXPECT_EQ(json["results"][0]["id"], "KORVA TSTMOD002");
   EXPECT_EQ(json["results"][0]["value"], 2);
   EXPECT_EQ(json["results"][0]["interim"].size(), 2u);
   EXPECT_EQ(json["metadata"]["mode"], "full");
+}
+
+// A test run again reports afresh: its items are its own, not the earlier run's with
+// more interim values (the shell's record of every test holds both).
+TEST_F(ShellTest, EachRunOfATestReturnsItsOwnItems) {
+  policy_.dialog_answers = {{"2"}};
+  Start();
+  for (int i = 0; i < 2; ++i) {
+    const TestRun run = shell_->RunTest("KORVA TSTMOD002");
+    ASSERT_EQ(run.items.size(), 1u);
+    EXPECT_EQ(run.items[0].test, "KORVA TSTMOD002");
+    EXPECT_EQ(run.items[0].interim, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(run.items[0].value, 2u);
+  }
+  ASSERT_EQ(shell_->results().items().size(), 1u);
+  EXPECT_EQ(shell_->results().items()[0].interim.size(), 4u);
 }
 
 TEST(OptionPolicyTest, ARefusedValueIsAnErrorNotALoop) {
@@ -378,7 +399,7 @@ TEST_F(ShellTest, AnUnknownTestIdEndsAtOnce) {
   Start();
   shell_->RunTest("KORVA TSTMOD001");
   shell_->ClearTranscript();
-  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD999");
+  const TestOutcome outcome = shell_->RunTest("KORVA TSTMOD999").outcome;
   EXPECT_EQ(Replies(), std::vector<int16_t>{MSG_DONE});
   EXPECT_EQ(outcome.results, 0);
 }

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "shell/figure_marks.h"
-#include "shell/results_table.h"
-#include "shell/si_format.h"
-#include "shell/shell_texts.h"
+#include "shell/report/figure_marks.h"
+#include "shell/report/results_table.h"
+#include "shell/report/si_format.h"
+#include "shell/texts/shell_texts.h"
 
 namespace vt {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/results_list.h"
-#include "shell/results_table.h"
-#include "shell/shell_records.h"
+#include "shell/report/results_table.h"
+#include "shell/results/results_list.h"
+#include "shell/run/shell_records.h"
+#include "shell/texts/language_strings.h"
 
 namespace vt {
 namespace {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
+#include "tests/support/scripted_policy.h"
 #include "tests/support/shell_replies.h"
 
 namespace vt::testing_support {

@@ -1,6 +1,6 @@
 #pragma once
-// A program with a data segment of its own on a machine of the test's profile, on a
-// virtual clock: the machine as a module's standalone build sees it.
+// Machines on a virtual clock: a bare one, and a program with a data segment of its own
+// on a machine of the test's profile, as a module's standalone build sees it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,14 @@
 #include "platform/runtime/program.h"
 
 namespace vt::testing_support {
+
+// A machine of the default profile on a virtual clock, started at `start_time`.
+inline std::unique_ptr<Machine> VirtualMachine(const char* start_time = "12:00:00") {
+  MachineProfile p;
+  p.virtual_clock = true;
+  p.start_time = start_time;
+  return Machine::Create(p);
+}
 
 class VirtualProgramTest : public testing::Test {
  protected:

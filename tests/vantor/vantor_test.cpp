@@ -42,6 +42,8 @@ TEST(VantorTest, EveryRefusalSaysWhyWithItsExitStatus) {
       {{}, 2, "vantor: a subcommand is required (subcommands: list,"},
       {{"run", "--runs", "abc"}, 2, "--runs: takes a whole number from 1 to 1000, not \"abc\""},
       {{"run", "--runs", "0"}, 2, "--runs: takes a whole number from 1 to 1000, not \"0\""},
+      {{"run", "ALUSET008", "--set", "Reps"}, 2, "--set: takes NAME=VALUE, not \"Reps\""},
+      {{"run", "ALUSET008", "--set", "=3"}, 2, "--set: takes NAME=VALUE, not \"=3\""},
       {{"run", "--machine", "my486.toml"}, 2, "--machine my486.toml: no such file (profiles: at286,"},
       {{"run", "--machine", "."}, 2, "machine profile . is a directory"},
       {{"run", "--machine", "sub/nothing.toml"}, 2, "--machine sub/nothing.toml: no such file"},
@@ -238,7 +240,10 @@ TEST(VantorTest, InjectedFaultsSkipTheShellsOwnCalls) {
 // the table, the summary and a comparison, instead of being taken as two runs of one.
 TEST(VantorTest, TheTwoBuildsOfOneModuleKeepTheirResultsApart) {
   TempDir dir("vantor-two-builds");
-  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--json", "out.json"}, dir.path());
+  // On the virtual clock every figure measures something, however fast the host.
+  dir.Write("virtual.toml", kVirtualClock);
+  VantorProcess v({"run", "MEMTIM001", "MEMTIF", "--quick", "--machine", "virtual.toml", "--json", "out.json"},
+                  dir.path());
   ASSERT_EQ(v.Wait(), 0) << v.Err();
   auto rows = [](const std::string& out, const std::string& start) {
     size_t n = 0;

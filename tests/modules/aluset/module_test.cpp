@@ -1,19 +1,19 @@
 // ALUSET.so driven through the shell's loop, as vantor drives it: reply sequences,
 // cancels, spawn failures, children that finish, are killed, or are missing.
 #include <gtest/gtest.h>
-
-#include <tuple>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/results/run_record.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 
@@ -133,7 +133,7 @@ TEST_F(AlusetModuleTest, ReplySequencesOfTheThreeKindsOfTest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.test);
     shell_->ClearTranscript();
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(ReplyIds(), c.replies);
     EXPECT_EQ(ReplyText(MSG_RESULT).rfind(std::string(c.test) + " ", 0), 0u);
@@ -167,7 +167,7 @@ TEST_F(AlusetModuleTest, MixesAreNotApplicableWhereTheProcessorLacksTheirInstruc
     Setup s;
     s.processor = c.processor;
     Start(s);
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     // (ALURN.EXE here is the stand-in that is killed: its test runs, and fails.)
     EXPECT_EQ(outcome.Kind() == OutcomeKind::kNotApplicable, !c.reason.empty());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
@@ -199,7 +199,7 @@ TEST_F(AlusetModuleTest, IntegerMixChildGetsTheLentBlockAsBase16Text) {
 
 TEST_F(AlusetModuleTest, AChildKilledAfterItsStartLeavesTheMarker) {
   Start({});
-  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET002");
+  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET002").outcome;
   EXPECT_EQ(Value("KORVA ALUSET002"), 4210752250u);
   // The marker is no score: the test measured nothing.
   EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
@@ -216,7 +216,7 @@ TEST_F(AlusetModuleTest, FpumillWritesIntoAModuleLoadedAbove8000h) {
   for (const char* test : {"KORVA ALUSET009", "KORVA ALUSET010"}) {
     SCOPED_TRACE(test);
     shell_->ClearTranscript();
-    EXPECT_TRUE(shell_->RunTest(test).Succeeded());
+    EXPECT_TRUE(shell_->RunTest(test).outcome.Succeeded());
     FarPtr argv{}, env{};
     char name[20];
     ASSERT_EQ(rt::Scan(ReplyText(MSG_SPAWN).c_str(), "%s %p %p", rt::ScanText{name, sizeof name}, &argv, &env), 3);
@@ -240,8 +240,8 @@ TEST_F(AlusetModuleTest, EmulatedMixScoresFarBelowTheCoprocessor) {
   Setup s;
   s.real_clock = true;
   Start(s);
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET009").Succeeded());
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET010").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET009").outcome.Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET010").outcome.Succeeded());
   EXPECT_LT(Value("KORVA ALUSET009") * 10, Value("KORVA ALUSET010"));
 }
 
@@ -260,10 +260,10 @@ TEST_F(AlusetModuleTest, AMixOnTheEmulationWhereTheCoprocessorWasMeantSaysSo) {
     Setup s;
     s.fpu = fpu;
     Start(s);
-    ASSERT_TRUE(shell_->RunTest(test).Succeeded());
+    ASSERT_TRUE(shell_->RunTest(test).outcome.Succeeded());
     const ResultItem& item = shell_->results().items().back();
     EXPECT_EQ(item.emulation, noted ? note : "");
-    EXPECT_EQ(ResultStore::ItemJson(item).value("emulated", ""), noted ? note : "");
+    EXPECT_EQ(ResultFileItem(item).value("emulated", ""), noted ? note : "");
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(AlusetModuleTest, PeriodFiguresOfTheSieveAndTheFloatingPointMixes) {
     s.fpu = c.fpu;
     s.period_hz = c.hz;
     Start(s);
-    ASSERT_TRUE(shell_->RunTest(c.test).Succeeded());
+    ASSERT_TRUE(shell_->RunTest(c.test).outcome.Succeeded());
     EXPECT_GE(Value(c.test), c.low);
     EXPECT_LE(Value(c.test), c.high);
   }
@@ -306,7 +306,7 @@ TEST_F(AlusetModuleTest, PeriodFiguresOfTheSieveAndTheFloatingPointMixes) {
 TEST_F(AlusetModuleTest, CancelWhileABlockIsHeldGivesItBackFirst) {
   policy_.cancel_before_request = 3;  // after the loan was answered
   Start({});
-  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET001");
+  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET001").outcome;
   EXPECT_TRUE(outcome.cancelled);
   const std::vector<Reply> expected{{MSG_FREE_MEMORY, RequestText(MSG_SET_MEMORY)},
                                     {MSG_STATUS, ""},
@@ -319,7 +319,7 @@ TEST_F(AlusetModuleTest, CancelWhileABlockIsHeldGivesItBackFirst) {
   // The next test starts at step 0.
   shell_->ClearTranscript();
   policy_.cancel_before_request = 0;
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET007").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET007").outcome.Succeeded());
 }
 
 TEST_F(AlusetModuleTest, CancelWithoutABlockAndTheNoticeForASecond) {
@@ -340,14 +340,14 @@ TEST_F(AlusetModuleTest, CancelWithoutABlockAndTheNoticeForASecond) {
 TEST_F(AlusetModuleTest, RefusedLoanShowsTheErrorAndCancelsOrReportsZero) {
   policy_.refused_loans = {1, 2};
   Start({});
-  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET001").cancelled);
+  EXPECT_TRUE(shell_->RunTest("KORVA ALUSET001").outcome.cancelled);
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for Integer mix, protected mode test");
   EXPECT_EQ(shell_->lent_blocks(), 0u);
 
   policy_.cancel_on_error = false;
   shell_->ClearTranscript();
-  const TestOutcome going_on = shell_->RunTest("KORVA ALUSET001");
+  const TestOutcome going_on = shell_->RunTest("KORVA ALUSET001").outcome;
   EXPECT_FALSE(going_on.cancelled);
   EXPECT_EQ(RequestText(MSG_SPAWN_STATUS), "");  // nothing was started
   EXPECT_EQ(ReplyText(MSG_RESULT), "KORVA ALUSET001 0");
@@ -380,7 +380,7 @@ TEST_F(AlusetModuleTest, SpawnFailuresShowTheirTextsAndTheTestReportsZero) {
     shell_->RunTest("KORVA ALUSET008");
     const std::string expected =
         c.message.empty() ? WithName(strings_->Text(5u << 16 | kFpumillStrings[c.code]), "FPUMILL.EXE") : c.message;
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.had_error);
     EXPECT_EQ(policy_.errors_seen, std::vector<std::string>{expected});
     EXPECT_EQ(RequestText(MSG_SPAWN_STATUS), std::to_string(c.code));
@@ -391,7 +391,7 @@ TEST_F(AlusetModuleTest, SpawnFailuresShowTheirTextsAndTheTestReportsZero) {
 
 TEST_F(AlusetModuleTest, AMissingChildIsReportedAndTheTestCancelled) {
   Start({});  // ALUP64.EXE is not in this program directory
-  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET003");
+  const TestOutcome outcome = shell_->RunTest("KORVA ALUSET003").outcome;
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(policy_.errors_seen, std::vector<std::string>{
                                      "Unable to load ALUP64.EXE\n\nBe sure it is in the current directory\n\n"

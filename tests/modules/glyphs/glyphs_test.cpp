@@ -74,7 +74,7 @@ class GlyphsTest : public testing_support::ModuleHarness {
 
 TEST_F(GlyphsTest, TheBiosTestRunsInEightRequestsAfterTheStrings) {
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001");
+  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001").outcome;
   EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(StepReplyIds(), (std::vector<int16_t>{MSG_STRINGS_WANTED, MSG_STATUS, MSG_CONFIG_WANTED, MSG_GET_MEMORY,
                                                   MSG_FREE_MEMORY, MSG_RESTORE_SCREEN, MSG_STATUS, MSG_RESULT,
@@ -151,7 +151,7 @@ TEST_F(GlyphsTest, DirectWritesCopyThePagesIntoTheDisplayOfTheConfiguration) {
 
 TEST_F(GlyphsTest, CancelGivesTheBufferBackAndEndsWithDone) {
   Start();
-  shell_->RunTest("KORVA GLYPHS005");  // strings exchange and a whole run
+  shell_->RunTest("KORVA GLYPHS005").outcome;  // strings exchange and a whole run
   shell_->ClearTranscript();
   // Requests: 1 status, 2 config wanted, 3 memory: cancel before the fourth.
   policy_.cancel_before_request = 4;
@@ -169,7 +169,7 @@ TEST_F(GlyphsTest, WithoutTheBufferTheTestFailsAndReportsNoValue) {
   Start();
   policy_.refused_loans = {1};
   policy_.cancel_on_error = false;
-  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001");
+  const TestOutcome outcome = shell_->RunTest("KORVA GLYPHS001").outcome;
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for BIOS text output test");
   EXPECT_TRUE(log_.modes_set.empty());
@@ -212,7 +212,7 @@ TEST_F(GlyphsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirRea
     p.processor = c.processor;
     Start(p, "GLYPHS");
     machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.Acceptable());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
     EXPECT_EQ(StepReplyIds().back(), MSG_DONE);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "modules/memtim/memtim_data.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 #include "platform/devices/pic.h"
@@ -115,7 +115,7 @@ TEST_F(MemtimModuleTest, ExtendedTestsReportRateStartAndEnd) {
     SCOPED_TRACE(c.what);
     Start(c.profile);
     program_->machine().SetVirtualStepPerRead(0);
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     // On a clock that stands still every block takes 0 counts: a rate of 0 with its
     // note, which measured nothing.
     EXPECT_EQ(outcome.Kind(), OutcomeKind::kFailed);
@@ -149,7 +149,7 @@ TEST_F(MemtimModuleTest, AnEightyTwoEightySixWithTheDefaultMemoryEndsItsRangesWi
     const auto p286 = ParseMachineProfile(std::string("[machine]\nprocessor = \"80286\"\n") + extra, &error);
     ASSERT_TRUE(p286) << error;
     Start(*p286);
-    ASSERT_TRUE(shell_->RunTest(test).Succeeded());
+    ASSERT_TRUE(shell_->RunTest(test).outcome.Succeeded());
     const auto results = Texts(false, MSG_RESULT);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[2], std::string(end_item) + " 16773120");  // FFF000h: the last 4 KB block starts there
@@ -229,7 +229,7 @@ TEST_F(MemtimModuleTest, TestsTheMachineCannotRunAreNotApplicableWithTheirReason
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.profile);
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.Acceptable());
     EXPECT_TRUE(policy_.errors_seen.empty());
     EXPECT_EQ(ReplyIds().back(), MSG_DONE);
@@ -245,7 +245,7 @@ TEST_F(MemtimModuleTest, TestsTheMachineCannotRunAreNotApplicableWithTheirReason
   }
   // The 80286 times 16-bit accesses with the reset return.
   Start(p286, "MEMTIF");
-  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM007").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM007").outcome.Succeeded());
   EXPECT_EQ(Texts(false, MSG_RESULT).size(), 3u);
   EXPECT_EQ(+Module().ReturnRoutine, 0);
 }
@@ -268,7 +268,7 @@ TEST_F(MemtimModuleTest, KernelFailuresEndTheExtendedTestWithTheirText) {
       Start(c.profile, module);
       policy_.cancel_on_error = false;
       policy_.cancel_before_request = 7;  // after the error and the step run again
-      const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM007");
+      const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM007").outcome;
       policy_.cancel_before_request = 0;
       EXPECT_TRUE(outcome.cancelled);
       ASSERT_FALSE(policy_.errors_seen.empty());
@@ -290,14 +290,14 @@ TEST_F(MemtimModuleTest, CancelReleasesTheLockTableAndTheNextRunStartsAfresh) {
   policy_.cancel_before_request = 5;  // after the lock table was loaded
   MachineProfile p = EightMegabytes();
   Start(p);
-  const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM004");
+  const TestOutcome outcome = shell_->RunTest("KORVA MEMTIM004").outcome;
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(shell_->lent_blocks(), 0u);
   EXPECT_EQ(XmsFreeKb(), 8128);
   EXPECT_EQ(Texts(false, MSG_STATUS).at(2), String(3));
   policy_.cancel_before_request = 0;
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM004").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA MEMTIM004").outcome.Succeeded());
   EXPECT_EQ(ReplyIds().front(), MSG_STATUS);
 }
 
@@ -308,7 +308,7 @@ TEST_F(MemtimModuleTest, BothReturnsLeaveTheInterruptControllersAtTheRealModeBas
     SCOPED_TRACE(module);
     TearDown();
     Start(EightMegabytes(), module);
-    ASSERT_TRUE(shell_->RunTest("KORVA MEMTIM001").Succeeded());
+    ASSERT_TRUE(shell_->RunTest("KORVA MEMTIM001").outcome.Succeeded());
     EXPECT_EQ(+Module().ReturnRoutine, std::string(module) == "MEMTIF" ? 1 : 0);
     EXPECT_EQ(program_->machine().pic().master_base(), 0x08);
     EXPECT_EQ(program_->machine().pic().slave_base(), 0x70);

@@ -18,7 +18,7 @@ class PixelsApplicability : public testing_support::ModuleHarness {
     p.processor = processor;
     ModuleHarness::Start(p, "PIXELS");
     machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-    shell_->RunTest("KORVA PIXELS000");  // the strings exchange only
+    shell_->RunTest("KORVA PIXELS000").outcome;  // the strings exchange only
     shell_->ClearTranscript();
   }
 };
@@ -52,7 +52,7 @@ TEST_F(PixelsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirRea
     SCOPED_TRACE(std::string(c.test) + " on " + c.processor + " display " + std::to_string(int(c.display)));
     TearDown();
     Start(c.display, c.processor);
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.Acceptable());
     EXPECT_EQ(shell_->lent_blocks(), 0u);
     EXPECT_EQ(StepReplyIds().back(), MSG_DONE);

@@ -11,8 +11,8 @@
 #include "platform/devices/planar_memory.h"
 #include "platform/devices/video_system.h"
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/run/shell.h"
+#include "shell/texts/language_strings.h"
 #include "strings/shell_string_objects.h"
 #include "tests/support/module_harness.h"
 
@@ -114,7 +114,7 @@ TEST_F(PixelsModuleTest, ReplySequencesOfBothStepMachines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.test);
     shell_->ClearTranscript();
-    EXPECT_TRUE(shell_->RunTest(c.test).Succeeded());
+    EXPECT_TRUE(shell_->RunTest(c.test).outcome.Succeeded());
     EXPECT_EQ(ReplyIds(), c.replies);
   }
   EXPECT_EQ(ReplyText(MSG_GET_MEMORY), "9616");
@@ -210,7 +210,7 @@ TEST_F(PixelsModuleTest, MemoryToScreenRestoresTheStripsWithTheirTexts) {
 TEST_F(PixelsModuleTest, CancelBeforeTheBuffersRepliesNullsThenTheNotice) {
   Start();
   policy_.cancel_before_request = 2;  // after the status line
-  const TestOutcome outcome = shell_->RunTest("KORVA PIXELS004");
+  const TestOutcome outcome = shell_->RunTest("KORVA PIXELS004").outcome;
   EXPECT_TRUE(outcome.cancelled);
   const std::vector<int16_t> ids = ReplyIds();
   const std::vector<int16_t> tail(ids.end() - 8, ids.end());
@@ -226,7 +226,7 @@ TEST_F(PixelsModuleTest, ARefusedBufferIsAnErrorAndTheTestReportsNoValue) {
   Start();
   policy_.refused_loans = {2};
   policy_.cancel_on_error = false;
-  const TestOutcome outcome = shell_->RunTest("KORVA PIXELS006");
+  const TestOutcome outcome = shell_->RunTest("KORVA PIXELS006").outcome;
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "Unable to allocate memory for 16-bit copy, screen to memory test");
   EXPECT_FALSE(outcome.Succeeded());

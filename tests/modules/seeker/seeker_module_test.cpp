@@ -13,7 +13,7 @@ const std::string kBlank(40, ' ');
 TEST_F(SeekerShellTest, TheSequentialSeekTestRunsItsStepsAndReportsTheModelsTime) {
   policy_.dialog_answers = {{"1", "1"}};
   Start();
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER001").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER001").outcome.Succeeded());
   EXPECT_EQ(StepReplyIds(), (std::vector<int16_t>{MSG_STRINGS_WANTED, MSG_STATUS, MSG_CRIT_ERR_WANTED, MSG_DIALOG,
                                                    MSG_STATUS, MSG_INTERIM_RESULT, MSG_RESULT, MSG_STATUS, MSG_DONE}));
   const auto replies = StepReplies();
@@ -36,7 +36,7 @@ TEST_F(SeekerShellTest, TheSequentialSeekTestRunsItsStepsAndReportsTheModelsTime
 
   // Run again: no dialog, the disk and repetitions entered before; unknown ids end.
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER001").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER001").outcome.Succeeded());
   EXPECT_EQ(policy_.dialogs_seen.size(), 1u);
   EXPECT_EQ(StepReplies()[2].id, MSG_NULL);
   shell_->ClearTranscript();
@@ -47,7 +47,7 @@ TEST_F(SeekerShellTest, TheSequentialSeekTestRunsItsStepsAndReportsTheModelsTime
 TEST_F(SeekerShellTest, TheRandomSeekTestRepeatsItsPassesFromTheSameTable) {
   policy_.dialog_answers = {{"1", "3"}};
   Start(EvenSeeks);
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER002").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER002").outcome.Succeeded());
   std::vector<int16_t> expected{MSG_STRINGS_WANTED, MSG_STATUS, MSG_CRIT_ERR_WANTED, MSG_GET_MEMORY, MSG_DIALOG};
   for (int rep = 0; rep < 3; ++rep)
     for (int16_t id : {MSG_STATUS, MSG_INTERIM_RESULT, rep < 2 ? MSG_NULL : MSG_RESULT}) expected.push_back(id);
@@ -66,7 +66,7 @@ TEST_F(SeekerShellTest, TheDosTestReadsItsDriveWithDriveCAndThreeRepetitionsOnEv
   policy_.dialog_answers = {{"c", "2"}};
   Start();
   machine().SetVirtualStepPerRead(uint64_t(91) * MachineClock::kCountsPerTick);  // a pass is 91 ticks
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").outcome.Succeeded());
   std::vector<int16_t> expected{MSG_STRINGS_WANTED, MSG_STATUS, MSG_CRIT_ERR_WANTED, MSG_GET_MEMORY, MSG_DIALOG,
                                 MSG_GET_MEMORY};
   for (int rep = 0; rep < 2; ++rep)
@@ -82,7 +82,7 @@ TEST_F(SeekerShellTest, TheDosTestReadsItsDriveWithDriveCAndThreeRepetitionsOnEv
   EXPECT_EQ(Item("KORVA SEEKER003")->interim, (std::vector<uint64_t>{500, 500}));
 
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").outcome.Succeeded());
   EXPECT_EQ(policy_.dialogs_seen.size(), 1u);
   EXPECT_EQ(Item("KORVA SEEKER003")->interim.size(), 2u + 3u);
   EXPECT_EQ(StepReplies()[5].text, "Random DOS sector read: pass 1 of 3");
@@ -107,7 +107,7 @@ TEST_F(SeekerShellTest, RefusedDialogValuesBringTheDialogBackWithTheReason) {
     policy_ = ScriptedPolicy{};
     policy_.dialog_answers = c.answers;
     Start([&](MachineProfile& p) { p.disks.resize(size_t(c.disks), p.disks[0]); });
-    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test)));
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test).outcome));
     std::vector<std::string> messages = DialogMessages();
     ASSERT_EQ(messages.size(), c.messages.size() + 1);
     EXPECT_EQ(messages[0], kBlank);
@@ -135,7 +135,7 @@ TEST_F(SeekerShellTest, RecoverableFaultsWarnAndRepeatThePass) {
       EvenSeeks(p);
       p.faults = {c.fault};
     });
-    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test)));
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(c.test).outcome));
     int warnings = 0;
     for (const auto& e : StepReplies()) warnings += e.id == MSG_WARNING;
     EXPECT_EQ(warnings, 1);
@@ -174,7 +174,7 @@ TEST_F(SeekerShellTest, FailuresShowTheirErrorAndTheCancelSequenceGivesBackWhatI
       p.disks.resize(size_t(c.disks));
       p.faults = c.faults;
     });
-    const TestOutcome outcome = shell_->RunTest(c.test);
+    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
     EXPECT_TRUE(outcome.cancelled);
     ASSERT_EQ(policy_.errors_seen.size(), 1u);
     EXPECT_EQ(policy_.errors_seen[0], c.error);
@@ -199,13 +199,13 @@ TEST_F(SeekerShellTest, ACancelDuringTheDosTestReturnsBothBuffersAndTheNextRunSt
   policy_.dialog_answers = {{"C", "3"}};
   policy_.cancel_before_request = 9;  // after the first pass's status line
   Start();
-  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").cancelled);
+  EXPECT_TRUE(shell_->RunTest("KORVA SEEKER003").outcome.cancelled);
   const std::vector<int16_t> ids = StepReplyIds();
   ASSERT_GE(ids.size(), 6u);
   EXPECT_EQ(std::vector<int16_t>(ids.end() - 6, ids.end()), (std::vector<int16_t>{MSG_FREE_MEMORY, MSG_FREE_MEMORY, MSG_STATUS, MSG_STATUS, MSG_STATUS, MSG_DONE}));
   policy_.cancel_before_request = 0;
   shell_->ClearTranscript();
-  EXPECT_TRUE(RanToItsResults(shell_->RunTest("KORVA SEEKER003")));
+  EXPECT_TRUE(RanToItsResults(shell_->RunTest("KORVA SEEKER003").outcome));
   EXPECT_EQ(StepReplies()[0].text, "Preparing Random DOS sector read");
 }
 
@@ -219,7 +219,7 @@ TEST_F(SeekerShellTest, ABackedDiskAndAVolumeAreTimedForReal) {
   });
   for (const char* test : {"KORVA SEEKER002", "KORVA SEEKER003"}) {
     policy_.dialog_answers = {{test[14] == '3' ? "C" : "1", "1"}};
-    EXPECT_TRUE(RanToItsResults(shell_->RunTest(test))) << test;
+    EXPECT_TRUE(RanToItsResults(shell_->RunTest(test).outcome)) << test;
     EXPECT_EQ(Item(test)->interim.size(), 1u) << test;
   }
 }

@@ -24,7 +24,7 @@ std::vector<int16_t> PassTail(bool dialog) {
 TEST_F(StreamShellTest, TheFirstTestRunsItsFourPassesWithOneRepetition) {
   policy_.dialog_answers = {{"C", "1"}};
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA STREAM001");
+  const TestOutcome outcome = shell_->RunTest("KORVA STREAM001").outcome;
   EXPECT_TRUE(outcome.Succeeded());
 
   std::vector<int16_t> expected{MSG_STRINGS_WANTED};
@@ -92,7 +92,7 @@ TEST(StreamScores, AveragesRoundToTheNearest) {
 TEST_F(StreamShellTest, RepetitionsRepeatTheFourTimings) {
   policy_.dialog_answers = {{"C", "3"}};
   Start();
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   for (int kind = 0; kind < 4; ++kind) {
     const ResultItem* item = Item("KORVA STREAM" + std::to_string(129 + kind));
     ASSERT_NE(item, nullptr);
@@ -107,7 +107,7 @@ TEST_F(StreamShellTest, RepetitionsRepeatTheFourTimings) {
 TEST_F(StreamShellTest, TenRepetitionsAreAcceptedElevenAndNoneRefused) {
   policy_.dialog_answers = {{"C", "11"}, {"C", "0"}, {"C", "10"}};
   Start();
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   ASSERT_EQ(policy_.dialogs_seen.size(), 3u);
   EXPECT_EQ(policy_.dialogs_seen[1].message, "Choose 1 to 10 repetitions");
   EXPECT_EQ(policy_.dialogs_seen[2].message, "Choose 1 to 10 repetitions");
@@ -118,7 +118,7 @@ TEST_F(StreamShellTest, ExactlyTheLeastFreeSpaceIsRefusedWithForceAbort) {
   policy_.dialog_answers = {{"C", "1"}};
   Start();
   machine().drives().SetFreeSpaceLimit('C', 262144);
-  const TestOutcome outcome = shell_->RunTest("KORVA STREAM127");
+  const TestOutcome outcome = shell_->RunTest("KORVA STREAM127").outcome;
   EXPECT_TRUE(outcome.cancelled);
   ASSERT_EQ(policy_.dialogs_seen.size(), 2u);
   EXPECT_EQ(policy_.dialogs_seen[1].message, "Too little free space on drive C:");
@@ -134,7 +134,7 @@ TEST_F(StreamShellTest, ExactlyTheLeastFreeSpaceIsRefusedWithForceAbort) {
   policy_.dialog_answers = {{"C", "1"}};
   Start();
   machine().drives().SetFreeSpaceLimit('C', 262144 + ClusterBytes());
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
 }
 
 TEST_F(StreamShellTest, NoRoomForTheFileGivesTheBlocksBackAndAsksAgain) {
@@ -142,7 +142,7 @@ TEST_F(StreamShellTest, NoRoomForTheFileGivesTheBlocksBackAndAsksAgain) {
   policy_.cancel_on_error = false;  // the user goes on
   Start();
   machine().drives().SetFreeSpaceLimit('C', 262144 + ClusterBytes());
-  const TestOutcome outcome = shell_->RunTest("KORVA STREAM106");
+  const TestOutcome outcome = shell_->RunTest("KORVA STREAM106").outcome;
   EXPECT_FALSE(outcome.cancelled);
   EXPECT_EQ(outcome.results, 16);
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(StreamShellTest, ATestWithoutItsBufferEndsAsACancelDoes) {
   policy_.refused_loans = {2};
   policy_.cancel_on_error = false;
   Start();
-  const TestOutcome outcome = shell_->RunTest("KORVA STREAM127");
+  const TestOutcome outcome = shell_->RunTest("KORVA STREAM127").outcome;
   EXPECT_TRUE(outcome.cancelled);
   ASSERT_EQ(policy_.errors_seen.size(), 1u);
   EXPECT_EQ(policy_.errors_seen[0], "No memory was lent for the write buffer");
@@ -181,7 +181,7 @@ TEST_F(StreamShellTest, ACancelInPassThreeDeletesTheFileAndTheNextTestStartsAfre
   // Strings, then 18 replies a pass: request 45 lies in pass 3, after its first timing.
   policy_.cancel_before_request = 45;
   Start();
-  const TestOutcome cancelled = shell_->RunTest("KORVA STREAM106");
+  const TestOutcome cancelled = shell_->RunTest("KORVA STREAM106").outcome;
   EXPECT_TRUE(cancelled.cancelled);
   EXPECT_NE(Item("KORVA STREAM118"), nullptr);  // pass 3's sequential read
   EXPECT_EQ(Item("KORVA STREAM119"), nullptr);
@@ -195,7 +195,7 @@ TEST_F(StreamShellTest, ACancelInPassThreeDeletesTheFileAndTheNextTestStartsAfre
 
   policy_.cancel_before_request = 0;
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   EXPECT_EQ(StepReplies()[0].text, "256 KB file, 200-byte records, repetition 1 of 1");
   EXPECT_EQ(fs::file_size(Dir('C') + "/STREAM.TST"), 256u << 10);
   EXPECT_EQ(policy_.dialogs_seen.size(), 1u);  // the values stay accepted
@@ -204,8 +204,8 @@ TEST_F(StreamShellTest, ACancelInPassThreeDeletesTheFileAndTheNextTestStartsAfre
 TEST_F(StreamShellTest, EndOfGroupRearmsTheDialogWithTheDefaults) {
   policy_.dialog_answers = {{"D", "2"}};
   Start();
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   EXPECT_EQ(policy_.dialogs_seen.size(), 1u);
   EXPECT_EQ(Item("KORVA STREAM129")->interim.size(), 4u);  // two tests of two repetitions
   shell_->EndGroup();
@@ -213,7 +213,7 @@ TEST_F(StreamShellTest, EndOfGroupRearmsTheDialogWithTheDefaults) {
   EXPECT_TRUE(fs::is_empty(Dir('D')));
 
   policy_.dialog_answers = {{"C", "1"}};
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   ASSERT_EQ(policy_.dialogs_seen.size(), 2u);
   EXPECT_EQ(policy_.dialogs_seen[1].fields[0].value, "C");
   EXPECT_EQ(policy_.dialogs_seen[1].fields[1].value, "1");
@@ -224,7 +224,7 @@ TEST_F(StreamShellTest, VerifyingTheParametersDeletesALeftoverScratchFile) {
   policy_.cancel_before_request = 7;  // right after the dialog
   Start();
   std::ofstream(Dir('C') + "/STREAM.TST") << "left by a killed run";
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").cancelled);
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.cancelled);
   EXPECT_FALSE(ScratchFileOn('C'));
 }
 
@@ -232,7 +232,7 @@ TEST_F(StreamShellTest, InvalidAndVanishedDrivesAreRefused) {
   policy_.dialog_answers = {{"Q", "1"}, {"d", "1"}, {"C", "1"}};
   Start();
   fs::remove_all(Dir('D'));
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   ASSERT_EQ(policy_.dialogs_seen.size(), 3u);
   EXPECT_EQ(policy_.dialogs_seen[1].message, "Not a valid drive");
   EXPECT_EQ(policy_.dialogs_seen[2].message, "Not a valid drive");  // D: is not ready
@@ -251,11 +251,11 @@ TEST_F(StreamShellTest, TheModuleReadsTheLanguageFileTheShellLoaded) {
   ASSERT_TRUE(strings_->Open((dir / "other.lng").string()));
   const fs::path saved = fs::current_path();
   fs::current_path(dir);
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   // The test-string object now holds another module: the module loads its own again.
   ASSERT_TRUE(strings_->LoadTestModule(5));
   shell_->ClearTranscript();
-  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").Succeeded());
+  EXPECT_TRUE(shell_->RunTest("KORVA STREAM127").outcome.Succeeded());
   fs::current_path(saved);
   EXPECT_EQ(StepReplies()[0].text, "256 KB file, 200-byte records, repetition 1 of 1");
   fs::remove_all(dir);

@@ -8,16 +8,12 @@
 #include "platform/devices/keyboard.h"
 #include "platform/devices/video_system.h"
 #include "platform/machine.h"
+#include "tests/support/virtual_program.h"
 
 namespace vt {
 namespace {
 
-std::unique_ptr<Machine> VirtualMachine() {
-  MachineProfile p;
-  p.virtual_clock = true;
-  p.start_time = "12:00:00";
-  return Machine::Create(p);
-}
+using testing_support::VirtualMachine;
 
 Regs Keyboard16(Machine& m, uint8_t function) {
   Regs r;

@@ -15,16 +15,12 @@
 #include "platform/devices/pic.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/program.h"
+#include "tests/support/virtual_program.h"
 
 namespace vt {
 namespace {
 
-std::unique_ptr<Machine> VirtualMachine(const char* start_time) {
-  MachineProfile p;
-  p.virtual_clock = true;
-  p.start_time = start_time;
-  return Machine::Create(p);
-}
+using testing_support::VirtualMachine;
 
 Regs Dos(Machine& m, uint16_t ax) {
   Regs r;
