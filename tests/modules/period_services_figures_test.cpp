@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/runtime/program.h"
-#include "shell/language_strings.h"
-#include "shell/shell.h"
+#include "shell/texts/language_strings.h"
+#include "shell/run/shell.h"
+#include "tests/support/scripted_policy.h"
 
 namespace vt {
 namespace {
@@ -60,7 +61,7 @@ std::map<std::string, uint64_t> QuickRun(const char* group, const char* test) {
     ADD_FAILURE() << error;
     return {};
   }
-  EXPECT_TRUE(shell.RunTest(test).Succeeded()) << test;
+  EXPECT_TRUE(shell.RunTest(test).outcome.Succeeded()) << test;
   shell.EndGroup();
   std::map<std::string, uint64_t> figures;
   for (const ResultItem& item : shell.results().items())
