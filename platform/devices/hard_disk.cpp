@@ -76,7 +76,8 @@ uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t c
       cylinder_ = cylinder;
       seeked = i == 0;
     }
-    if (i == 0 && (seeked || !angle_known_ || t - last_end_ns_ > rev)) {
+    // (A start a little before the last end is the clock's rounding to PIT counts.)
+    if (i == 0 && (seeked || !angle_known_ || t > last_end_ns_ + rev)) {
       phase_ns_ = t + rev / 2 + rev - slot_start(sector);
       angle_known_ = true;
     }
@@ -88,7 +89,7 @@ uint64_t HardDisk::TransferNanoseconds(uint64_t now_ns, uint32_t lba, uint32_t c
       // Passed the head since the heads came to the track: in the buffer.
       const uint64_t entered_angle = (track_entered_ns_ + rev - phase_ns_ % rev) % rev;
       const uint64_t passed_after = (slot_start(sector) + rev - entered_angle) % rev + rev / spt;
-      if (t - track_entered_ns_ >= passed_after) {
+      if (t >= track_entered_ns_ + passed_after) {
         t += kBufferedSectorNs;
         continue;
       }
