@@ -5,6 +5,7 @@
 
 #include "platform/devices/hard_disk.h"
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 
 namespace vt::bios_disk {
 namespace {
@@ -39,7 +40,8 @@ void Seek(Machine& m, Regs& r) {
   if (!disk) return Fail(r, kInvalidFunction);
   if (auto code = m.faults().Hit("disk.seek")) return Fail(r, uint8_t(*code ? *code : HardDisk::kSeekFailed));
   const uint16_t cylinder = uint16_t(r.ch() | (r.cl() & 0xC0) << 2);
-  const HardDisk::SeekClock clock{m.clock().IsVirtual(), [&m](uint64_t counts) { m.AdvanceClock(counts); }};
+  HardDisk::SeekClock clock{m.clock().IsVirtual(), [&m](uint64_t counts) { m.AdvanceClock(counts); }};
+  if (m.clock().IsPeriod()) clock.charge_period_ns = [&m](uint64_t ns) { m.ChargeNanoseconds(ns); };
   const uint8_t status = disk->Seek(clock, cylinder, r.dh());
   if (status != HardDisk::kOk) return Fail(r, status);
   r.set_ah(0);
@@ -48,6 +50,7 @@ void Seek(Machine& m, Regs& r) {
 
 void DiskService(Regs& r) {
   Machine& m = Machine::Current();
+  period_services::Charge(m, period_services::Service::kDiskCall);
   switch (r.ah()) {
     case 0x08: return DriveParameters(m, r);
     case 0x0C: return Seek(m, r);
@@ -70,9 +73,17 @@ void Install(Machine& machine) {
   for (const DiskSpec& disk_entry : machine.profile().disks) {
     std::string error;
     // CheckDisks let the owner start only with disks that open.
-    if (auto disk = HardDisk::Make(disk_entry, &error)) g_disks.push_back(std::move(disk));
+    const DiskSpec spec = HardDisk::WithClassDefaults(disk_entry, machine.processor().kind());
+    if (auto disk = HardDisk::Make(spec, &error)) g_disks.push_back(std::move(disk));
   }
   machine.SetBuiltinHandler(0x13, DiskService);
+}
+
+void Transfer(Machine& machine, HardDisk& disk, uint32_t lba, uint32_t count, bool writing) {
+  if (!machine.clock().IsPeriod()) return;
+  const uint64_t now_ns =
+      uint64_t((unsigned __int128)machine.clock().PitCounts() * 1000000000u / MachineClock::kPitHz);
+  machine.ChargeNanoseconds(disk.TransferNanoseconds(now_ns, lba, count, writing));
 }
 
 HardDisk* Disk(uint8_t drive) {

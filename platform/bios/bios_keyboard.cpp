@@ -4,6 +4,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 #include "platform/time/machine_wait.h"
 
 namespace vt::bios_keyboard {
@@ -48,6 +49,7 @@ void DeliverArrivedKeys(Machine& m) {
 
 void KeyboardService(Regs& r) {
   Machine& m = Machine::Current();
+  period_services::Charge(m, period_services::Service::kKeyboardCall);
   switch (r.ah()) {
     case 0x00:
     case 0x10:

@@ -4,6 +4,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 
 namespace vt::bios_timer {
 namespace {
@@ -33,6 +34,7 @@ void TimeOfDay(Regs& r) {
   switch (r.ah()) {
     case 0x00: {
       m.VirtualClockRead();
+      period_services::Charge(m, period_services::Service::kTickRead);
       const uint32_t ticks = ReadTickCount(m);
       r.cx = uint16_t(ticks >> 16);
       r.dx = uint16_t(ticks);

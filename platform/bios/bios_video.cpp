@@ -7,6 +7,7 @@
 #include "platform/devices/video_system.h"
 #include "platform/machine.h"
 #include "platform/memory/string_ops.h"
+#include "platform/time/period_services.h"
 
 namespace vt::bios_video {
 namespace {
@@ -103,6 +104,15 @@ void PutCharAt(Screen& s, uint8_t page, int row, int col, uint8_t ch, uint8_t at
   }
 }
 
+// Period clock: the cells moved or blanked; on the CGA's 80-column text the BIOS waits
+// for the vertical retrace to turn the picture off while it moves the screen (against
+// snow): on average half a frame of 262 lines of 912 dots at 14.318 MHz, 8.344 ms.
+[[gnu::noinline]] void ChargeScroll(Screen& s, uint64_t cells) {
+  period_services::Charge(s.m, period_services::Service::kVideoScroll, cells);
+  if (s.adapter.kind() == AdapterKind::kCga && s.mode.text && s.mode.columns == 80)
+    s.m.ChargeNanoseconds(kCgaRetraceWaitNs);
+}
+
 // Scrolls the window (rows top..bottom, columns left..right) up (or down) by `lines`;
 // 0 lines or more than the window clears it. Blank lines get `attr` (text) or colour
 // `attr` (graphics).
@@ -112,6 +122,7 @@ void Scroll(Screen& s, uint8_t page, bool up, int lines, int top, int left, int 
   if (right > max_col) right = max_col;
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1, width = right - left + 1;
+  if (s.m.clock().IsPeriod()) ChargeScroll(s, uint64_t(height) * uint64_t(width));
   if (lines <= 0 || lines > height) lines = height;
   if (s.mode.text) {
     for (int i = 0; i < height - lines; ++i) {
@@ -256,6 +267,7 @@ void DoSetMode(Machine& m, uint8_t request) {
 
 void Int10(Regs& r) {
   Machine& m = Machine::Current();
+  period_services::Charge(m, period_services::Service::kVideoCall);
   const uint8_t fn = r.ah();
   if (fn == 0x00) return DoSetMode(m, r.al());
   if (fn == 0x1A) {
@@ -322,6 +334,7 @@ void Int10(Regs& r) {
       const uint8_t page = r.bh() % pages;
       const uint16_t pos = CursorOf(m, page);
       int row = pos >> 8, col = pos & 0xFF;
+      period_services::Charge(m, period_services::Service::kVideoCharacter, r.cx);
       for (uint16_t i = 0; i < r.cx && row < mode->rows; ++i) {
         PutCharAt(s, page, row, col, r.al(), r.bl(), fn == 0x09 || !mode->text);
         if (++col >= mode->columns) col = 0, ++row;
@@ -329,6 +342,7 @@ void Int10(Regs& r) {
       return;
     }
     case 0x0E:
+      period_services::Charge(m, period_services::Service::kVideoCharacter, 1);
       return TeletypeOn(s, Byte(m, bda::kActivePage), r.al(), r.bl(), false);
     case 0x0F:
       r.set_al(Byte(m, bda::kVideoMode));
@@ -339,6 +353,7 @@ void Int10(Regs& r) {
       if (r.al() > 3) return;
       const uint8_t page = r.bh() % pages;
       const uint16_t saved = CursorOf(m, page);
+      period_services::Charge(m, period_services::Service::kVideoCharacter, r.cx);
       SetCursorOf(m, *mode, page, r.dh(), r.dl());
       WriteString(s, page, FarPtr{r.bp, r.es}, r.cx, r.al() & 2, r.bl());
       if (!(r.al() & 1)) SetCursorOf(m, *mode, page, uint8_t(saved >> 8), uint8_t(saved));

@@ -15,6 +15,9 @@ class Machine;
 // height. Functions the active adapter's BIOS lacks leave the registers alone.
 namespace bios_video {
 
+// The BIOS's average wait for the CGA's vertical retrace before a scroll, period clock.
+constexpr uint64_t kCgaRetraceWaitNs = 8344000;
+
 void Install(Machine& machine);
 // INT 10h function 00h: sets a mode (bit 7 of `mode` keeps display memory).
 void SetMode(Machine& machine, uint8_t mode);

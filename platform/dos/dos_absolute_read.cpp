@@ -1,12 +1,15 @@
 #include <cctype>
 
+#include "platform/bios/bios_disk.h"
 #include "platform/devices/direct_reader.h"
+#include "platform/devices/hard_disk.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_absolute_disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/drive_volumes.h"
 #include "platform/machine.h"
 #include "platform/runtime/result_note.h"
+#include "platform/time/period_services.h"
 
 namespace vt {
 namespace {
@@ -33,6 +36,17 @@ uint8_t BiosStatusFor(uint8_t code) {
 void Fail(Regs& r, uint16_t error) {
   r.ax = error;
   r.set_carry(true);
+}
+
+// Period clock: DOS's work, the BIOS call and, on drive C:, the drive's time for the
+// sectors (the partition starts on the disk's second track, after its hidden sectors).
+[[gnu::noinline]] void ChargeAbsoluteRead(Machine& m, uint8_t drive, uint32_t first, uint16_t count) {
+  using period_services::Service;
+  period_services::Charge(m, Service::kAbsoluteRead, count);
+  HardDisk* disk = drive == 2 ? bios_disk::Disk(bios_disk::kFirstHardDisk) : nullptr;
+  if (!disk) return;
+  period_services::Charge(m, Service::kDiskCall, 1);
+  bios_disk::Transfer(m, *disk, disk->sectors() + first, count, false);
 }
 
 void AbsoluteRead(Regs& r) {
@@ -64,6 +78,7 @@ void AbsoluteRead(Regs& r) {
   DirectReader* volume = drive_volumes::Volume(m, drive);
   if (!volume) return Fail(r, kNotReady);
   if (first > volume->sectors() || count > volume->sectors() - first) return Fail(r, kSectorNotFound);
+  if (m.clock().IsPeriod()) ChargeAbsoluteRead(m, drive, first, count);
   uint8_t* dst = m.memory().Span(buffer, uint32_t(count) * DirectReader::kSectorBytes);
   if (!volume->Read(first, count, dst)) {
     rt::NoteHostError(std::string("drive ") + char('A' + drive) + ": volume " + volume->error());

@@ -6,6 +6,7 @@
 // written file to the disk, and a created file's name in its directory; a commit that
 // fails (or the fault "disk.commit") fails the close.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,11 +19,15 @@
 #include "platform/dos/dos_file_handles.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_kernel.h"
+#include "platform/dos/dos_period_disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/host_file_calls.h"
+#include "platform/bios/bios_disk.h"
+#include "platform/devices/hard_disk.h"
 #include "platform/machine.h"
 #include "platform/runtime/regular_file.h"
 #include "platform/runtime/result_note.h"
+#include "platform/time/period_services.h"
 
 namespace vt {
 namespace {
@@ -32,6 +37,41 @@ constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpenFiles = 4,
 constexpr uint32_t kMaxName = 128;
 
 DosFileHandles g_handles;  // this process's
+DosPeriodDisk g_period_disk;  // the period clock's drive C:
+
+using period_services::Service;
+
+// Period clock: drive C: on the first BIOS hard disk has its sectors timed; files on
+// other drives (RAM disks, host directories without a disk) cost DOS's work and the
+// copy of their bytes.
+bool OnPeriodDisk(char drive) { return drive == 'C' && bios_disk::Disk(bios_disk::kFirstHardDisk); }
+
+// A file opened on C: starts the model afresh: its data at cylinder 1, the buffers
+// written back and emptied.
+[[gnu::noinline]] void ChargeOpen(Machine& m, char drive) {
+  if (!OnPeriodDisk(drive)) return period_services::Charge(m, Service::kDosOpen);
+  HardDisk* disk = bios_disk::Disk(bios_disk::kFirstHardDisk);
+  g_period_disk.Flush(m);
+  g_period_disk.Reset(disk, uint32_t(disk->heads()) * disk->sectors());
+  g_period_disk.Open(m);
+}
+
+[[gnu::noinline]] void ChargeTransfer(Machine& m, const DosFileHandles::File& f, uint64_t position, uint32_t bytes,
+                                      bool writing, uint64_t file_bytes) {
+  if (!OnPeriodDisk(f.drive)) {
+    period_services::Charge(m, Service::kDosTransfer);
+    constexpr uint32_t kSector = DosPeriodDisk::kSectorBytes;
+    if (bytes) period_services::Charge(m, Service::kDosSectors, (position + bytes - 1) / kSector - position / kSector + 1);
+    return period_services::Charge(m, Service::kDosBufferCopy, bytes);
+  }
+  if (writing) g_period_disk.Write(m, position, bytes, file_bytes);
+  else g_period_disk.Read(m, position, bytes);
+}
+
+uint64_t FileBytes(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
 
 uint16_t DosErrorOf(int error, uint16_t not_found) {
   switch (error) {
@@ -82,6 +122,7 @@ void OpenWith(Machine& m, Regs& r, int flags, bool create) {
     if (code == EINVAL) rt::NoteHostError(error);
     return DosKernel::Fail(r, DosErrorOf(code, kFileNotFound));
   }
+  if (m.clock().IsPeriod()) ChargeOpen(m, letter);
   const auto handle = g_handles.Add(fd, letter);
   if (!handle) {
     ::close(fd);
@@ -117,6 +158,7 @@ bool CommitDirectory(Machine& m, char letter) {
 void Close(Machine& m, Regs& r) {
   const DosFileHandles::File f = g_handles.Remove(r.bx);
   if (f.fd < 0) return DosKernel::Fail(r, kInvalidHandle);
+  if (m.clock().IsPeriod() && f.written && OnPeriodDisk(f.drive)) g_period_disk.Flush(m);
   bool committed = !f.written || Commit(f.fd);
   if (f.created) committed = CommitDirectory(m, f.drive) && committed;
   if (f.written && m.faults().Hit("disk.commit")) committed = false;
@@ -151,8 +193,11 @@ void Read(Machine& m, Regs& r) {
     return DosKernel::Succeed(r);
   }
   uint8_t* buffer = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
+  const bool period = m.clock().IsPeriod();
+  const off_t position = period ? ::lseek(f->fd, 0, SEEK_CUR) : 0;
   const ssize_t n = host_file::Read(f->fd, buffer, r.cx);
   if (n < 0) return DosKernel::Fail(r, kAccessDenied);
+  if (period) ChargeTransfer(m, *f, uint64_t(position), uint32_t(n), false, 0);
   r.ax = uint16_t(n);
   DosKernel::Succeed(r);
 }
@@ -176,8 +221,12 @@ void Write(Machine& m, Regs& r) {
     return DosKernel::Succeed(r);
   }
   const uint8_t* data = m.memory().Span(FarPtr{r.dx, r.ds}, r.cx);
+  const bool period = m.clock().IsPeriod();
+  const off_t position = period ? ::lseek(f->fd, 0, SEEK_CUR) : 0;
+  const uint64_t file_bytes = period ? FileBytes(f->fd) : 0;
   const ssize_t n = host_file::Write(f->fd, data, r.cx);
   if (n < 0 && errno != ENOSPC) return DosKernel::Fail(r, kAccessDenied);
+  if (period && n > 0) ChargeTransfer(m, *f, uint64_t(position), uint32_t(n), true, file_bytes);
   // A full disk writes fewer bytes than asked, without an error.
   r.ax = uint16_t(n < 0 ? 0 : n);
   DosKernel::Succeed(r);
@@ -192,9 +241,10 @@ void Delete(Machine& m, Regs& r) {
   DosKernel::Succeed(r);
 }
 
-void Seek(Machine&, Regs& r) {
+void Seek(Machine& m, Regs& r) {
   DosFileHandles::File* f = g_handles.Find(r.bx);
   if (!f) return DosKernel::Fail(r, kInvalidHandle);
+  period_services::Charge(m, Service::kDosSeek);
   const uint32_t raw = uint32_t(r.cx) << 16 | r.dx;
   off_t offset;
   int whence;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/machine.h"
+#include "platform/time/period_services.h"
 
 namespace vt {
 
@@ -21,7 +22,10 @@ bool DosKernel::FailedByProfile(uint8_t function, Regs& regs) {
 void DosKernel::Dispatch(Regs& regs) {
   const uint8_t function = regs.ah();
   // The host's own calls (the shell's bookkeeping) take no time of the programs it runs.
-  if (virtual_clock_ && !machine_.faults().FromHost()) machine_.VirtualClockCall();
+  if (virtual_clock_ && !machine_.faults().FromHost()) {
+    machine_.VirtualClockCall();
+    period_services::Charge(machine_, period_services::Service::kDosCall);
+  }
   if (!machine_.faults().empty() && FailedByProfile(function, regs)) return;
   if (!functions_[function]) {
     Fail(regs, kInvalidFunction);

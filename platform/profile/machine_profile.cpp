@@ -210,14 +210,20 @@ std::string MachineProfile::ToToml() const {
   toml::table root{{"machine", machine}, {"drive", drive_array}, {"fault", fault_array}};
   // BIOS hard disks.
   toml::array disk_array;
-  for (const auto& d : disks)
-    disk_array.push_back(toml::table{{"cylinders", int64_t(d.cylinders)},
-                                     {"heads", int64_t(d.heads)},
-                                     {"sectors", int64_t(d.sectors)},
-                                     {"track_to_track_us", int64_t(d.track_to_track_us)},
-                                     {"average_us", int64_t(d.average_us)},
-                                     {"full_stroke_us", int64_t(d.full_stroke_us)},
-                                     {"backing", d.backing}});
+  for (const auto& d : disks) {
+    toml::table disk{{"cylinders", int64_t(d.cylinders)},
+                     {"heads", int64_t(d.heads)},
+                     {"sectors", int64_t(d.sectors)},
+                     {"track_to_track_us", int64_t(d.track_to_track_us)},
+                     {"average_us", int64_t(d.average_us)},
+                     {"full_stroke_us", int64_t(d.full_stroke_us)},
+                     {"rpm", int64_t(d.rpm)},
+                     {"backing", d.backing}};
+    if (d.interleave) disk.insert("interleave", int64_t(*d.interleave));
+    if (d.controller_us) disk.insert("controller_us", int64_t(*d.controller_us));
+    if (d.track_buffer) disk.insert("track_buffer", *d.track_buffer);
+    disk_array.push_back(std::move(disk));
+  }
   root.insert("disk", disk_array);
   std::ostringstream out;
   out << root;
@@ -307,6 +313,11 @@ const Field<DiskSpec> kDiskFields[] = {
     {"average_us", [](const Value& v, DiskSpec& d) { d.average_us = uint32_t(v.Integer(1, 1000000)); }},
     {"full_stroke_us", [](const Value& v, DiskSpec& d) { d.full_stroke_us = uint32_t(v.Integer(1, 1000000)); }},
     {"backing", [](const Value& v, DiskSpec& d) { d.backing = v.Text(); }},
+    // The period clock's disk mechanics.
+    {"rpm", [](const Value& v, DiskSpec& d) { d.rpm = uint16_t(v.Integer(300, 15000)); }},
+    {"interleave", [](const Value& v, DiskSpec& d) { d.interleave = uint8_t(v.Integer(1, 62)); }},
+    {"controller_us", [](const Value& v, DiskSpec& d) { d.controller_us = uint32_t(v.Integer(0, 100000)); }},
+    {"track_buffer", [](const Value& v, DiskSpec& d) { d.track_buffer = v.Flag(); }},
 };
 
 const Field<FaultSpec> kFaultFields[] = {
@@ -382,6 +393,7 @@ const Field<MachineProfile> kTables[] = {
        p.disks.clear();
        for (const auto& [d, at] : ReadEach(v, "[[disk]]", kDiskFields, DiskSpec{})) {
          if (p.disks.size() == 4) profile_fields::Refuse(at, "at most 4 [[disk]] entries");
+         if (d.interleave && *d.interleave >= d.sectors) profile_fields::Refuse(at, "interleave must be below sectors");
          if (d.track_to_track_us > d.average_us || d.average_us > d.full_stroke_us)
            profile_fields::Refuse(at, "seek times must rise: track_to_track_us <= average_us <= full_stroke_us");
          p.disks.push_back(d);

@@ -41,6 +41,12 @@ struct DiskSpec {
   uint32_t track_to_track_us = 3000;
   uint32_t average_us = 12000;
   uint32_t full_stroke_us = 25000;
+  // The mechanics the period clock times a transfer by; unset: the drive class of the
+  // machine's processor (HardDisk::WithClassDefaults).
+  uint16_t rpm = 3600;
+  std::optional<uint8_t> interleave;      // 1..sectors-1: physical slots between logical sectors
+  std::optional<uint32_t> controller_us;  // the controller's time after a sector before it takes the next
+  std::optional<bool> track_buffer;       // the drive reads the rest of a track ahead into a buffer
   std::string backing;
 };
 
