@@ -93,7 +93,7 @@ std::unique_ptr<Machine> Machine::Create(const MachineProfile& requested) {
   SharedMachineState& s = memory.state();
   s.clock_mode = profile.period_clock ? 2 : profile.virtual_clock ? 1 : 0;
   s.period_cpu_hz = profile.PeriodHz();
-  if (const auto model = ProcessorModel::FromName(profile.processor))
+  if (const auto model = ProcessorModel::FromName(profile.processor); model && profile.dram_refresh.value_or(true))
     s.period_refresh_clocks = PeriodClock::RefreshClocks(model->kind());
   s.epoch_ns = MachineClock::HostMonotonicNs();
   s.owner_pid = getpid();
@@ -245,7 +245,10 @@ void Machine::ChargePeriodTime(uint64_t nanoseconds) {
 
 void Machine::AdvanceToTickBoundary() {
   if (!clock_.IsVirtual()) return;
-  PeriodClock(memory_.state()).DropFraction();
+  if (clock_.IsPeriod()) {
+    PeriodClock(memory_.state()).DropFraction();
+    bios_disk::ParkHeads();
+  }
   if (const uint64_t into = clock_.PitCounts() % MachineClock::kCountsPerTick)
     AdvanceClock(MachineClock::kCountsPerTick - into);
 }

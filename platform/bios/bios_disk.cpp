@@ -86,6 +86,11 @@ void Transfer(Machine& machine, HardDisk& disk, uint32_t lba, uint32_t count, bo
   machine.ChargeNanoseconds(disk.TransferNanoseconds(now_ns, lba, count, writing));
 }
 
+void ParkHeads() {
+  for (auto& disk : g_disks)
+    if (disk) disk->Park();
+}
+
 HardDisk* Disk(uint8_t drive) {
   if (drive < kFirstHardDisk || drive - kFirstHardDisk >= int(g_disks.size())) return nullptr;
   return g_disks[drive - kFirstHardDisk].get();

@@ -25,6 +25,9 @@ std::string CheckDisks(const MachineProfile& profile);
 void Install(Machine& machine);
 // Hard disk with BIOS drive code `drive`, or nullptr.
 HardDisk* Disk(uint8_t drive);
+// Every disk's heads parked (HardDisk::Park), so that what runs next starts from the
+// same state of the drives whatever ran before.
+void ParkHeads();
 // Period clock: charges the time `disk` takes to read or write `count` sectors from
 // `lba` on (HardDisk::TransferNanoseconds); nothing on the other clocks.
 void Transfer(Machine& machine, HardDisk& disk, uint32_t lba, uint32_t count, bool writing);

@@ -183,6 +183,7 @@ std::string MachineProfile::ToToml() const {
                       {"dos_version", std::to_string(dos_major) + "." + std::to_string(dos_minor)},
                       {"country", int64_t(country)}};
   if (cpu_hz) machine.insert("cpu_mhz", cpu_hz / 1e6);
+  if (dram_refresh) machine.insert("dram_refresh", *dram_refresh);
   if (!start_time.empty()) machine.insert("start_time", start_time);
   if (monitor != DisplayMonitor::kDefault) machine.insert("monitor", MonitorName(monitor));
   if (second_display != DisplayAdapter::kNone) machine.insert("second_display", DisplayName(second_display));
@@ -253,6 +254,7 @@ const Field<MachineProfile> kMachineFields[] = {
        p.virtual_clock = kind != "real";
        p.period_clock = kind == "period";
      }},
+    {"dram_refresh", [](const Value& v, MachineProfile& p) { p.dram_refresh = v.Flag(); }},
     {"cpu_mhz", [](const Value& v, MachineProfile& p) { p.cpu_hz = uint32_t(std::lround(v.Number(0.1, 1000) * 1e6)); }},
     {"clock_step_us", [](const Value& v, MachineProfile& p) { p.clock_step_us = uint32_t(v.Integer(1, 1000000)); }},
     {"start_time", [](const Value& v, MachineProfile& p) {

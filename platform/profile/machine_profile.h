@@ -75,6 +75,9 @@ struct MachineProfile {
   uint32_t cpu_hz = 0;
   // cpu_hz, or the model's usual rate when it is 0.
   uint32_t PeriodHz() const;
+  // Period clock: whether DRAM refresh takes its share of the bus (unset: as on the
+  // model's usual boards, which a board with hidden refresh did without).
+  std::optional<bool> dram_refresh;
   // Virtual clock in a shell run: microseconds it moves on at every clock read and
   // every DOS call, so that a run ends and gives the same figures every time.
   uint32_t clock_step_us = 10000;

@@ -49,10 +49,11 @@ TEST_F(KernelCostTest, EachSievePassChargesItsModelledCycles) {
     EXPECT_EQ(SievePassCycles(kind), c.pass);
     EXPECT_EQ(WithRefresh(PeriodClock::RefreshClocks(kind), c.hz, c.pass), c.charged);
     // Two passes more move the clock by two passes' time, whatever the clock calls
-    // around them cost (each run's last fraction of a count carried: within two).
+    // around them cost (each run's last fractions of a count and of a refresh-stretched
+    // clock carried, and `charged` rounded per pass: within three).
     const uint64_t one = CountsOf(machine(), [] { sieve(1); });
     const uint64_t three = CountsOf(machine(), [] { sieve(3); });
-    EXPECT_NEAR(double(three - one), 2 * CountsFor(c.charged, c.hz), 2.0);
+    EXPECT_NEAR(double(three - one), 2 * CountsFor(c.charged, c.hz), 3.0);
   }
 }
 

@@ -177,8 +177,10 @@ TEST_F(PeriodBiosDiskTest, ASeekCostsTheCallAndTheHeadsTravelOnlyOnThePeriodCloc
     SCOPED_TRACE(backing);
     Start("8088", true, backing);
     const uint64_t call_ns = period_services::Cycles(Service::kDiskCall, ModelClass::k8BitBus) * 250;
-    // 150 instructions at 15 clocks, INT and IRET; a seek moves no sector.
+    // 150 instructions at 15 clocks, INT and IRET; a seek moves no sector. The XT's
+    // refresh stretches the processor's part (not the mechanics).
     EXPECT_EQ(call_ns, (2250u + 115) * 250);
+    const uint64_t call_time_ns = WithRefresh(4, 4000000, 2250 + 115) * 250;
     struct Seek {
       uint16_t cylinder;
       uint64_t mechanics_ns;
@@ -193,7 +195,7 @@ TEST_F(PeriodBiosDiskTest, ASeekCostsTheCallAndTheHeadsTravelOnlyOnThePeriodCloc
       m_->Int(0x13, r);
       EXPECT_FALSE(r.carry());
       // Within two PIT counts (838 ns each) of the hand figure: the clock reads in counts.
-      EXPECT_NEAR(double(Nanoseconds() - before), double(call_ns + s.mechanics_ns), 1700.0);
+      EXPECT_NEAR(double(Nanoseconds() - before), double(call_time_ns + s.mechanics_ns), 1700.0);
     }
   }
   Start("8088", false);
@@ -203,6 +205,27 @@ TEST_F(PeriodBiosDiskTest, ASeekCostsTheCallAndTheHeadsTravelOnlyOnThePeriodCloc
   r.set_dl(0x80);
   m_->Int(0x13, r);
   EXPECT_EQ(m_->clock().PitCounts(), before);
+}
+
+// Each test starts at a tick boundary with the heads parked: a seek costs what it costs
+// on a fresh machine, wherever the last test left them.
+TEST_F(PeriodBiosDiskTest, TheNextTestFindsTheHeadsParked) {
+  Start("8088", true);
+  const auto seek_ns = [&](uint16_t cylinder) {
+    const uint64_t before = Nanoseconds();
+    Regs r;
+    r.ax = 0x0C00;
+    r.set_dl(0x80);
+    r.set_ch(uint8_t(cylinder));
+    r.set_cl(1);
+    m_->Int(0x13, r);
+    EXPECT_FALSE(r.carry());
+    return Nanoseconds() - before;
+  };
+  const uint64_t fresh = seek_ns(1);
+  seek_ns(90);
+  m_->AdvanceToTickBoundary();
+  EXPECT_EQ(seek_ns(1), fresh);
 }
 
 TEST_F(PeriodBiosDiskTest, AnAbsoluteReadOfDriveCIsTimedOnTheFirstDisk) {
@@ -225,7 +248,9 @@ TEST_F(PeriodBiosDiskTest, AnAbsoluteReadOfDriveCIsTimedOnTheFirstDisk) {
   r.bx = buffer.off;
   m_->Int(0x25, r);
   ASSERT_FALSE(r.carry()) << std::hex << r.ax;
-  EXPECT_NEAR(double(Nanoseconds() - before), double(cpu_cycles * 250 + mechanics_ns), 1700.0);
+  // The AT's refresh stretches the processor's part.
+  EXPECT_NEAR(double(Nanoseconds() - before), double(WithRefresh(5, 4000000, cpu_cycles) * 250 + mechanics_ns),
+              1700.0);
 }
 
 }  // namespace

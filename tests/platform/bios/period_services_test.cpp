@@ -19,6 +19,7 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
     std::function<void(Machine&)> call;
     uint64_t cycles;
     DisplayAdapter display = DisplayAdapter::kVga;
+    uint64_t wait_counts = 0;  // time that is not the processor's
   };
   auto int10 = [](uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     return [=](Machine& m) {
@@ -53,9 +54,9 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
       // screen scrolls once, 2000 cells of 41 clocks and the call's 40 instructions.
       {"write string with a scroll, 8088", "8088", int10(0x1300, 0x0007, 80, 24 << 8),
        640 + 80 * 1524 + 600 + 2000 * 41},
-      // The same on the CGA, whose BIOS waits for the retrace too: 8.344 ms at 1.193182 MHz.
+      // The same on the CGA, whose BIOS waits for the retrace too: 8.344 ms.
       {"write string with a scroll on the CGA, 8088", "8088", int10(0x1300, 0x0007, 80, 24 << 8),
-       640 + 80 * 1524 + 600 + 2000 * 41 + 9956, DisplayAdapter::kCga},
+       640 + 80 * 1524 + 600 + 2000 * 41, DisplayAdapter::kCga, 9956},
   };
 
   for (const Case& c : cases) {
@@ -71,7 +72,10 @@ TEST(PeriodServicesTest, EachServiceMovesTheClockByItsCost) {
     m.AdvanceToTickBoundary();
     const uint64_t before = m.clock().PitCounts();
     c.call(m);
-    EXPECT_EQ(m.clock().PitCounts() - before, c.cycles);
+    // The processor's clocks with the board's refresh share (the charges' fractions
+    // carried: within a count), then the wait.
+    const uint64_t counts = WithRefresh(PeriodClock::RefreshClocks(m.processor().kind()), p.cpu_hz, c.cycles);
+    EXPECT_NEAR(double(m.clock().PitCounts() - before), double(counts + c.wait_counts), 1.0);
   }
 }
 

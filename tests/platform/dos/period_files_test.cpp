@@ -15,9 +15,10 @@
 namespace vt {
 namespace {
 
-// An 8088 at 4 MHz (a clock is 250 ns) with a disk of 10 sectors a track at 3000 rpm
-// (a revolution 20 ms, a slot 2 ms), 3:1, the controller 2.5 ms a sector, 2 heads: a
-// file's data starts at LBA 20 (cylinder 1), its directory sector is LBA 27 (slot 1).
+// An 8088 at 4 MHz (a clock is 250 ns; a board without refresh, so that the times are
+// the table's) with a disk of 10 sectors a track at 3000 rpm (a revolution 20 ms, a
+// slot 2 ms), 3:1, the controller 2.5 ms a sector, 2 heads: a file's data starts at LBA
+// 20 (cylinder 1), its directory sector is LBA 27 (slot 1).
 class PeriodFilesTest : public testing::Test {
  protected:
   void Start(bool period) {
@@ -26,6 +27,7 @@ class PeriodFilesTest : public testing::Test {
     p.virtual_clock = true;
     p.period_clock = period;
     p.cpu_hz = 4000000;
+    p.dram_refresh = false;
     DiskSpec d;
     d.cylinders = 100;
     d.heads = 2;
