@@ -41,7 +41,7 @@ for host in lab01 lab02; do
 import json, sys
 meta = json.load(open(sys.argv[1]))["metadata"]
 assert meta["host"]["name"] == sys.argv[2], meta["host"]
-assert meta["profile"] == "at286" and meta["mode"] == "quick", meta
+assert meta["profile"] == "default" and meta["mode"] == "quick", meta
 PY
   grep -q "$host" fleet.html || fail "the report names no $host"
 done
