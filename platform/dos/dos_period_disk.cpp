@@ -33,34 +33,14 @@ DosPeriodDisk::Buffer& DosPeriodDisk::BufferFor(Machine& machine, uint32_t secto
 }
 
 void DosPeriodDisk::Read(Machine& machine, uint64_t position, uint32_t bytes) {
-  period_services::Charge(machine, Service::kDosTransfer);
-  if (bytes == 0) return;
-  const uint64_t end = position + bytes;
-  period_services::Charge(machine, Service::kDosSectors, (end - 1) / kSectorBytes - position / kSectorBytes + 1);
-  uint32_t sector = uint32_t(position / kSectorBytes);
-  uint64_t at = position;
-  uint64_t buffered = 0;
-  while (at < end) {
-    const uint64_t sector_end = uint64_t(sector + 1) * kSectorBytes;
-    const bool whole = at % kSectorBytes == 0 && end >= sector_end;
-    if (!whole) {
-      BufferFor(machine, sector, false);
-      const uint64_t upto = std::min(end, sector_end);
-      buffered += upto - at;
-      at = upto;
-      ++sector;
-      continue;
-    }
-    // A run of whole sectors straight into the caller's memory.
-    const uint32_t count = uint32_t((end - at) / kSectorBytes);
-    DiskTransfer(machine, first_lba_ + sector, count, false);
-    sector += count;
-    at += uint64_t(count) * kSectorBytes;
-  }
-  period_services::Charge(machine, Service::kDosBufferCopy, buffered);
+  Move(machine, position, bytes, false, 0);
 }
 
 void DosPeriodDisk::Write(Machine& machine, uint64_t position, uint32_t bytes, uint64_t file_bytes) {
+  Move(machine, position, bytes, true, file_bytes);
+}
+
+void DosPeriodDisk::Move(Machine& machine, uint64_t position, uint32_t bytes, bool writing, uint64_t file_bytes) {
   period_services::Charge(machine, Service::kDosTransfer);
   if (bytes == 0) return;
   const uint64_t end = position + bytes;
@@ -72,18 +52,22 @@ void DosPeriodDisk::Write(Machine& machine, uint64_t position, uint32_t bytes, u
     const uint64_t sector_start = uint64_t(sector) * kSectorBytes, sector_end = sector_start + kSectorBytes;
     const bool whole = at % kSectorBytes == 0 && end >= sector_end;
     if (!whole) {
-      // Nothing of the file lies in a sector from its end on: no read before the write.
-      BufferFor(machine, sector, sector_start >= file_bytes).dirty = true;
+      // Part of a sector goes through a buffer; nothing of the file lies in a sector from
+      // its end on, so a write there reads nothing first.
+      Buffer& buffer = BufferFor(machine, sector, writing && sector_start >= file_bytes);
+      if (writing) buffer.dirty = true;
       const uint64_t upto = std::min(end, sector_end);
       buffered += upto - at;
       at = upto;
       ++sector;
       continue;
     }
+    // A run of whole sectors straight between the disk and the caller's memory; the
+    // buffers of sectors written whole are out of date: DOS drops them.
     const uint32_t count = uint32_t((end - at) / kSectorBytes);
-    // Buffers of the sectors written whole are out of date: DOS drops them.
-    std::erase_if(buffers_, [&](const Buffer& b) { return b.sector >= sector && b.sector < sector + count; });
-    DiskTransfer(machine, first_lba_ + sector, count, true);
+    if (writing)
+      std::erase_if(buffers_, [&](const Buffer& b) { return b.sector >= sector && b.sector < sector + count; });
+    DiskTransfer(machine, first_lba_ + sector, count, writing);
     sector += count;
     at += uint64_t(count) * kSectorBytes;
   }

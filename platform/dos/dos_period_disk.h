@@ -43,6 +43,8 @@ class DosPeriodDisk {
     uint32_t sector;
     bool dirty;
   };
+  // A read or write of `bytes` at `position` of a file of `file_bytes`.
+  void Move(Machine& machine, uint64_t position, uint32_t bytes, bool writing, uint64_t file_bytes);
   void DiskTransfer(Machine& machine, uint32_t lba, uint32_t count, bool writing);
   // The buffer of file sector `sector`, brought in (read from the disk unless `fresh`).
   Buffer& BufferFor(Machine& machine, uint32_t sector, bool fresh);
