@@ -94,13 +94,14 @@ void RunGuard::Watch() {
 }
 
 void RunGuard::EndShell(int signal) {
+  // The lock is taken before the child is ended and held to the end: the main thread,
+  // whose test the kill ends, must not record it and write the result files before or
+  // after the keeper.
+  std::lock_guard lock(mutex_);
   ProgramExec::EndRunningChild();
   Say(std::string("\nvantor: ended by ") + (signal == SIGINT ? std::string("a second Ctrl-C") : "SIG" + std::string(sigabbrev_np(signal))) +
       "; the running test is lost\n");
   created_files::RemoveNow();
-  // The lock is held to the end: the main thread, whose test the kill just ended, must
-  // not record it and write the result files again after the keeper.
-  std::lock_guard lock(mutex_);
   try {
     if (keep_) keep_();
   } catch (const std::exception& e) {
