@@ -1,5 +1,9 @@
 // What only the translator does: drop exactly the blocks a write into code touched,
-// and keep SP 16 bits wide where it checks a run of stack accesses once.
+// keep SP 16 bits wide where it checks a run of stack accesses once, and hand over
+// flags it never took into its flags word.
+#include <memory>
+#include <string>
+
 #include "tests/cpu/cpu_fixture.h"
 
 namespace vt::cpu {
@@ -86,7 +90,43 @@ TEST_P(TranslatorTest, StackAccessesAtTheTopOfTheSegmentWrapSP) {
   EXPECT_EQ(cpu_->reg(kAX), cpu_->reg(kDX));
 }
 
+// The flags, AX and CX after `producer` and a store into the running block's own code,
+// which leaves the block for the interpreter just after the producer; on a processor
+// of the engine given.
+struct AfterExit {
+  uint16_t flags, ax, cx;
+  bool operator==(const AfterExit&) const = default;
+};
+
+class FlagHandoverTest : public CpuTest {
+ protected:
+  AfterExit RunWithExitAfter(Engine engine, const std::string& producer) {
+    cpu_.reset();
+    cpu_ = std::make_unique<Cpu>(*machine_, engine);
+    Place(uint32_t(kCode) * 16,
+          Assemble("mov dx, cs\nmov ds, dx\nmov bx, slot\nmov ax, 0x7FF8\nmov cx, 0x8019\njmp next\n"
+                   "next: " + producer + "\nmov [bx], dl\npushf\npop si\nretf\nslot: db 0"));
+    EXPECT_FALSE(cpu_->LoadSegment(kSS, kStack));
+    cpu_->set_reg(kSP, 0xFFFE);
+    EXPECT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned) << producer;
+    return {uint16_t(cpu_->reg(kSI) & (flag::kArithmeticLow | flag::kOverflow)), cpu_->reg(kAX), cpu_->reg(kCX)};
+  }
+};
+
+TEST_P(FlagHandoverTest, AnExitAfterAProducerHandsOverItsFlags) {
+  // Operations whose flags the exit takes again from their operands, and some it cannot
+  // (ADC, INC, ADD of a register to itself).
+  for (const char* producer : {"add ax, cx", "sub ax, cx", "sub cx, cx", "xor ax, cx", "xor ax, ax", "and ax, cx",
+                               "or cx, ax", "cmp ax, cx", "test ax, cx", "neg ax", "add ax, 0x7FFF",
+                               "sub cl, 0x81", "add ah, cl", "xor ch, al", "test al, 0x18", "stc\nadc ax, cx",
+                               "inc ax", "add ax, ax", "add ax, cx\nmov cx, 0"}) {
+    const AfterExit translated = RunWithExitAfter(Engine::kTranslator, producer);
+    EXPECT_EQ(translated, RunWithExitAfter(Engine::kInterpreter, producer)) << producer;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TranslatorTest, testing::Values(Engine::kTranslator), EngineTestName);
+INSTANTIATE_TEST_SUITE_P(Engines, FlagHandoverTest, testing::Values(Engine::kTranslator), EngineTestName);
 
 }  // namespace
 }  // namespace vt::cpu

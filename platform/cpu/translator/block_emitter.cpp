@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint16_t kMaxInstructions = 64;
 
+bool OpensEveryOffset(const AccessWindow& w) { return w.lo == 0 && w.span >= 0xFFFF; }
+
 }  // namespace
 
 BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
@@ -111,13 +113,14 @@ bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead
   if (form.exits == InstructionForm::Exits::kAlways) return true;
   if (form.exits == InstructionForm::Exits::kUnlessGuarded && !guarded) return true;
   if (d.memory_size == 0 || h == H::lea) return false;
-  if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
-  // A direct access inside its segment cannot fail; a write checks for code where
-  // there is some.
   const bool reads_only = form.reads_memory_only;
   const SegmentCache& seg = SegmentOf(op.seg);
   const bool wide = d.memory_size != 1;
   const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
+  // A read through a window of every offset cannot fail (a real-mode byte, say).
+  if (op.base != kZeroOffset || op.index != kZeroOffset) return !(reads_only && OpensEveryOffset(w));
+  // A direct access inside its segment cannot fail; a write checks for code where
+  // there is some.
   if (!w.Allows(op.disp)) return true;
   return !reads_only && (ahead || DirectWriteChecked(seg.base + op.disp));
 }
@@ -127,8 +130,9 @@ bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
   return check_writes_ || translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
 }
 
-const void* BlockEmitter::ColdStub(const Exit* exit) {
+const void* BlockEmitter::ColdStub(const Exit* exit, int rebuild) {
   const void* at = cold_.getCurr();
+  if (rebuild >= 0) RebuildFlags(size_t(rebuild));
   cold_.mov(r10, reinterpret_cast<uint64_t>(exit));
   cold_.jmp(translator_.area_->exit_common, T_NEAR);
   return at;
@@ -141,7 +145,7 @@ const void* BlockEmitter::ExitAt(size_t k) {
   e.kind = Exit::kInterpret;
   e.index = uint16_t(k);
   e.block = &block_;
-  return interpret_exits_[k] = ColdStub(&e);
+  return interpret_exits_[k] = ColdStub(&e, rebuild_from_[k]);
 }
 
 const void* BlockEmitter::ExitOf(Exit::Kind kind) {
@@ -151,6 +155,14 @@ const void* BlockEmitter::ExitOf(Exit::Kind kind) {
   e.kind = kind;
   e.block = &block_;
   return other_exits_[kind] = ColdStub(&e);
+}
+
+const void* BlockEmitter::IndirectExit(size_t k) {
+  if (rebuild_from_[k] < 0) return ExitOf(Exit::kIndirect);
+  Exit& e = block_.exits.emplace_back();
+  e.kind = Exit::kIndirect;
+  e.block = &block_;
+  return ColdStub(&e, rebuild_from_[k]);
 }
 
 void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
@@ -232,7 +244,7 @@ void BlockEmitter::EffectiveOffset(const Op& op) {
 
 void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
                                const void* fail) {
-  if (w.lo == 0 && w.span >= 0xFFFF) return;
+  if (OpensEveryOffset(w)) return;
   if (w.lo == 0) {
     cmp(offset, w.span);
   } else {

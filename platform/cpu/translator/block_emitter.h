@@ -41,11 +41,14 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   void ComputeFlagLiveness();
   uint16_t LiveAtEnd();
   uint16_t LiveAtEntry(uint16_t ip);
+  void RebuildFlags(size_t producer);  // into the flags word, in the cold code
 
   // Exits, their stubs and the links to other blocks (block_emitter.cpp).
-  const void* ColdStub(const BlockTranslator::ExitInfo* exit);
+  // `rebuild`: the producer whose flags the stub takes first (RebuildPlan), or -1.
+  const void* ColdStub(const BlockTranslator::ExitInfo* exit, int rebuild = -1);
   const void* ExitAt(size_t k);
   const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
+  const void* IndirectExit(size_t k);  // a return of instruction k whose guess missed
   void LinkTo(uint16_t ip, const SegmentCache* far_cs);
   void AttentionCheck(const void* exit);
 
@@ -120,6 +123,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   StackGuard guard_;
   std::vector<bool> same_load_;  // segment loads that leave their register as it was
   FlagLiveness liveness_;
+  std::vector<int> rebuild_from_;  // RebuildPlan
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;

@@ -167,9 +167,6 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
   }
 }
 
-// Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
-// host flags, so a jump right after still tests them directly: LAHF into a copy of
-// AX, swapped back.
 // A Jcc right after instruction k that tests only flags k writes takes them from the
 // host; the flags word needs them only as far as they are live after the jump.
 bool BlockEmitter::JumpTakesHostFlags(size_t k) const {
@@ -185,10 +182,7 @@ bool BlockEmitter::CapturesFlags(size_t k) const {
 void BlockEmitter::FlagsOut(size_t k) {
   if (JumpTakesHostFlags(k)) fresh_ = true;
   if (!CapturesFlags(k)) return;
-  mov(r9d, eax);
-  lahf();
-  xchg(eax, r9d);
-  seto(r9b);
+  CaptureFlags(*this);
   fresh_ = true;
 }
 
@@ -205,19 +199,9 @@ void BlockEmitter::MergeCarryOverflow(size_t k) {
 
 void BlockEmitter::CarryIn() { bt(r9d, packed_flags::kShift); }
 
-// b: an operand or an immediate.
 template <class B>
 void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const B& b) {
-  switch (n) {
-    case alu::kAdd: add(a, b); break;
-    case alu::kOr: or_(a, b); break;
-    case alu::kAdc: adc(a, b); break;
-    case alu::kSbb: sbb(a, b); break;
-    case alu::kAnd: and_(a, b); break;
-    case alu::kSub: sub(a, b); break;
-    case alu::kXor: xor_(a, b); break;
-    default: cmp(a, b); break;
-  }
+  EmitAlu(*this, n, a, b);
 }
 
 void BlockEmitter::Shift(int n, const Xbyak::Operand& a, int count) {

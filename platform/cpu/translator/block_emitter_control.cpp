@@ -73,7 +73,7 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       jmp(r10);
       L(miss);
       sub(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
-      jmp(ExitOf(Exit::kIndirect), T_NEAR);
+      jmp(IndirectExit(k), T_NEAR);
       return false;
     }
     case H::call_far: {

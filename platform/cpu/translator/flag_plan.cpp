@@ -11,14 +11,45 @@ using namespace emitter;
 
 void BlockEmitter::ComputeFlagLiveness() {
   // First the code read ahead: a direct write there checks for code, so it may exit.
-  const uint16_t live_at_end = LiveAtEnd();
+  uint16_t live_at_end = LiveAtEnd();
+  // An exit whose stub rebuilds the flags needs none from the flags word.
+  rebuild_from_ = RebuildPlan(decoded_, covered_);
+  if (covered_ < decoded_.size() && rebuild_from_[covered_] >= 0) live_at_end = 0;
   std::vector<FlagUse> uses;
-  std::vector<bool> may_exit;
+  std::vector<bool> takes_word;
   for (size_t i = 0; i < covered_; ++i) {
     uses.push_back(FlagUseOf(decoded_[i]));
-    may_exit.push_back(MayExit(i));
+    takes_word.push_back(MayExit(i) && rebuild_from_[i] < 0);
   }
-  liveness_ = FlagLiveness(uses, may_exit, live_at_end);
+  liveness_ = FlagLiveness(uses, takes_word, live_at_end);
+}
+
+// The producer's operation once more on its operands as it left them (ADD, SUB and XOR
+// on the value before it, which their inverse gives back; NEG twice), then its flags
+// into the word. Its registers come out as they went in.
+void BlockEmitter::RebuildFlags(size_t producer) {
+  const Op& op = decoded_[producer].op;
+  const H h = PlainForm(decoded_[producer].handler);
+  Xbyak::CodeGenerator& g = cold_;
+  const auto again = [&](int n, const Xbyak::Operand& d, const auto& s, bool same) {
+    if (n == alu::kAdd) EmitAlu(g, alu::kSub, d, s);
+    if (n == alu::kSub && !same) EmitAlu(g, alu::kAdd, d, s);
+    if (n == alu::kXor && !same) EmitAlu(g, alu::kXor, d, s);
+    EmitAlu(g, n, d, s);
+  };
+  const bool same = op.rm == op.reg;
+  if (IsAluGroup(h, H::alu_r16_r16_0)) again(Index(h, H::alu_r16_r16_0), Word(op.rm), Word(op.reg), same);
+  else if (IsAluGroup(h, H::alu_r8_r8_0)) again(Index(h, H::alu_r8_r8_0), Byte(op.rm), Byte(op.reg), same);
+  else if (IsAluGroup(h, H::alu_r16_imm_0)) again(Index(h, H::alu_r16_imm_0), Word(op.rm), Imm16(op.imm), false);
+  else if (IsAluGroup(h, H::alu_r8_imm_0))
+    again(Index(h, H::alu_r8_imm_0), Byte(op.rm), uint32_t(uint8_t(op.imm)), false);
+  else if (h == H::test_r16_r16) g.test(Word(op.rm), Word(op.reg));
+  else if (h == H::test_r8_r8) g.test(Byte(op.rm), Byte(op.reg));
+  else if (h == H::test_r16_imm) g.test(Word(op.rm), Imm16(op.imm));
+  else if (h == H::test_r8_imm) g.test(Byte(op.rm), uint8_t(op.imm));
+  else if (h == H::neg_r16) for (int i = 0; i < 2; ++i) g.neg(Word(op.rm));
+  else if (h == H::neg_r8) for (int i = 0; i < 2; ++i) g.neg(Byte(op.rm));
+  CaptureFlags(g);
 }
 
 // The flags the blocks after this one may read: of those it jumps to further on in its
