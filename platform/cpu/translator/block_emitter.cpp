@@ -125,6 +125,15 @@ bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead
   return !reads_only && (ahead || DirectWriteChecked(seg.base + op.disp));
 }
 
+bool BlockEmitter::LinksBack(const std::vector<DecodedInstruction>& block, size_t covered, uint16_t entry) {
+  if (covered == 0 || covered < block.size()) return false;
+  const DecodedInstruction& last = block[covered - 1];
+  const H h = PlainForm(last.handler);
+  const bool near = In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop || h == H::jmp_near ||
+                    h == H::call_near;
+  return (near && last.op.imm <= entry) || last.op.next_ip() <= entry;
+}
+
 bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
   const uint32_t p = linear >> 4;
   return check_writes_ || translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
@@ -175,9 +184,9 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.block = &block_;
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
-  // Every loop passes a jump or call back, a far transfer or a return: a stop request
-  // is seen there, with the flags exact.
-  if (far_cs || ip <= block_.key.ip) AttentionCheck(site.stub);
+  // Every loop passes a block that jumps or calls back (which looks at the start), a
+  // far transfer or a return: a stop request is seen there, with the flags exact.
+  if (far_cs) AttentionCheck(site.stub);
   site.jump = const_cast<uint8_t*>(getCurr());
   jmp(site.stub, T_NEAR);
 }
@@ -193,6 +202,7 @@ size_t BlockEmitter::Emit() {
   PlanSegmentLoads();
   ComputeFlagLiveness();
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
+  if (LinksBack(decoded_, covered_, block_.key.ip)) AttentionCheck(ExitAt(0));
   bool open = true;
   size_t k = 0;
   for (; k < covered_ && open; ++k) {

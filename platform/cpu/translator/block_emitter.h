@@ -36,6 +36,9 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool Covered(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
   bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
+  // Whether a block (decoded from `entry`, `covered` instructions) may jump or call
+  // back to its entry or before it: it looks at a stop request first then.
+  static bool LinksBack(const std::vector<DecodedInstruction>& block, size_t covered, uint16_t entry);
 
   // Flag liveness: where the guest flags must be taken (flag_plan.cpp).
   void ComputeFlagLiveness();
@@ -78,6 +81,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool JumpTakesHostFlags(size_t k) const;
   bool CapturesFlags(size_t k) const;  // whether FlagsOut(k) takes the host flags into r9
   void FlagsOut(size_t k);
+  void FlagsForLink(uint16_t live);  // the deferred producer's flags on one path of its jump
   void MergeCarryOverflow(size_t k);
   void CarryIn();
   template <class B>
@@ -125,6 +129,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   FlagLiveness liveness_;
   std::vector<int> rebuild_from_;  // RebuildPlan
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
+  // A producer whose flags the Jcc right after it takes from the host, left to each
+  // of the jump's paths to take as far as their targets read them; the flags those read.
+  std::optional<size_t> deferred_;
+  uint16_t live_at_next_ = FlagUse::kAll, live_at_target_ = FlagUse::kAll;
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;
   std::map<int, const void*> other_exits_;

@@ -174,16 +174,33 @@ bool BlockEmitter::JumpTakesHostFlags(size_t k) const {
   return (FlagUseOf(decoded_[k + 1]).reads & ~FlagUseOf(decoded_[k]).writes) == 0;
 }
 
-bool BlockEmitter::CapturesFlags(size_t k) const {
-  if (JumpTakesHostFlags(k)) return (liveness_.live_after(k + 1) & FlagUseOf(decoded_[k]).writes) != 0;
-  return liveness_.needed(k);
-}
+bool BlockEmitter::CapturesFlags(size_t k) const { return !JumpTakesHostFlags(k) && liveness_.needed(k); }
 
 void BlockEmitter::FlagsOut(size_t k) {
-  if (JumpTakesHostFlags(k)) fresh_ = true;
+  if (JumpTakesHostFlags(k)) {
+    fresh_ = true;
+    deferred_ = k;
+    return;
+  }
   if (!CapturesFlags(k)) return;
   CaptureFlags(*this);
   fresh_ = true;
+}
+
+// After the jump, on one of its paths: the host flags are still the producer's. One
+// that keeps CF (INC, DEC) leaves the word's.
+void BlockEmitter::FlagsForLink(uint16_t live) {
+  const uint16_t writes = FlagUseOf(decoded_[*deferred_]).writes;
+  if (!(live & writes)) return;
+  if (writes & flag::kCarry) {
+    CaptureFlags(*this);
+    return;
+  }
+  mov(r10d, r9d);
+  CaptureFlags(*this);
+  and_(r10d, packed_flags::kCarry);
+  and_(r9d, ~packed_flags::kCarry);
+  or_(r9d, r10d);
 }
 
 void BlockEmitter::MergeCarryOverflow(size_t k) {

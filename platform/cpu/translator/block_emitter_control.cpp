@@ -23,8 +23,10 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
   if (In(h, H::jcc_0, H::jcc_15)) {
     Xbyak::Label& taken = labels_.emplace_back();
     JumpIf(Index(h, H::jcc_0), taken, fresh);
+    if (deferred_) FlagsForLink(live_at_next_);
     LinkTo(next_ip, nullptr);
     L(taken);
+    if (deferred_) FlagsForLink(live_at_target_);
     LinkTo(op.imm, nullptr);
     return false;
   }

@@ -21,6 +21,7 @@ void BlockEmitter::ComputeFlagLiveness() {
     uses.push_back(FlagUseOf(decoded_[i]));
     takes_word.push_back(MayExit(i) && rebuild_from_[i] < 0);
   }
+  if (LinksBack(decoded_, covered_, block_.key.ip)) takes_word[0] = true;
   liveness_ = FlagLiveness(uses, takes_word, live_at_end);
 }
 
@@ -52,17 +53,19 @@ void BlockEmitter::RebuildFlags(size_t producer) {
   CaptureFlags(g);
 }
 
-// The flags the blocks after this one may read: of those it jumps to further on in its
-// code segment or calls there, as their code stands now (the block goes when that
-// changes), and all of them for an exit, a return, a far transfer and a jump back
-// (where a stop request is looked at, with the flags exact).
+// The flags the blocks after this one may read: of those it jumps to or calls near, as
+// their code stands now (the block goes when that changes), and all of them for an
+// exit, a return and a far transfer.
 uint16_t BlockEmitter::LiveAtEnd() {
   if (covered_ == 0 || covered_ < decoded_.size()) return FlagUse::kAll;
   const DecodedInstruction& last = decoded_[covered_ - 1];
   const H h = PlainForm(last.handler);
   const uint16_t next_ip = last.op.next_ip();
-  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop)
-    return LiveAtEntry(next_ip) | LiveAtEntry(last.op.imm);
+  if (In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop) {
+    live_at_next_ = LiveAtEntry(next_ip);
+    live_at_target_ = LiveAtEntry(last.op.imm);
+    return live_at_next_ | live_at_target_;
+  }
   if (h == H::jmp_near) return LiveAtEntry(last.op.imm);
   if (h == H::call_near) return LiveAtEntry(last.op.imm);
   if (last.ends_block) return FlagUse::kAll;
@@ -70,8 +73,6 @@ uint16_t BlockEmitter::LiveAtEnd() {
 }
 
 uint16_t BlockEmitter::LiveAtEntry(uint16_t ip) {
-  // A jump or call back looks at a stop request first (LinkTo), with the flags exact.
-  if (ip <= block_.key.ip) return FlagUse::kAll;
   std::vector<DecodedInstruction> ahead;
   const size_t covered = DecodeFrom(ip, &ahead);
   for (const DecodedInstruction& d : ahead) {
@@ -85,6 +86,7 @@ uint16_t BlockEmitter::LiveAtEntry(uint16_t ip) {
     uses.push_back(FlagUseOf(ahead[i]));
     may_exit.push_back(MayExit(ahead[i], false, true, false));
   }
+  if (LinksBack(ahead, covered, ip)) may_exit[0] = true;
   return FlagLiveness(uses, may_exit, FlagUse::kAll).live_at_entry();
 }
 
