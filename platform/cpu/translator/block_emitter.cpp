@@ -174,7 +174,7 @@ const void* BlockEmitter::IndirectExit(size_t k) {
   return ColdStub(&e, rebuild_from_[k]);
 }
 
-void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
+BlockTranslator::LinkSite& BlockEmitter::NewSite(uint16_t ip, const SegmentCache* far_cs) {
   BlockTranslator::LinkSite& site = block_.sites.emplace_back();
   site.ip = ip;
   site.far_cs = far_cs;
@@ -184,11 +184,19 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.block = &block_;
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
+  return site;
+}
+
+BlockTranslator::LinkSite& BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs, uint8_t* guess_rel32) {
+  BlockTranslator::LinkSite& site = NewSite(ip, far_cs);
   // Every loop passes a block that jumps or calls back (which looks at the start), a
   // far transfer or a return: a stop request is seen there, with the flags exact.
   if (far_cs) AttentionCheck(site.stub);
-  site.jump = const_cast<uint8_t*>(getCurr());
+  site.jump = getCurr();
   jmp(site.stub, T_NEAR);
+  site.rel32 = const_cast<uint8_t*>(getCurr()) - 4;
+  site.guess_rel32 = guess_rel32;
+  return site;
 }
 
 void BlockEmitter::AttentionCheck(const void* exit) {

@@ -52,7 +52,11 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   const void* ExitAt(size_t k);
   const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
   const void* IndirectExit(size_t k);  // a return of instruction k whose guess missed
-  void LinkTo(uint16_t ip, const SegmentCache* far_cs);
+  // `guess_rel32`: the call's LEA of this landing (PushShadow).
+  BlockTranslator::LinkSite& LinkTo(uint16_t ip, const SegmentCache* far_cs, uint8_t* guess_rel32 = nullptr);
+  // A Jcc straight to the block at ip once linked.
+  void LinkIf(int condition, uint16_t ip, bool fresh);
+  BlockTranslator::LinkSite& NewSite(uint16_t ip, const SegmentCache* far_cs);
   void AttentionCheck(const void* exit);
 
   // Operands and their checks (block_emitter.cpp).
@@ -81,6 +85,7 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool JumpTakesHostFlags(size_t k) const;
   bool CapturesFlags(size_t k) const;  // whether FlagsOut(k) takes the host flags into r9
   void FlagsOut(size_t k);
+  bool FlagsForLinkNeeded(uint16_t live) const;
   void FlagsForLink(uint16_t live);  // the deferred producer's flags on one path of its jump
   void MergeCarryOverflow(size_t k);
   void CarryIn();
@@ -116,8 +121,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // Jcc, JCXZ, LOOP, JMP, CALL and RET (block_emitter_control.cpp). `fresh`: the host
   // flags are the guest's.
   std::optional<bool> EmitControl(size_t k, bool fresh);
+  int HostCondition(int condition, bool fresh);
   void JumpIf(int condition, Xbyak::Label& target, bool fresh);
-  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
+  // The displacement of its LEA of the landing, or null where it pushes no guess.
+  uint8_t* PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
 
   BlockTranslator& translator_;
   TranslatedBlock& block_;

@@ -189,9 +189,13 @@ void BlockEmitter::FlagsOut(size_t k) {
 
 // After the jump, on one of its paths: the host flags are still the producer's. One
 // that keeps CF (INC, DEC) leaves the word's.
+bool BlockEmitter::FlagsForLinkNeeded(uint16_t live) const {
+  return (live & FlagUseOf(decoded_[*deferred_]).writes) != 0;
+}
+
 void BlockEmitter::FlagsForLink(uint16_t live) {
   const uint16_t writes = FlagUseOf(decoded_[*deferred_]).writes;
-  if (!(live & writes)) return;
+  if (!FlagsForLinkNeeded(live)) return;
   if (writes & flag::kCarry) {
     CaptureFlags(*this);
     return;

@@ -22,10 +22,13 @@ struct BlockTranslator::ExitInfo {
   LinkSite* site = nullptr;
 };
 
-// A jump in translated code to another block: to its stub while unlinked, straight to
-// the block once linked.
+// A jump in translated code to another block (a JMP or a Jcc): to its stub while
+// unlinked, straight to the block once linked. A call's landing site gives its return
+// guesses the target too once linked, so that a return goes straight there.
 struct BlockTranslator::LinkSite {
-  uint8_t* jump = nullptr;  // a jmp rel32
+  const uint8_t* jump = nullptr;  // the instruction
+  uint8_t* rel32 = nullptr;       // its displacement, counted from rel32 + 4
+  uint8_t* guess_rel32 = nullptr; // the displacement of the call's LEA of the landing, if any
   const uint8_t* stub = nullptr;
   uint16_t ip = 0;
   const SegmentCache* far_cs = nullptr;  // the target's code segment; null: the block's

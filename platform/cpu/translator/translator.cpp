@@ -110,17 +110,27 @@ bool BlockTranslator::WritesIntoItsWatch(const TranslatedBlock& block) {
   return false;
 }
 
+namespace {
+
+void PointAt(uint8_t* rel32, const uint8_t* to) {
+  const int32_t rel = int32_t(to - (rel32 + 4));
+  std::memcpy(rel32, &rel, 4);
+}
+
+}  // namespace
+
 void BlockTranslator::Patch(LinkSite* site, TranslatedBlock* target) {
-  const int64_t rel = target->code - (site->jump + 5);
-  const int32_t rel32 = int32_t(rel);
-  std::memcpy(site->jump + 1, &rel32, 4);
+  PointAt(site->rel32, target->code);
+  if (site->guess_rel32) PointAt(site->guess_rel32, target->code);
   site->to = target;
   target->incoming.push_back(site);
 }
 
+// Return guesses that hold the target's address go at the next entry from the run loop,
+// before which nothing drops a block.
 void BlockTranslator::Unpatch(LinkSite* site) {
-  const int32_t rel32 = int32_t(site->stub - (site->jump + 5));
-  std::memcpy(site->jump + 1, &rel32, 4);
+  PointAt(site->rel32, site->stub);
+  if (site->guess_rel32) PointAt(site->guess_rel32, site->jump);
   site->to = nullptr;
 }
 
