@@ -12,7 +12,8 @@ namespace {
 class TranslatorTest : public CpuTest {};
 
 TEST_P(TranslatorTest, WritesIntoCodeDropOnlyTheBlocksTheyTouch) {
-  // Entry 0 calls `first` and `second`; entry 100h patches `second`'s immediate.
+  // Entry 0 calls `first` and `second`; entry 100h patches `second`'s immediate. The
+  // JMPs keep each callee a block of its own (not translated into its caller's).
   Place(uint32_t(kCode) * 16, Assemble(
       "call first\n"
       "mov bl, al\n"
@@ -23,9 +24,11 @@ TEST_P(TranslatorTest, WritesIntoCodeDropOnlyTheBlocksTheyTouch) {
       "retf\n"
       "times 0x200 - ($ - $$) db 0x90\n"
       "first: mov al, 0x11\n"
+      "jmp $ + 2\n"
       "ret\n"
       "times 0x300 - ($ - $$) db 0x90\n"
       "second: mov ah, 0x22\n"
+      "jmp $ + 2\n"
       "ret"));
   ASSERT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned);
   EXPECT_EQ(cpu_->reg(kAX), 0x2211);

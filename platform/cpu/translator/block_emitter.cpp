@@ -39,7 +39,7 @@ const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   }
 }
 
-size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const {
+size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out, bool inline_calls) const {
   Cpu& cpu = translator_.cpu_;
   const SegmentCache& cs = block_.cs;
   const uint32_t size = cpu.memory_.size();
@@ -48,6 +48,15 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
   if (fetchable) window.limit = std::min<uint32_t>(cs.fetch_limit, size - 1 - cs.base);
   uint16_t pc = ip;
   size_t covered = 0;
+  constexpr size_t kNoCall = SIZE_MAX;
+  size_t call = kNoCall;  // a call inlined up to here, its return still ahead
+  uint16_t return_ip = 0;
+  // A callee that does not reach its return: the call ends the block after all.
+  const auto end_at_call = [&] {
+    if (call == kNoCall) return;
+    out->resize(call + 1);
+    covered = call + 1;
+  };
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
@@ -60,11 +69,27 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
     out->push_back(d);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
-    if (!Covered(d)) break;
+    if (!Covered(d)) {
+      end_at_call();
+      return covered;
+    }
     ++covered;
+    const H h = PlainForm(d.handler);
+    if (inline_calls && call == kNoCall && !wrapped && h == H::call_near) {
+      call = out->size() - 1;
+      return_ip = next;
+      pc = d.op.imm;
+      continue;
+    }
+    if (call != kNoCall && h == H::ret_near) {
+      call = kNoCall;
+      pc = return_ip;
+      continue;
+    }
     pc = next;
     if (d.ends_block || wrapped) break;
   }
+  end_at_call();
   return covered;
 }
 
@@ -157,19 +182,10 @@ const void* BlockEmitter::ExitAt(size_t k) {
   return interpret_exits_[k] = ColdStub(&e, rebuild_from_[k]);
 }
 
-const void* BlockEmitter::ExitOf(Exit::Kind kind) {
-  auto it = other_exits_.find(kind);
-  if (it != other_exits_.end()) return it->second;
-  Exit& e = block_.exits.emplace_back();
-  e.kind = kind;
-  e.block = &block_;
-  return other_exits_[kind] = ColdStub(&e);
-}
-
 const void* BlockEmitter::IndirectExit(size_t k) {
-  if (rebuild_from_[k] < 0) return ExitOf(Exit::kIndirect);
   Exit& e = block_.exits.emplace_back();
   e.kind = Exit::kIndirect;
+  e.index = uint16_t(k + 1);
   e.block = &block_;
   return ColdStub(&e, rebuild_from_[k]);
 }
@@ -205,7 +221,7 @@ void BlockEmitter::AttentionCheck(const void* exit) {
 }
 
 size_t BlockEmitter::Emit() {
-  covered_ = DecodeFrom(block_.key.ip, &decoded_);
+  covered_ = DecodeFrom(block_.key.ip, &decoded_, true);
   if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
   PlanSegmentLoads();
   ComputeFlagLiveness();
@@ -217,6 +233,7 @@ size_t BlockEmitter::Emit() {
     const Op& op = decoded_[k].op;
     if (guard_.any() && k == guard_.first()) EmitStackGuard(k);
     block_.ips.push_back(op.ip);
+    block_.lengths.push_back(op.len);
     block_.kinds.push_back(op.kind);
     open = EmitInstruction(k);
     if (open == false && block_.kinds.size() == k) break;  // always faults: left to the interpreter
@@ -229,6 +246,7 @@ size_t BlockEmitter::Emit() {
   const uint16_t end_ip = emitted < decoded_.size() ? decoded_[emitted].op.ip
                                                    : uint16_t(decoded_.back().op.ip + decoded_.back().op.len);
   block_.ips.resize(emitted);
+  block_.lengths.resize(emitted);
   block_.ips.push_back(end_ip);
   if (open) {
     if (covered_ < decoded_.size()) jmp(ExitAt(covered_), T_NEAR);

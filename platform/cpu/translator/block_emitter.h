@@ -31,8 +31,12 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
  private:
   // Decoding and coverage (block_emitter.cpp).
-  // Decodes a block from ip into out; the instructions covered.
-  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const;
+  // Decodes a block from ip into out; the instructions covered. `inline_calls`: a near
+  // call whose callee reaches its return without another control transfer goes on
+  // into the callee and from its return after the call.
+  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out, bool inline_calls = false) const;
+  // A call or return decoded as part of the block (DecodeFrom): one that goes on.
+  bool GoesOn(size_t k) const { return k + 1 < decoded_.size(); }
   bool Covered(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
   bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
@@ -50,7 +54,6 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // `rebuild`: the producer whose flags the stub takes first (RebuildPlan), or -1.
   const void* ColdStub(const BlockTranslator::ExitInfo* exit, int rebuild = -1);
   const void* ExitAt(size_t k);
-  const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
   const void* IndirectExit(size_t k);  // a return of instruction k whose guess missed
   // `guess_rel32`: the call's LEA of this landing (PushShadow).
   BlockTranslator::LinkSite& LinkTo(uint16_t ip, const SegmentCache* far_cs, uint8_t* guess_rel32 = nullptr);
@@ -142,7 +145,6 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   uint16_t live_at_next_ = FlagUse::kAll, live_at_target_ = FlagUse::kAll;
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;
-  std::map<int, const void*> other_exits_;
   Xbyak::Label* repeat_helper_ = nullptr;
   Xbyak::CodeGenerator cold_;
   bool check_writes_ = false;

@@ -60,6 +60,10 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       LinkTo(op.imm, nullptr);
       return false;
     case H::call_near: {
+      if (GoesOn(k)) {
+        Push(k, nullptr, next_ip);
+        return true;
+      }
       Xbyak::Label& landing = labels_.emplace_back();
       Push(k, nullptr, next_ip);
       uint8_t* const guess = PushShadow(cs_key | next_ip, landing, false);
@@ -69,6 +73,14 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       return false;
     }
     case H::ret_near: {
+      if (GoesOn(k)) {
+        // To the instruction after its call, or to the run loop.
+        Pop(k);
+        add(r8w, Imm16(uint16_t(2 + op.imm)));
+        cmp(r11w, decoded_[k + 1].op.ip);
+        jne(IndirectExit(k));
+        return true;
+      }
       AttentionCheck(ExitAt(k));
       Xbyak::Label& miss = labels_.emplace_back();
       Pop(k);

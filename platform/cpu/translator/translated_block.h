@@ -13,7 +13,7 @@ struct BlockTranslator::ExitInfo {
   enum Kind : uint32_t {
     kLink,       // an unlinked jump: `site` names it
     kInterpret,  // instruction `index` is for the interpreter, registers as before it
-    kIndirect,   // a return the return guess missed: the offset is in next_ip
+    kIndirect,   // return `index` - 1 went elsewhere than guessed: the offset is in next_ip
     kStackGuard, // the block's stack accesses need their own checks: it runs interpreted
   };
   Kind kind = kInterpret;
@@ -41,6 +41,7 @@ struct TranslatedBlock {
   SegmentCache cs;
   std::vector<InstructionKind> kinds;  // of the translated instructions
   std::vector<uint16_t> ips;           // their offsets, then the offset after them
+  std::vector<uint8_t> lengths;        // their lengths (an inlined call's callee lies elsewhere)
   std::vector<uint32_t> paragraphs;    // of the guest code
   std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
   // Linear first and last bytes of the code of blocks after it whose flags it relies on.

@@ -170,7 +170,7 @@ void BlockTranslator::Invalidate(uint32_t linear, uint32_t length) {
     const uint32_t base = b->cs.base;
     bool touched = false;
     for (size_t i = 0; i < b->kinds.size() && !touched; ++i) {
-      const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i + 1] - 1);
+      const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i] + b->lengths[i] - 1);
       touched = lo <= linear + length - 1 && linear <= hi;
     }
     for (const auto& [lo, hi] : b->read_ahead) touched = touched || (lo <= linear + length - 1 && linear <= hi);
@@ -261,6 +261,7 @@ RunResult BlockTranslator::Run() {
         break;
       }
       case ExitInfo::kIndirect:
+        for (size_t k = exit.index; k < from->kinds.size(); ++k) --retired_[size_t(from->kinds[k])];
         s.ip = uint16_t(rt.next_ip);
         break;
       case ExitInfo::kStackGuard:
