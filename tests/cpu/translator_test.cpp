@@ -93,9 +93,7 @@ TEST_P(TranslatorTest, StackAccessesAtTheTopOfTheSegmentWrapSP) {
   EXPECT_EQ(cpu_->reg(kAX), cpu_->reg(kDX));
 }
 
-// The flags, AX and CX after `producer` and a store into the running block's own code,
-// which leaves the block for the interpreter just after the producer; on a processor
-// of the engine given.
+// The flags a program leaves in SI, and AX and CX, on a processor of the engine given.
 struct AfterExit {
   uint16_t flags, ax, cx;
   bool operator==(const AfterExit&) const = default;
@@ -103,16 +101,20 @@ struct AfterExit {
 
 class FlagHandoverTest : public CpuTest {
  protected:
-  AfterExit RunWithExitAfter(Engine engine, const std::string& producer) {
+  AfterExit RunOn(Engine engine, const std::string& source) {
     cpu_.reset();
     cpu_ = std::make_unique<Cpu>(*machine_, engine);
-    Place(uint32_t(kCode) * 16,
-          Assemble("mov dx, cs\nmov ds, dx\nmov bx, slot\nmov ax, 0x7FF8\nmov cx, 0x8019\njmp next\n"
-                   "next: " + producer + "\nmov [bx], dl\npushf\npop si\nretf\nslot: db 0"));
+    Place(uint32_t(kCode) * 16, Assemble(source));
     EXPECT_FALSE(cpu_->LoadSegment(kSS, kStack));
     cpu_->set_reg(kSP, 0xFFFE);
-    EXPECT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned) << producer;
+    EXPECT_EQ(cpu_->CallFar(kCode, 0, {}).kind, RunResult::kReturned) << source;
     return {uint16_t(cpu_->reg(kSI) & (flag::kArithmeticLow | flag::kOverflow)), cpu_->reg(kAX), cpu_->reg(kCX)};
+  }
+  // `producer`, then a store into the running block's own code, which leaves the block
+  // for the interpreter just after the producer.
+  AfterExit RunWithExitAfter(Engine engine, const std::string& producer) {
+    return RunOn(engine, "mov dx, cs\nmov ds, dx\nmov bx, slot\nmov ax, 0x7FF8\nmov cx, 0x8019\njmp next\n"
+                         "next: " + producer + "\nmov [bx], dl\npushf\npop si\nretf\nslot: db 0");
   }
 };
 
@@ -125,6 +127,19 @@ TEST_P(FlagHandoverTest, AnExitAfterAProducerHandsOverItsFlags) {
                                "inc ax", "add ax, ax", "add ax, cx\nmov cx, 0"}) {
     const AfterExit translated = RunWithExitAfter(Engine::kTranslator, producer);
     EXPECT_EQ(translated, RunWithExitAfter(Engine::kInterpreter, producer)) << producer;
+  }
+}
+
+TEST_P(FlagHandoverTest, ALoopLeftAfterIncOrDecHandsOverTheCarryOfTheProducerBefore) {
+  // The loop's last pass leaves by the Jcc's other path, which reads every flag: CF as
+  // the producer before the INC or DEC left it (taken again from its operands, or from
+  // the flags word where the INC or DEC changed them).
+  for (const char* step : {"add ax, 1\ndec cx", "sub ax, 2\ninc dx", "sub cx, 0\ndec cx", "cmp ax, 3\ndec cl",
+                           "add ax, 0x8000\nmov ax, 2\ndec cx"}) {
+    const std::string source = std::string("mov cx, 3\nmov dx, 0xFFFD\nmov ax, 0xFFFE\njmp next\nnext: ") + step +
+                               "\njnz next\npushf\npop si\nretf";
+    const AfterExit translated = RunOn(Engine::kTranslator, source);
+    EXPECT_EQ(translated, RunOn(Engine::kInterpreter, source)) << step;
   }
 }
 

@@ -273,8 +273,14 @@ void BlockEmitter::EffectiveOffset(const Op& op) {
   Xbyak::RegExp e(int(int16_t(op.disp)));
   if (op.base != kZeroOffset) e = e + Dword(op.base);
   if (op.index != kZeroOffset) e = e + Dword(op.index);
-  if (op.base == kZeroOffset && op.index == kZeroOffset) mov(r11d, op.disp);
-  else lea(r11d, ptr[e]);
+  if (op.base == kZeroOffset && op.index == kZeroOffset) {
+    mov(r11d, op.disp);
+  } else if (op.disp == 0 && (op.base == kZeroOffset || op.index == kZeroOffset)) {
+    movzx(r11d, Word(op.base == kZeroOffset ? op.index : op.base));
+    return;
+  } else {
+    lea(r11d, ptr[e]);
+  }
   movzx(r11d, r11w);
 }
 

@@ -49,6 +49,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   uint16_t LiveAtEnd();
   uint16_t LiveAtEntry(uint16_t ip);
   void RebuildFlags(size_t producer);  // into the flags word, in the cold code
+  void RedoProducer(Xbyak::CodeGenerator& g, size_t producer);
+  // For a producer of all but CF at k: the one before it that CF can be taken from
+  // again (its operands left alone by k), or -1.
+  int CarryFrom(size_t k) const;
 
   // Exits, their stubs and the links to other blocks (block_emitter.cpp).
   // `rebuild`: the producer whose flags the stub takes first (RebuildPlan), or -1.

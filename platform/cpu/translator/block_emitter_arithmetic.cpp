@@ -188,7 +188,7 @@ void BlockEmitter::FlagsOut(size_t k) {
 }
 
 // After the jump, on one of its paths: the host flags are still the producer's. One
-// that keeps CF (INC, DEC) leaves the word's.
+// that keeps CF (INC, DEC) takes it from the producer before it, or leaves the word's.
 bool BlockEmitter::FlagsForLinkNeeded(uint16_t live) const {
   return (live & FlagUseOf(decoded_[*deferred_]).writes) != 0;
 }
@@ -198,6 +198,16 @@ void BlockEmitter::FlagsForLink(uint16_t live) {
   if (!FlagsForLinkNeeded(live)) return;
   if (writes & flag::kCarry) {
     CaptureFlags(*this);
+    return;
+  }
+  if (const int carry = CarryFrom(*deferred_); carry >= 0) {
+    CaptureFlags(*this);
+    RedoProducer(*this, size_t(carry));
+    setc(r10b);
+    movzx(r10d, r10b);
+    shl(r10d, packed_flags::kShift);
+    and_(r9d, ~packed_flags::kCarry);
+    or_(r9d, r10d);
     return;
   }
   mov(r10d, r9d);

@@ -62,7 +62,13 @@ uint16_t RegisterBytesWritten(const DecodedInstruction& d) {
     case H::mov_r16_m16: return WordOf(op.reg);
     case H::mov_m8_r8: case H::mov_m16_r16: case H::mov_m8_imm: case H::mov_m16_imm: case H::mov_m16_seg:
       return 0;
-    case H::push_r16: case H::push_imm: case H::push_seg: return kStackPointerBytes;
+    case H::push_r16: case H::push_imm: case H::push_seg: case H::call_near: case H::ret_near:
+      return kStackPointerBytes;
+    case H::jmp_near: return 0;
+    // Producers of their own, for what they leave of an earlier producer's operands.
+    case H::inc_r16: case H::dec_r16: return WordOf(op.rm);
+    case H::inc_r8: case H::dec_r8: return ByteOf(op.rm);
+    case H::inc_m8: case H::inc_m16: case H::dec_m8: case H::dec_m16: return 0;
     default: return kAllBytes;
   }
 }

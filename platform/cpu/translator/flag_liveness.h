@@ -22,8 +22,8 @@ FlagUse FlagUseOf(const DecodedInstruction& d);
 // (the ALU operations but ADC and SBB, TEST and NEG, on registers other than SP; not ADD
 // of a register to itself); 0 where they cannot.
 uint16_t RebuildSources(const DecodedInstruction& d);
-// The register bytes an instruction that writes no flags may change: all of them but
-// for the moves and pushes.
+// The register bytes an instruction may change: all of them but for the moves, pushes,
+// near calls, returns and jumps, INC and DEC.
 uint16_t RegisterBytesWritten(const DecodedInstruction& d);
 // For each of a block's first `covered` instructions and the one after them: the
 // producer whose flags an exit there rebuilds (its operands as it left them, its flags

@@ -15,6 +15,10 @@ void BlockEmitter::ComputeFlagLiveness() {
   // An exit whose stub rebuilds the flags needs none from the flags word.
   rebuild_from_ = RebuildPlan(decoded_, covered_);
   if (covered_ < decoded_.size() && rebuild_from_[covered_] >= 0) live_at_end = 0;
+  // A Jcc after INC or DEC takes CF on its paths from the producer before them.
+  if (covered_ >= 2 && JumpTakesHostFlags(covered_ - 2) &&
+      !(FlagUseOf(decoded_[covered_ - 2]).writes & flag::kCarry) && CarryFrom(covered_ - 2) >= 0)
+    live_at_end &= uint16_t(~flag::kCarry);
   std::vector<FlagUse> uses;
   std::vector<bool> takes_word;
   for (size_t i = 0; i < covered_; ++i) {
@@ -29,9 +33,14 @@ void BlockEmitter::ComputeFlagLiveness() {
 // on the value before it, which their inverse gives back; NEG twice), then its flags
 // into the word. Its registers come out as they went in.
 void BlockEmitter::RebuildFlags(size_t producer) {
+  RedoProducer(cold_, producer);
+  CaptureFlags(cold_);
+}
+
+// The producer's flags in the host flags again.
+void BlockEmitter::RedoProducer(Xbyak::CodeGenerator& g, size_t producer) {
   const Op& op = decoded_[producer].op;
   const H h = PlainForm(decoded_[producer].handler);
-  Xbyak::CodeGenerator& g = cold_;
   const auto again = [&](int n, const Xbyak::Operand& d, const auto& s, bool same) {
     if (n == alu::kAdd) EmitAlu(g, alu::kSub, d, s);
     if (n == alu::kSub && !same) EmitAlu(g, alu::kAdd, d, s);
@@ -50,7 +59,12 @@ void BlockEmitter::RebuildFlags(size_t producer) {
   else if (h == H::test_r8_imm) g.test(Byte(op.rm), uint8_t(op.imm));
   else if (h == H::neg_r16) for (int i = 0; i < 2; ++i) g.neg(Word(op.rm));
   else if (h == H::neg_r8) for (int i = 0; i < 2; ++i) g.neg(Byte(op.rm));
-  CaptureFlags(g);
+}
+
+int BlockEmitter::CarryFrom(size_t k) const {
+  const int p = rebuild_from_[k];
+  if (p < 0 || (RebuildSources(decoded_[size_t(p)]) & RegisterBytesWritten(decoded_[k]))) return -1;
+  return p;
 }
 
 // The flags the blocks after this one may read: of those it jumps to or calls near, as
