@@ -133,8 +133,9 @@ TEST_P(FlagHandoverTest, AnExitAfterAProducerHandsOverItsFlags) {
 TEST_P(FlagHandoverTest, ALoopLeftAfterIncOrDecHandsOverTheCarryOfTheProducerBefore) {
   // The loop's last pass leaves by the Jcc's other path, which reads every flag: CF as
   // the producer before the INC or DEC left it (taken again from its operands, or from
-  // the flags word where the INC or DEC changed them).
-  for (const char* step : {"add ax, 1\ndec cx", "sub ax, 2\ninc dx", "sub cx, 0\ndec cx", "cmp ax, 3\ndec cl",
+  // the flags word where the INC or DEC changed them). The same for a Jcc whose target
+  // reads CF alone.
+  for (const char* step : {"stc\ncmp bx, bx\ninc di\njg .on\n.on: adc ax, dx\njcxz .t\n.t: dec cx", "add ax, 1\ndec cx", "sub ax, 2\ninc dx", "sub cx, 0\ndec cx", "cmp ax, 3\ndec cl",
                            "add ax, 0x8000\nmov ax, 2\ndec cx"}) {
     const std::string source = std::string("mov cx, 3\nmov dx, 0xFFFD\nmov ax, 0xFFFE\njmp next\nnext: ") + step +
                                "\njnz next\npushf\npop si\nretf";

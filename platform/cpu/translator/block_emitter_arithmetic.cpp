@@ -189,8 +189,11 @@ void BlockEmitter::FlagsOut(size_t k) {
 
 // After the jump, on one of its paths: the host flags are still the producer's. One
 // that keeps CF (INC, DEC) takes it from the producer before it, or leaves the word's.
+// The flags word lacks the producer's flags, and CF where it is taken from the one before.
 bool BlockEmitter::FlagsForLinkNeeded(uint16_t live) const {
-  return (live & FlagUseOf(decoded_[*deferred_]).writes) != 0;
+  const uint16_t writes = FlagUseOf(decoded_[*deferred_]).writes;
+  const bool carry_again = !(writes & flag::kCarry) && CarryFrom(*deferred_) >= 0;
+  return (live & (writes | (carry_again ? flag::kCarry : 0))) != 0;
 }
 
 void BlockEmitter::FlagsForLink(uint16_t live) {
