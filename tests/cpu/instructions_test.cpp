@@ -213,6 +213,10 @@ TEST_P(CpuTest, ACallReturnsWhereTheStackSays) {
     EXPECT_EQ(cpu_->InstructionsExecuted(), 14u);
     EXPECT_EQ(cpu_->reg(kSP), 0xFFFE);
   }
+  // A return to an offset above 7FFFh.
+  Place(uint32_t(kCode) * 16 + 0x9000, Assemble("org 0x9000\ncall f\nretf\nf: mov ax, 9\nret"));
+  ASSERT_EQ(cpu_->CallFar(code_value_, 0x9000, {}).kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), 9);
 }
 
 TEST_P(CpuTest, CodeWrittenBeforeItRanTheFirstTimeIsWatchedFromThenOn) {

@@ -77,7 +77,7 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
         // To the instruction after its call, or to the run loop.
         Pop(k);
         add(r8w, Imm16(uint16_t(2 + op.imm)));
-        cmp(r11w, decoded_[k + 1].op.ip);
+        cmp(r11w, Imm16(decoded_[k + 1].op.ip));
         jne(IndirectExit(k));
         return true;
       }
