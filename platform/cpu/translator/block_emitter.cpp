@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint16_t kMaxInstructions = 64;
 
+bool OpensEveryOffset(const AccessWindow& w) { return w.lo == 0 && w.span >= 0xFFFF; }
+
 }  // namespace
 
 BlockEmitter::BlockEmitter(BlockTranslator& translator, TranslatedBlock& block, const GuestContext& context,
@@ -37,7 +39,7 @@ const SegmentCache& BlockEmitter::SegmentOf(uint8_t seg) const {
   }
 }
 
-size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const {
+size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out, bool inline_calls) const {
   Cpu& cpu = translator_.cpu_;
   const SegmentCache& cs = block_.cs;
   const uint32_t size = cpu.memory_.size();
@@ -46,6 +48,15 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
   if (fetchable) window.limit = std::min<uint32_t>(cs.fetch_limit, size - 1 - cs.base);
   uint16_t pc = ip;
   size_t covered = 0;
+  constexpr size_t kNoCall = SIZE_MAX;
+  size_t call = kNoCall;  // a call inlined up to here, its return still ahead
+  uint16_t return_ip = 0;
+  // A callee that does not reach its return: the call ends the block after all.
+  const auto end_at_call = [&] {
+    if (call == kNoCall) return;
+    out->resize(call + 1);
+    covered = call + 1;
+  };
   for (uint16_t n = 0; n < kMaxInstructions; ++n) {
     DecodedInstruction d;
     if (fetchable) {
@@ -58,11 +69,27 @@ size_t BlockEmitter::DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* ou
     out->push_back(d);
     const uint16_t next = uint16_t(pc + d.op.len);
     const bool wrapped = next < pc;
-    if (!Covered(d)) break;
+    if (!Covered(d)) {
+      end_at_call();
+      return covered;
+    }
     ++covered;
+    const H h = PlainForm(d.handler);
+    if (inline_calls && call == kNoCall && !wrapped && h == H::call_near) {
+      call = out->size() - 1;
+      return_ip = next;
+      pc = d.op.imm;
+      continue;
+    }
+    if (call != kNoCall && h == H::ret_near) {
+      call = kNoCall;
+      pc = return_ip;
+      continue;
+    }
     pc = next;
     if (d.ends_block || wrapped) break;
   }
+  end_at_call();
   return covered;
 }
 
@@ -111,15 +138,25 @@ bool BlockEmitter::MayExit(const DecodedInstruction& d, bool guarded, bool ahead
   if (form.exits == InstructionForm::Exits::kAlways) return true;
   if (form.exits == InstructionForm::Exits::kUnlessGuarded && !guarded) return true;
   if (d.memory_size == 0 || h == H::lea) return false;
-  if (op.base != kZeroOffset || op.index != kZeroOffset) return true;
-  // A direct access inside its segment cannot fail; a write checks for code where
-  // there is some.
   const bool reads_only = form.reads_memory_only;
   const SegmentCache& seg = SegmentOf(op.seg);
   const bool wide = d.memory_size != 1;
   const AccessWindow& w = reads_only ? (wide ? seg.read16 : seg.read8) : (wide ? seg.write16 : seg.write8);
+  // A read through a window of every offset cannot fail (a real-mode byte, say).
+  if (op.base != kZeroOffset || op.index != kZeroOffset) return !(reads_only && OpensEveryOffset(w));
+  // A direct access inside its segment cannot fail; a write checks for code where
+  // there is some.
   if (!w.Allows(op.disp)) return true;
   return !reads_only && (ahead || DirectWriteChecked(seg.base + op.disp));
+}
+
+bool BlockEmitter::LinksBack(const std::vector<DecodedInstruction>& block, size_t covered, uint16_t entry) {
+  if (covered == 0 || covered < block.size()) return false;
+  const DecodedInstruction& last = block[covered - 1];
+  const H h = PlainForm(last.handler);
+  const bool near = In(h, H::jcc_0, H::jcc_15) || h == H::jcxz || h == H::loop || h == H::jmp_near ||
+                    h == H::call_near;
+  return (near && last.op.imm <= entry) || last.op.next_ip() <= entry;
 }
 
 bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
@@ -127,8 +164,9 @@ bool BlockEmitter::DirectWriteChecked(uint32_t linear) const {
   return check_writes_ || translator_.cpu_.code_map_[p] != 0 || OwnParagraph(p) || OwnParagraph(p + 1);
 }
 
-const void* BlockEmitter::ColdStub(const Exit* exit) {
+const void* BlockEmitter::ColdStub(const Exit* exit, int rebuild) {
   const void* at = cold_.getCurr();
+  if (rebuild >= 0) RebuildFlags(size_t(rebuild));
   cold_.mov(r10, reinterpret_cast<uint64_t>(exit));
   cold_.jmp(translator_.area_->exit_common, T_NEAR);
   return at;
@@ -141,19 +179,18 @@ const void* BlockEmitter::ExitAt(size_t k) {
   e.kind = Exit::kInterpret;
   e.index = uint16_t(k);
   e.block = &block_;
-  return interpret_exits_[k] = ColdStub(&e);
+  return interpret_exits_[k] = ColdStub(&e, rebuild_from_[k]);
 }
 
-const void* BlockEmitter::ExitOf(Exit::Kind kind) {
-  auto it = other_exits_.find(kind);
-  if (it != other_exits_.end()) return it->second;
+const void* BlockEmitter::IndirectExit(size_t k) {
   Exit& e = block_.exits.emplace_back();
-  e.kind = kind;
+  e.kind = Exit::kIndirect;
+  e.index = uint16_t(k + 1);
   e.block = &block_;
-  return other_exits_[kind] = ColdStub(&e);
+  return ColdStub(&e, rebuild_from_[k]);
 }
 
-void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
+BlockTranslator::LinkSite& BlockEmitter::NewSite(uint16_t ip, const SegmentCache* far_cs) {
   BlockTranslator::LinkSite& site = block_.sites.emplace_back();
   site.ip = ip;
   site.far_cs = far_cs;
@@ -163,11 +200,19 @@ void BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs) {
   e.block = &block_;
   e.site = &site;
   site.stub = static_cast<const uint8_t*>(ColdStub(&e));
-  // Every loop passes a jump or call back, a far transfer or a return: a stop request
-  // is seen there, with the flags exact.
-  if (far_cs || ip <= block_.key.ip) AttentionCheck(site.stub);
-  site.jump = const_cast<uint8_t*>(getCurr());
+  return site;
+}
+
+BlockTranslator::LinkSite& BlockEmitter::LinkTo(uint16_t ip, const SegmentCache* far_cs, uint8_t* guess_rel32) {
+  BlockTranslator::LinkSite& site = NewSite(ip, far_cs);
+  // Every loop passes a block that jumps or calls back (which looks at the start), a
+  // far transfer or a return: a stop request is seen there, with the flags exact.
+  if (far_cs) AttentionCheck(site.stub);
+  site.jump = getCurr();
   jmp(site.stub, T_NEAR);
+  site.rel32 = const_cast<uint8_t*>(getCurr()) - 4;
+  site.guess_rel32 = guess_rel32;
+  return site;
 }
 
 void BlockEmitter::AttentionCheck(const void* exit) {
@@ -176,17 +221,19 @@ void BlockEmitter::AttentionCheck(const void* exit) {
 }
 
 size_t BlockEmitter::Emit() {
-  covered_ = DecodeFrom(block_.key.ip, &decoded_);
+  covered_ = DecodeFrom(block_.key.ip, &decoded_, true);
   if (!block_.unguarded) guard_ = StackGuard(decoded_, covered_);
   PlanSegmentLoads();
   ComputeFlagLiveness();
   inc(qword[rip + static_cast<const void*>(block_.entries)]);
+  if (LinksBack(decoded_, covered_, block_.key.ip)) AttentionCheck(ExitAt(0));
   bool open = true;
   size_t k = 0;
   for (; k < covered_ && open; ++k) {
     const Op& op = decoded_[k].op;
     if (guard_.any() && k == guard_.first()) EmitStackGuard(k);
     block_.ips.push_back(op.ip);
+    block_.lengths.push_back(op.len);
     block_.kinds.push_back(op.kind);
     open = EmitInstruction(k);
     if (open == false && block_.kinds.size() == k) break;  // always faults: left to the interpreter
@@ -199,6 +246,7 @@ size_t BlockEmitter::Emit() {
   const uint16_t end_ip = emitted < decoded_.size() ? decoded_[emitted].op.ip
                                                    : uint16_t(decoded_.back().op.ip + decoded_.back().op.len);
   block_.ips.resize(emitted);
+  block_.lengths.resize(emitted);
   block_.ips.push_back(end_ip);
   if (open) {
     if (covered_ < decoded_.size()) jmp(ExitAt(covered_), T_NEAR);
@@ -225,14 +273,20 @@ void BlockEmitter::EffectiveOffset(const Op& op) {
   Xbyak::RegExp e(int(int16_t(op.disp)));
   if (op.base != kZeroOffset) e = e + Dword(op.base);
   if (op.index != kZeroOffset) e = e + Dword(op.index);
-  if (op.base == kZeroOffset && op.index == kZeroOffset) mov(r11d, op.disp);
-  else lea(r11d, ptr[e]);
+  if (op.base == kZeroOffset && op.index == kZeroOffset) {
+    mov(r11d, op.disp);
+  } else if (op.disp == 0 && (op.base == kZeroOffset || op.index == kZeroOffset)) {
+    movzx(r11d, Word(op.base == kZeroOffset ? op.index : op.base));
+    return;
+  } else {
+    lea(r11d, ptr[e]);
+  }
   movzx(r11d, r11w);
 }
 
 void BlockEmitter::CheckWindow(const AccessWindow& w, const Xbyak::Reg32& offset, const Xbyak::Reg32& scratch,
                                const void* fail) {
-  if (w.lo == 0 && w.span >= 0xFFFF) return;
+  if (OpensEveryOffset(w)) return;
   if (w.lo == 0) {
     cmp(offset, w.span);
   } else {

@@ -31,22 +31,39 @@ class BlockEmitter : public Xbyak::CodeGenerator {
 
  private:
   // Decoding and coverage (block_emitter.cpp).
-  // Decodes a block from ip into out; the instructions covered.
-  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out) const;
+  // Decodes a block from ip into out; the instructions covered. `inline_calls`: a near
+  // call whose callee reaches its return without another control transfer goes on
+  // into the callee and from its return after the call.
+  size_t DecodeFrom(uint16_t ip, std::vector<DecodedInstruction>* out, bool inline_calls = false) const;
+  // A call or return decoded as part of the block (DecodeFrom): one that goes on.
+  bool GoesOn(size_t k) const { return k + 1 < decoded_.size(); }
   bool Covered(const DecodedInstruction& d) const;
   bool MayExit(size_t k) const;
   bool MayExit(const DecodedInstruction& d, bool guarded, bool ahead, bool same_load) const;
+  // Whether a block (decoded from `entry`, `covered` instructions) may jump or call
+  // back to its entry or before it: it looks at a stop request first then.
+  static bool LinksBack(const std::vector<DecodedInstruction>& block, size_t covered, uint16_t entry);
 
   // Flag liveness: where the guest flags must be taken (flag_plan.cpp).
   void ComputeFlagLiveness();
   uint16_t LiveAtEnd();
   uint16_t LiveAtEntry(uint16_t ip);
+  void RebuildFlags(size_t producer);  // into the flags word, in the cold code
+  void RedoProducer(Xbyak::CodeGenerator& g, size_t producer);
+  // For a producer of all but CF at k: the one before it that CF can be taken from
+  // again (its operands left alone by k), or -1.
+  int CarryFrom(size_t k) const;
 
   // Exits, their stubs and the links to other blocks (block_emitter.cpp).
-  const void* ColdStub(const BlockTranslator::ExitInfo* exit);
+  // `rebuild`: the producer whose flags the stub takes first (RebuildPlan), or -1.
+  const void* ColdStub(const BlockTranslator::ExitInfo* exit, int rebuild = -1);
   const void* ExitAt(size_t k);
-  const void* ExitOf(BlockTranslator::ExitInfo::Kind kind);
-  void LinkTo(uint16_t ip, const SegmentCache* far_cs);
+  const void* IndirectExit(size_t k);  // a return of instruction k whose guess missed
+  // `guess_rel32`: the call's LEA of this landing (PushShadow).
+  BlockTranslator::LinkSite& LinkTo(uint16_t ip, const SegmentCache* far_cs, uint8_t* guess_rel32 = nullptr);
+  // A Jcc straight to the block at ip once linked.
+  void LinkIf(int condition, uint16_t ip, bool fresh);
+  BlockTranslator::LinkSite& NewSite(uint16_t ip, const SegmentCache* far_cs);
   void AttentionCheck(const void* exit);
 
   // Operands and their checks (block_emitter.cpp).
@@ -75,6 +92,8 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   bool JumpTakesHostFlags(size_t k) const;
   bool CapturesFlags(size_t k) const;  // whether FlagsOut(k) takes the host flags into r9
   void FlagsOut(size_t k);
+  bool FlagsForLinkNeeded(uint16_t live) const;
+  void FlagsForLink(uint16_t live);  // the deferred producer's flags on one path of its jump
   void MergeCarryOverflow(size_t k);
   void CarryIn();
   template <class B>
@@ -109,8 +128,10 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   // Jcc, JCXZ, LOOP, JMP, CALL and RET (block_emitter_control.cpp). `fresh`: the host
   // flags are the guest's.
   std::optional<bool> EmitControl(size_t k, bool fresh);
+  int HostCondition(int condition, bool fresh);
   void JumpIf(int condition, Xbyak::Label& target, bool fresh);
-  void PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
+  // The displacement of its LEA of the landing, or null where it pushes no guess.
+  uint8_t* PushShadow(uint64_t key, Xbyak::Label& landing, bool far);
 
   BlockTranslator& translator_;
   TranslatedBlock& block_;
@@ -120,10 +141,14 @@ class BlockEmitter : public Xbyak::CodeGenerator {
   StackGuard guard_;
   std::vector<bool> same_load_;  // segment loads that leave their register as it was
   FlagLiveness liveness_;
+  std::vector<int> rebuild_from_;  // RebuildPlan
   bool fresh_ = false;  // the host flags are the guest's (right after a producer)
+  // A producer whose flags the Jcc right after it takes from the host, left to each
+  // of the jump's paths to take as far as their targets read them; the flags those read.
+  std::optional<size_t> deferred_;
+  uint16_t live_at_next_ = FlagUse::kAll, live_at_target_ = FlagUse::kAll;
   std::deque<Xbyak::Label> labels_;
   std::map<size_t, const void*> interpret_exits_;
-  std::map<int, const void*> other_exits_;
   Xbyak::Label* repeat_helper_ = nullptr;
   Xbyak::CodeGenerator cold_;
   bool check_writes_ = false;

@@ -167,9 +167,6 @@ void BlockEmitter::WithByte(uint8_t offset, F f) {
   }
 }
 
-// Taken with LAHF and SETO (PUSHF is microcoded and slow here), without touching the
-// host flags, so a jump right after still tests them directly: LAHF into a copy of
-// AX, swapped back.
 // A Jcc right after instruction k that tests only flags k writes takes them from the
 // host; the flags word needs them only as far as they are live after the jump.
 bool BlockEmitter::JumpTakesHostFlags(size_t k) const {
@@ -177,19 +174,50 @@ bool BlockEmitter::JumpTakesHostFlags(size_t k) const {
   return (FlagUseOf(decoded_[k + 1]).reads & ~FlagUseOf(decoded_[k]).writes) == 0;
 }
 
-bool BlockEmitter::CapturesFlags(size_t k) const {
-  if (JumpTakesHostFlags(k)) return (liveness_.live_after(k + 1) & FlagUseOf(decoded_[k]).writes) != 0;
-  return liveness_.needed(k);
-}
+bool BlockEmitter::CapturesFlags(size_t k) const { return !JumpTakesHostFlags(k) && liveness_.needed(k); }
 
 void BlockEmitter::FlagsOut(size_t k) {
-  if (JumpTakesHostFlags(k)) fresh_ = true;
+  if (JumpTakesHostFlags(k)) {
+    fresh_ = true;
+    deferred_ = k;
+    return;
+  }
   if (!CapturesFlags(k)) return;
-  mov(r9d, eax);
-  lahf();
-  xchg(eax, r9d);
-  seto(r9b);
+  CaptureFlags(*this);
   fresh_ = true;
+}
+
+// After the jump, on one of its paths: the host flags are still the producer's. One
+// that keeps CF (INC, DEC) takes it from the producer before it, or leaves the word's.
+// The flags word lacks the producer's flags, and CF where it is taken from the one before.
+bool BlockEmitter::FlagsForLinkNeeded(uint16_t live) const {
+  const uint16_t writes = FlagUseOf(decoded_[*deferred_]).writes;
+  const bool carry_again = !(writes & flag::kCarry) && CarryFrom(*deferred_) >= 0;
+  return (live & (writes | (carry_again ? flag::kCarry : 0))) != 0;
+}
+
+void BlockEmitter::FlagsForLink(uint16_t live) {
+  const uint16_t writes = FlagUseOf(decoded_[*deferred_]).writes;
+  if (!FlagsForLinkNeeded(live)) return;
+  if (writes & flag::kCarry) {
+    CaptureFlags(*this);
+    return;
+  }
+  if (const int carry = CarryFrom(*deferred_); carry >= 0) {
+    CaptureFlags(*this);
+    RedoProducer(*this, size_t(carry));
+    setc(r10b);
+    movzx(r10d, r10b);
+    shl(r10d, packed_flags::kShift);
+    and_(r9d, ~packed_flags::kCarry);
+    or_(r9d, r10d);
+    return;
+  }
+  mov(r10d, r9d);
+  CaptureFlags(*this);
+  and_(r10d, packed_flags::kCarry);
+  and_(r9d, ~packed_flags::kCarry);
+  or_(r9d, r10d);
 }
 
 void BlockEmitter::MergeCarryOverflow(size_t k) {
@@ -205,19 +233,9 @@ void BlockEmitter::MergeCarryOverflow(size_t k) {
 
 void BlockEmitter::CarryIn() { bt(r9d, packed_flags::kShift); }
 
-// b: an operand or an immediate.
 template <class B>
 void BlockEmitter::Alu(int n, const Xbyak::Operand& a, const B& b) {
-  switch (n) {
-    case alu::kAdd: add(a, b); break;
-    case alu::kOr: or_(a, b); break;
-    case alu::kAdc: adc(a, b); break;
-    case alu::kSbb: sbb(a, b); break;
-    case alu::kAnd: and_(a, b); break;
-    case alu::kSub: sub(a, b); break;
-    case alu::kXor: xor_(a, b); break;
-    default: cmp(a, b); break;
-  }
+  EmitAlu(*this, n, a, b);
 }
 
 void BlockEmitter::Shift(int n, const Xbyak::Operand& a, int count) {

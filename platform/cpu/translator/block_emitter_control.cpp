@@ -21,11 +21,20 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
   const uint64_t cs_key = uint64_t(1) << 32 | uint64_t(block_.cs.selector) << 16;
 
   if (In(h, H::jcc_0, H::jcc_15)) {
-    Xbyak::Label& taken = labels_.emplace_back();
-    JumpIf(Index(h, H::jcc_0), taken, fresh);
+    const int condition = Index(h, H::jcc_0);
+    if (deferred_ && FlagsForLinkNeeded(live_at_target_)) {
+      Xbyak::Label& taken = labels_.emplace_back();
+      JumpIf(condition, taken, fresh);
+      FlagsForLink(live_at_next_);
+      LinkTo(next_ip, nullptr);
+      L(taken);
+      FlagsForLink(live_at_target_);
+      LinkTo(op.imm, nullptr);
+      return false;
+    }
+    LinkIf(condition, op.imm, fresh);
+    if (deferred_) FlagsForLink(live_at_next_);
     LinkTo(next_ip, nullptr);
-    L(taken);
-    LinkTo(op.imm, nullptr);
     return false;
   }
   switch (h) {
@@ -51,15 +60,27 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       LinkTo(op.imm, nullptr);
       return false;
     case H::call_near: {
+      if (GoesOn(k)) {
+        Push(k, nullptr, next_ip);
+        return true;
+      }
       Xbyak::Label& landing = labels_.emplace_back();
       Push(k, nullptr, next_ip);
-      PushShadow(cs_key | next_ip, landing, false);
+      uint8_t* const guess = PushShadow(cs_key | next_ip, landing, false);
       LinkTo(op.imm, nullptr);
       L(landing);
-      LinkTo(next_ip, nullptr);
+      LinkTo(next_ip, nullptr, guess);
       return false;
     }
     case H::ret_near: {
+      if (GoesOn(k)) {
+        // To the instruction after its call, or to the run loop.
+        Pop(k);
+        add(r8w, Imm16(uint16_t(2 + op.imm)));
+        cmp(r11w, Imm16(decoded_[k + 1].op.ip));
+        jne(IndirectExit(k));
+        return true;
+      }
       AttentionCheck(ExitAt(k));
       Xbyak::Label& miss = labels_.emplace_back();
       Pop(k);
@@ -73,7 +94,7 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
       jmp(r10);
       L(miss);
       sub(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
-      jmp(ExitOf(Exit::kIndirect), T_NEAR);
+      jmp(IndirectExit(k), T_NEAR);
       return false;
     }
     case H::call_far: {
@@ -144,11 +165,11 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
         mov(word[kMemory + r11 + int(ss.base)], next_ip);
         mov(r8d, r11d);
       }
-      PushShadow(cs_key | next_ip, landing, true);
+      uint8_t* const guess = PushShadow(cs_key | next_ip, landing, true);
       const SegmentCache& far_cs = block_.far_cs.emplace_back(target);
       LinkTo(op.imm, &far_cs);
       L(landing);
-      LinkTo(next_ip, nullptr);
+      LinkTo(next_ip, nullptr, guess);
       return false;
     }
     case H::ret_far: {
@@ -183,28 +204,10 @@ std::optional<bool> BlockEmitter::EmitControl(size_t k, bool fresh) {
   }
 }
 
-void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
-  if (fresh) {
-    switch (condition) {
-      case 0: jo(target, T_NEAR); break;
-      case 1: jno(target, T_NEAR); break;
-      case 2: jb(target, T_NEAR); break;
-      case 3: jnb(target, T_NEAR); break;
-      case 4: jz(target, T_NEAR); break;
-      case 5: jnz(target, T_NEAR); break;
-      case 6: jbe(target, T_NEAR); break;
-      case 7: ja(target, T_NEAR); break;
-      case 8: js(target, T_NEAR); break;
-      case 9: jns(target, T_NEAR); break;
-      case 10: jp(target, T_NEAR); break;
-      case 11: jnp(target, T_NEAR); break;
-      case 12: jl(target, T_NEAR); break;
-      case 13: jge(target, T_NEAR); break;
-      case 14: jle(target, T_NEAR); break;
-      default: jg(target, T_NEAR); break;
-    }
-    return;
-  }
+// The host condition (the guest's numbering, which is the host's) that holds where the
+// guest's does: itself on fresh host flags, else after a test of the flags word.
+int BlockEmitter::HostCondition(int condition, bool fresh) {
+  if (fresh) return condition;
   // From the flags word: the even conditions hold when the bits are set.
   constexpr uint32_t kShift = packed_flags::kShift;
   static constexpr uint32_t kMask[6] = {packed_flags::kOverflow,       flag::kCarry << kShift,
@@ -223,20 +226,53 @@ void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
       or_(r10d, r11d);
     }
   }
-  if (condition % 2 == 0) jnz(target, T_NEAR);
-  else jz(target, T_NEAR);
+  constexpr int kNotZero = 5, kZero = 4;
+  return condition % 2 == 0 ? kNotZero : kZero;
 }
 
-void BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
+void BlockEmitter::JumpIf(int condition, Xbyak::Label& target, bool fresh) {
+  switch (HostCondition(condition, fresh)) {
+    case 0: jo(target, T_NEAR); break;
+    case 1: jno(target, T_NEAR); break;
+    case 2: jb(target, T_NEAR); break;
+    case 3: jnb(target, T_NEAR); break;
+    case 4: jz(target, T_NEAR); break;
+    case 5: jnz(target, T_NEAR); break;
+    case 6: jbe(target, T_NEAR); break;
+    case 7: ja(target, T_NEAR); break;
+    case 8: js(target, T_NEAR); break;
+    case 9: jns(target, T_NEAR); break;
+    case 10: jp(target, T_NEAR); break;
+    case 11: jnp(target, T_NEAR); break;
+    case 12: jl(target, T_NEAR); break;
+    case 13: jge(target, T_NEAR); break;
+    case 14: jle(target, T_NEAR); break;
+    default: jg(target, T_NEAR); break;
+  }
+}
+
+void BlockEmitter::LinkIf(int condition, uint16_t ip, bool fresh) {
+  BlockTranslator::LinkSite& site = NewSite(ip, nullptr);
+  const int host = HostCondition(condition, fresh);
+  site.jump = getCurr();
+  db(0x0F);
+  db(0x80 + host);  // Jcc rel32
+  site.rel32 = const_cast<uint8_t*>(getCurr());
+  dd(uint32_t(int32_t(site.stub - (site.rel32 + 4))));
+}
+
+uint8_t* BlockEmitter::PushShadow(uint64_t key, Xbyak::Label& landing, bool far) {
   add(kReturnGuess.cvt8(), int(sizeof(ShadowEntry)));
   if (far && context_.protected_mode && !WatchDescriptor(block_.cs.selector, block_.cs.descriptor)) {
     mov(qword[kReturnGuess + offsetof(ShadowEntry, key)], 0);  // never a hit
-    return;
+    return nullptr;
   }
   mov(r10, key);
   mov(qword[kReturnGuess + offsetof(ShadowEntry, key)], r10);
   lea(r10, ptr[rip + landing]);
+  uint8_t* const rel32 = const_cast<uint8_t*>(getCurr()) - 4;
   mov(qword[kReturnGuess + offsetof(ShadowEntry, landing)], r10);
+  return rel32;
 }
 
 }  // namespace vt::cpu

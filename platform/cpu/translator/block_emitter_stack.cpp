@@ -127,7 +127,7 @@ void BlockEmitter::EmitStackGuard(size_t k) {
   e.kind = Exit::kStackGuard;
   e.index = uint16_t(k);
   e.block = &block_;
-  const void* fail = ColdStub(&e);
+  const void* fail = ColdStub(&e, rebuild_from_[k]);
   movzx(r10d, r8w);
   // Word accesses at SP + lo .. SP + hi, all inside the window and below FFFEh (so that
   // SP after the highest pop is FFFFh at most): the first at an offset that leaves room

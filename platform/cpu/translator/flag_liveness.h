@@ -17,6 +17,19 @@ struct FlagUse {
 };
 FlagUse FlagUseOf(const DecodedInstruction& d);
 
+// The register bytes (bit n: byte n of the register file, AL AH CL CH ...) a flag
+// producer's operands lie in where its flags can be rebuilt from them by an exit after it
+// (the ALU operations but ADC and SBB, TEST and NEG, on registers other than SP; not ADD
+// of a register to itself); 0 where they cannot.
+uint16_t RebuildSources(const DecodedInstruction& d);
+// The register bytes an instruction may change: all of them but for the moves, pushes,
+// near calls, returns and jumps, INC and DEC.
+uint16_t RegisterBytesWritten(const DecodedInstruction& d);
+// For each of a block's first `covered` instructions and the one after them: the
+// producer whose flags an exit there rebuilds (its operands as it left them, its flags
+// the last written), or -1 where an exit takes the flags word as it is.
+std::vector<int> RebuildPlan(const std::vector<DecodedInstruction>& block, size_t covered);
+
 // Backwards over a block: the flags live after each instruction, those some later
 // instruction reads before they are written again. Before an instruction that may
 // exit, and after the last, the given flags are live (all of them before an exit: the

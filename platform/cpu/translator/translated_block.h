@@ -13,7 +13,7 @@ struct BlockTranslator::ExitInfo {
   enum Kind : uint32_t {
     kLink,       // an unlinked jump: `site` names it
     kInterpret,  // instruction `index` is for the interpreter, registers as before it
-    kIndirect,   // a return the return guess missed: the offset is in next_ip
+    kIndirect,   // return `index` - 1 went elsewhere than guessed: the offset is in next_ip
     kStackGuard, // the block's stack accesses need their own checks: it runs interpreted
   };
   Kind kind = kInterpret;
@@ -22,10 +22,13 @@ struct BlockTranslator::ExitInfo {
   LinkSite* site = nullptr;
 };
 
-// A jump in translated code to another block: to its stub while unlinked, straight to
-// the block once linked.
+// A jump in translated code to another block (a JMP or a Jcc): to its stub while
+// unlinked, straight to the block once linked. A call's landing site gives its return
+// guesses the target too once linked, so that a return goes straight there.
 struct BlockTranslator::LinkSite {
-  uint8_t* jump = nullptr;  // a jmp rel32
+  const uint8_t* jump = nullptr;  // the instruction
+  uint8_t* rel32 = nullptr;       // its displacement, counted from rel32 + 4
+  uint8_t* guess_rel32 = nullptr; // the displacement of the call's LEA of the landing, if any
   const uint8_t* stub = nullptr;
   uint16_t ip = 0;
   const SegmentCache* far_cs = nullptr;  // the target's code segment; null: the block's
@@ -38,6 +41,7 @@ struct TranslatedBlock {
   SegmentCache cs;
   std::vector<InstructionKind> kinds;  // of the translated instructions
   std::vector<uint16_t> ips;           // their offsets, then the offset after them
+  std::vector<uint8_t> lengths;        // their lengths (an inlined call's callee lies elsewhere)
   std::vector<uint32_t> paragraphs;    // of the guest code
   std::vector<uint32_t> unchecked;     // paragraphs it writes without a look at the code map
   // Linear first and last bytes of the code of blocks after it whose flags it relies on.

@@ -110,17 +110,27 @@ bool BlockTranslator::WritesIntoItsWatch(const TranslatedBlock& block) {
   return false;
 }
 
+namespace {
+
+void PointAt(uint8_t* rel32, const uint8_t* to) {
+  const int32_t rel = int32_t(to - (rel32 + 4));
+  std::memcpy(rel32, &rel, 4);
+}
+
+}  // namespace
+
 void BlockTranslator::Patch(LinkSite* site, TranslatedBlock* target) {
-  const int64_t rel = target->code - (site->jump + 5);
-  const int32_t rel32 = int32_t(rel);
-  std::memcpy(site->jump + 1, &rel32, 4);
+  PointAt(site->rel32, target->code);
+  if (site->guess_rel32) PointAt(site->guess_rel32, target->code);
   site->to = target;
   target->incoming.push_back(site);
 }
 
+// Return guesses that hold the target's address go at the next entry from the run loop,
+// before which nothing drops a block.
 void BlockTranslator::Unpatch(LinkSite* site) {
-  const int32_t rel32 = int32_t(site->stub - (site->jump + 5));
-  std::memcpy(site->jump + 1, &rel32, 4);
+  PointAt(site->rel32, site->stub);
+  if (site->guess_rel32) PointAt(site->guess_rel32, site->jump);
   site->to = nullptr;
 }
 
@@ -160,7 +170,7 @@ void BlockTranslator::Invalidate(uint32_t linear, uint32_t length) {
     const uint32_t base = b->cs.base;
     bool touched = false;
     for (size_t i = 0; i < b->kinds.size() && !touched; ++i) {
-      const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i + 1] - 1);
+      const uint32_t lo = base + b->ips[i], hi = base + uint16_t(b->ips[i] + b->lengths[i] - 1);
       touched = lo <= linear + length - 1 && linear <= hi;
     }
     for (const auto& [lo, hi] : b->read_ahead) touched = touched || (lo <= linear + length - 1 && linear <= hi);
@@ -251,6 +261,7 @@ RunResult BlockTranslator::Run() {
         break;
       }
       case ExitInfo::kIndirect:
+        for (size_t k = exit.index; k < from->kinds.size(); ++k) --retired_[size_t(from->kinds[k])];
         s.ip = uint16_t(rt.next_ip);
         break;
       case ExitInfo::kStackGuard:

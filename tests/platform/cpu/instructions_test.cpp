@@ -193,6 +193,32 @@ TEST_P(CpuTest, AWriteIntoTheInstructionsAheadRunsTheirNewForm) {
   }
 }
 
+TEST_P(CpuTest, ACallReturnsWhereTheStackSays) {
+  // Straight-line callees: `f` returns after its call, `g` to `other` (its return
+  // address replaced), `h` writes into its caller's code on the way; each instruction
+  // counts once, also on the second run through translated code.
+  Place(uint32_t(kCode) * 16, Assemble(
+      "xor cx, cx\ncall f\nmov bx, ax\ncall g\nmov cx, 1\nother: call h\npatched: mov dx, 2\nretf\n"
+      "f: mov ax, 5\nret\n"
+      "g: pop si\npush other\nret\n"
+      "h: mov byte [cs:patched + 1], 7\nret"));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    cpu_->ResetCounts();
+    ASSERT_EQ(cpu_->CallFar(code_value_, 0, {}).kind, RunResult::kReturned);
+    EXPECT_EQ(cpu_->reg(kAX), 5);
+    EXPECT_EQ(cpu_->reg(kBX), 5);
+    EXPECT_EQ(cpu_->reg(kCX), 0);
+    EXPECT_EQ(cpu_->reg(kDX), 7);
+    EXPECT_EQ(cpu_->InstructionsExecuted(), 14u);
+    EXPECT_EQ(cpu_->reg(kSP), 0xFFFE);
+  }
+  // A return to an offset above 7FFFh.
+  Place(uint32_t(kCode) * 16 + 0x9000, Assemble("org 0x9000\ncall f\nretf\nf: mov ax, 9\nret"));
+  ASSERT_EQ(cpu_->CallFar(code_value_, 0x9000, {}).kind, RunResult::kReturned);
+  EXPECT_EQ(cpu_->reg(kAX), 9);
+}
+
 TEST_P(CpuTest, CodeWrittenBeforeItRanTheFirstTimeIsWatchedFromThenOn) {
   // The writer at 100h meets `target` before any of it ran; then each of its runs
   // must show in the next call of `target`.
