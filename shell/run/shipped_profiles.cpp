@@ -90,6 +90,7 @@ std::optional<std::string> ProfilePath(const std::string& asked, const std::stri
 
 std::string ProfilesTable(const std::vector<ShippedProfile>& profiles, const ShellTexts& texts) {
   const std::vector<std::string> heads{texts.Get(text::kProfile),         texts.Get(text::kProcessor),
+                                       texts.Get(text::kClock),
                                        texts.Get(text::kCoprocessor),     texts.Get(text::kExtendedMemory),
                                        texts.Get(text::kXms),             texts.Get(text::kRamDisk),
                                        texts.Get(text::kDisplayAdapter),  texts.Get(text::kDos),
@@ -104,7 +105,12 @@ std::string ProfilesTable(const std::vector<ShippedProfile>& profiles, const She
     const MachineProfile& p = *s.profile;
     char dos[8];
     std::snprintf(dos, sizeof dos, "%u.%02u", unsigned(p.dos_major), unsigned(p.dos_minor));
-    rows.push_back({s.name, p.processor, texts.Get(p.fpu ? text::kYes : text::kNo),
+    char mhz[16];
+    std::snprintf(mhz, sizeof mhz, "%g", p.PeriodHz() / 1e6);
+    const std::string clock = p.period_clock    ? texts.Say(text::kPeriodClockAt, mhz)
+                              : p.virtual_clock ? texts.Get(text::kVirtualClock)
+                                                : texts.Get(text::kRealClock);
+    rows.push_back({s.name, p.processor, clock, texts.Get(p.fpu ? text::kYes : text::kNo),
                     std::to_string(p.extended_kb) + kb, texts.Get(p.xms ? text::kYes : text::kNo),
                     p.ramdisk_kb ? std::to_string(p.ramdisk_kb) + kb : texts.Get(text::kNo),
                     DisplayText(p.display), dos, s.description});

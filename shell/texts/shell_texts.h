@@ -142,6 +142,10 @@ enum : uint16_t {
   kPeriodClockFigures = 181,   // %s: kPeriodMachine
   kPeriodClockFile = 182,      // %s: kPeriodMachine
   kMixedClocks = 183,          // %s: the files on the period clock
+  kClock = 184,
+  kRealClock = 185,
+  kVirtualClock = 186,
+  kPeriodClockAt = 187,        // %s: MHz
 };
 }  // namespace text
 

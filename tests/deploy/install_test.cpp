@@ -86,6 +86,13 @@ TEST(ShippedProfilesTest, ThePeriodMachinesAreWhatTheirNamesSay) {
   EXPECT_TRUE(by_name["pc486"].xms);
   EXPECT_GT(by_name["pc486"].ramdisk_kb, 0u);
   EXPECT_EQ(by_name["herc286"].display, DisplayAdapter::kHercules);
+  // Each runs on the period clock at its machine's rate.
+  const std::pair<const char*, uint32_t> rates[] = {
+      {"xt8088", 4770000}, {"at286", 8000000}, {"herc286", 10000000}, {"pc386", 25000000}, {"pc486", 33000000}};
+  for (const auto& [name, hz] : rates) {
+    EXPECT_TRUE(by_name[name].period_clock) << name;
+    EXPECT_EQ(by_name[name].PeriodHz(), hz) << name;
+  }
 }
 
 class ProfilePathTest : public TempDir {};

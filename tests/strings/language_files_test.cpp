@@ -47,7 +47,7 @@ const struct {
                 {10, 14, 80}};
 
 // Strings per module 0 to 12.
-const uint16_t kCounts[] = {184, 0, 0, 16, 0, 24, 0, 27, 165, 21, 17, 58, 12};
+const uint16_t kCounts[] = {188, 0, 0, 16, 0, 24, 0, 27, 165, 21, 17, 58, 12};
 
 class LanguageFileTest : public StringsTest, public testing::WithParamInterface<const char*> {
  protected:
