@@ -73,8 +73,8 @@ void Install(Machine& machine) {
   for (const DiskSpec& disk_entry : machine.profile().disks) {
     std::string error;
     // CheckDisks let the owner start only with disks that open.
-    const DiskSpec spec = HardDisk::WithClassDefaults(disk_entry, machine.processor().kind());
-    if (auto disk = HardDisk::Make(spec, &error)) g_disks.push_back(std::move(disk));
+    const DiskSpec described = HardDisk::WithClassDefaults(disk_entry, machine.processor().kind());
+    if (auto disk = HardDisk::Make(described, &error)) g_disks.push_back(std::move(disk));
   }
   machine.SetBuiltinHandler(0x13, DiskService);
 }
