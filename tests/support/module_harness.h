@@ -69,6 +69,24 @@ class ModuleHarnessWith : public testing::Test {
     return text;
   }
 
+  // Runs `test`, which must end with the module's done reply and its lent blocks back:
+  // with a result when `reason` is null, else not applicable for that reason and without
+  // one.
+  void ExpectAppliesUnlessFor(const std::string& test, const char* reason) {
+    const TestOutcome outcome = shell_->RunTest(test).outcome;
+    EXPECT_TRUE(outcome.Acceptable());
+    EXPECT_EQ(shell_->lent_blocks(), 0u);
+    EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
+    if (reason) {
+      EXPECT_EQ(outcome.not_applicable, reason);
+      EXPECT_EQ(ResultText(), "");
+      EXPECT_EQ(outcome.last_status, reason);
+    } else {
+      EXPECT_EQ(outcome.not_applicable, "");
+      EXPECT_NE(ResultText(), "");
+    }
+  }
+
   Policy policy_;
   std::unique_ptr<rt::ProgramContext> program_;
   std::unique_ptr<LanguageStrings> strings_;

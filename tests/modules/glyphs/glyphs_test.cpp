@@ -212,18 +212,7 @@ TEST_F(GlyphsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirRea
     p.processor = c.processor;
     Start(p, "GLYPHS");
     machine().SetVirtualStepPerRead(MachineClock::kCountsPerTick);
-    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
-    EXPECT_TRUE(outcome.Acceptable());
-    EXPECT_EQ(shell_->lent_blocks(), 0u);
-    EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
-    if (c.reason) {
-      EXPECT_EQ(outcome.not_applicable, c.reason);
-      EXPECT_EQ(ResultText(), "");
-      EXPECT_EQ(outcome.last_status, c.reason);
-    } else {
-      EXPECT_EQ(outcome.not_applicable, "");
-      EXPECT_NE(ResultText(), "");
-    }
+    ExpectAppliesUnlessFor(c.test, c.reason);
   }
 }
 

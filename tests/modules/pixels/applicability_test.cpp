@@ -52,18 +52,7 @@ TEST_F(PixelsApplicability, AbsentModesAndProcessorsAreNotApplicableWithTheirRea
     SCOPED_TRACE(std::string(c.test) + " on " + c.processor + " display " + std::to_string(int(c.display)));
     TearDown();
     Start(c.display, c.processor);
-    const TestOutcome outcome = shell_->RunTest(c.test).outcome;
-    EXPECT_TRUE(outcome.Acceptable());
-    EXPECT_EQ(shell_->lent_blocks(), 0u);
-    EXPECT_EQ(StepReplyIds().back(), MSG_DONE);
-    if (c.reason) {
-      EXPECT_EQ(outcome.not_applicable, c.reason);
-      EXPECT_EQ(ResultText(), "");
-      EXPECT_EQ(outcome.last_status, c.reason);
-    } else {
-      EXPECT_EQ(outcome.not_applicable, "");
-      EXPECT_NE(ResultText(), "");
-    }
+    ExpectAppliesUnlessFor(c.test, c.reason);
   }
 }
 
