@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/cpu/processor_model.h"
-#include "platform/time/machine_clock.h"
 
 namespace vt {
 
